@@ -1,0 +1,2 @@
+// Exported entry points of libcorehub.
+#include "mhExport.h"

@@ -1,0 +1,2 @@
+// Exported entry points of libferry.
+#include "mhExport.h"

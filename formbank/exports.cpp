@@ -1,0 +1,2 @@
+// Exported entry points of libformbank.
+#include "mhExport.h"

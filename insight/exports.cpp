@@ -1,0 +1,2 @@
+// Exported entry points of libinsight.
+#include "mhExport.h"

@@ -1,0 +1,2 @@
+// Exported entry points of libreservoir.
+#include "mhExport.h"

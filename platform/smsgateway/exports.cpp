@@ -1,0 +1,2 @@
+// Exported entry points of libsmsgateway.
+#include "mhExport.h"

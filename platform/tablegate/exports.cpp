@@ -1,0 +1,2 @@
+// Exported entry points of libtablegate.
+#include "mhExport.h"

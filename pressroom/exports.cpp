@@ -1,0 +1,2 @@
+// Exported entry points of libpressroom.
+#include "mhExport.h"

@@ -1,0 +1,2 @@
+// Exported entry points of libschemakit.
+#include "mhExport.h"

@@ -1,0 +1,2 @@
+// Exported entry points of libbusiness.
+#include "mhExport.h"

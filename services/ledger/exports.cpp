@@ -1,0 +1,2 @@
+// Exported entry points of libledger.
+#include "mhExport.h"

@@ -1,0 +1,2 @@
+// Exported entry points of libquerysmith.
+#include "mhExport.h"

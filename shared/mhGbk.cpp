@@ -1,0 +1,67 @@
+#include "mhGbk.h"
+
+#include <QRegularExpression>
+#include <QTextCodec>
+
+namespace mhgbk {
+
+static QTextCodec *gbk()
+{
+    static QTextCodec *codec = QTextCodec::codecForName("GBK");
+    return codec;
+}
+
+QByteArray encode(const QString &text)
+{
+    return gbk()->fromUnicode(text);
+}
+
+QString decode(const QByteArray &bytes)
+{
+    return gbk()->toUnicode(bytes);
+}
+
+static QString declaredEncoding(const QByteArray &bytes)
+{
+    static const QRegularExpression decl(
+        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+    const auto m = decl.match(QString::fromLatin1(bytes.left(200)));
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+bool readXml(const QByteArray &bytes, QDomDocument &doc, QString *errorText)
+{
+    const QString enc = declaredEncoding(bytes);
+    QString text;
+    if (enc == "GBK" || enc == "GB2312" || enc == "GB18030")
+        text = decode(bytes);
+    else
+        text = QString::fromUtf8(bytes);
+    QString msg;
+    int line = 0, col = 0;
+    if (!doc.setContent(text, &msg, &line, &col)) {
+        if (errorText)
+            *errorText = QStringLiteral("%1 (%2:%3)").arg(msg).arg(line).arg(col);
+        return false;
+    }
+    return true;
+}
+
+QByteArray writeXml(const QDomDocument &doc, int indent)
+{
+    QString text = doc.toString(indent);
+    // Keep (or add) the GBK declaration whatever the in-memory document says.
+    static const QRegularExpression decl(QStringLiteral("^\\s*<\\?xml[^>]*\\?>\\s*"));
+    text.remove(decl);
+    return encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + (indent >= 0 ? "\n" : "") + text);
+}
+
+QDomDocument newXml(const QString &rootName)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"GBK\""));
+    doc.appendChild(doc.createElement(rootName));
+    return doc;
+}
+
+} // namespace mhgbk

@@ -1,0 +1,136 @@
+#include "umhInfo.h"
+
+#include <QHash>
+
+QString TMhRegError::ResourceText(int code)
+{
+    static const QHash<int, QString> texts = {
+        {1, QStringLiteral("未知错误")},
+        {200, QStringLiteral("远程服务调用错误！")},
+        {302, QStringLiteral("Sql事务执行错误！")},
+        {305, QStringLiteral("重复参数值！")},
+        {602, QStringLiteral("没有指定邮件列表")},
+        {603, QStringLiteral("没有有效的邮件发送服务器")},
+        {903, QStringLiteral("未注册枚举类型")},
+        {904, QStringLiteral("错误参数类型")},
+        {11300, QStringLiteral("［%s］输入值不能为空")},
+    };
+    return texts.value(code, texts.value(1));
+}
+
+TMhRegError::TMhRegError(int code, int kind, const QString &message)
+    : std::runtime_error((message.isEmpty() ? ResourceText(code) : message).toStdString()),
+      m_code(code), m_kind(kind), m_message(message.isEmpty() ? ResourceText(code) : message)
+{
+}
+
+// Out of line so the type's identity lives in the shared library alone.
+TMhRegError::~TMhRegError() = default;
+
+#include <QDateTime>
+
+void TParame::SetName(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (m_owner) {
+        for (int i = 0; i < m_owner->Count(); ++i) {
+            if (m_owner->GetItem(i)->m_name.toLower() == lower)
+                throw TMhRegError(305, 2, "[" + name + "]");
+        }
+    }
+    // An empty name never identifies a parameter.
+    if (name.isEmpty())
+        throw TMhRegError(305, 2, "[]");
+    m_name = name;
+}
+
+void TParame::SetValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        m_value = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        m_value = value.isNull() ? value : QVariant(value.toDateTime().toString("yyyy-MM-dd hh:mm:ss"));
+        break;
+    default:
+        m_value = value;
+    }
+}
+
+TParame *TParameList::addAt(int index, const QString &name, const QVariant &value, quint8 isExpression)
+{
+    auto item = std::make_unique<TParame>(this);
+    TParame *p = item.get();
+    // The name is checked before the item joins the list, so a refused name leaves the list as it was.
+    p->SetName(name);
+    p->SetValue(value);
+    p->SetIsExpression(isExpression);
+    m_items.insert(m_items.begin() + qBound(0, index, Count()), std::move(item));
+    return p;
+}
+
+TParame *TParameList::Add(const QString &name, const QVariant &value, quint8 isExpression)
+{
+    return addAt(Count(), name, value, isExpression);
+}
+
+TParame *TParameList::Insert(int index, const QString &name, quint8 isExpression, const QVariant &value)
+{
+    return addAt(index, name, value, isExpression);
+}
+
+void TParameList::Assign(const TParameList &other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    for (int i = 0; i < other.Count(); ++i) {
+        const TParame *p = other.GetItem(i);
+        Add(p->Name(), p->Value(), p->IsExpression());
+    }
+}
+
+void TParameList::Clear()
+{
+    m_items.clear();
+}
+
+void TParameList::Delete(int index)
+{
+    m_items.erase(m_items.begin() + index);
+}
+
+int TParameList::IndexOfParam(const QString &name) const
+{
+    const QString key = name.trimmed().toUpper();
+    for (int i = 0; i < Count(); ++i) {
+        if (m_items[size_t(i)]->Name().trimmed().toUpper() == key)
+            return i;
+    }
+    return -1;
+}
+
+TParame *TParameList::FindParam(const QString &name) const
+{
+    const int i = IndexOfParam(name);
+    return i < 0 ? nullptr : GetItem(i);
+}
+
+TInfoBase::~TInfoBase() = default;
+
+void TInfoBase::Assign(const TInfoBase &other)
+{
+    m_name = other.m_name;
+    m_infoKind = other.m_infoKind;
+}
+
+int TKeyValueList::IndexOfKey(const QString &key) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i)->Key == key)
+            return i;
+    }
+    return -1;
+}

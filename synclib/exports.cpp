@@ -1,0 +1,2 @@
+// Exported entry points of libsynclib.
+#include "mhExport.h"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Access to the servers the harness started for this test run (see harness/servers.sh).
+namespace mhtest {
+
+struct ServerInfo {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString extra; // FTP root folder or SMTP spool folder
+};
+
+// Reads <harness>/<server>.env. Returns false when the server is not running; under CI=true that
+// is a failure the caller must not hide, so use the MHTEST_REQUIRE_SERVER macro.
+bool serverInfo(const QString &server, ServerInfo &info);
+bool underCi();
+
+// Creates (or empties) a database on the harness's MariaDB and returns its name.
+QString freshMariaDatabase(const QString &name);
+
+// Folder of the programs and libraries under test.
+QString binDir();
+
+} // namespace mhtest
+
+#define MHTEST_REQUIRE_SERVER(server, info)                                                          \
+    do {                                                                                             \
+        if (!mhtest::serverInfo(QStringLiteral(server), info)) {                                     \
+            if (mhtest::underCi())                                                                   \
+                FAIL() << "test server " server " is not running";                                   \
+            GTEST_SKIP() << "test server " server " is not running";                                 \
+        }                                                                                            \
+    } while (0)
