@@ -2,12 +2,15 @@
 
 #include <QRegularExpression>
 #include <QTextCodec>
+#include <QTextStream>
 
 namespace mhgbk {
 
+// GB18030 writes every GBK character with GBK's own bytes and can still carry the characters GBK lacks,
+// so no text turns into '?' on the way out.
 static QTextCodec *gbk()
 {
-    static QTextCodec *codec = QTextCodec::codecForName("GBK");
+    static QTextCodec *codec = QTextCodec::codecForName("GB18030");
     return codec;
 }
 
@@ -49,10 +52,17 @@ bool readXml(const QByteArray &bytes, QDomDocument &doc, QString *errorText)
 
 QByteArray writeXml(const QDomDocument &doc, int indent)
 {
-    QString text = doc.toString(indent);
-    // Keep (or add) the GBK declaration whatever the in-memory document says.
-    static const QRegularExpression decl(QStringLiteral("^\\s*<\\?xml[^>]*\\?>\\s*"));
-    text.remove(decl);
+    // The declaration is written by hand: Qt's serialiser has no GBK codec and would complain about it.
+    QString text;
+    QTextStream out(&text);
+    const QDomNodeList children = doc.childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        const QDomNode n = children.at(i);
+        if (n.isProcessingInstruction() && n.nodeName() == "xml")
+            continue;
+        n.save(out, indent);
+    }
+    out.flush();
     return encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + (indent >= 0 ? "\n" : "") + text);
 }
 

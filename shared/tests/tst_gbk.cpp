@@ -42,3 +42,9 @@ TEST(Gbk, UndeclaredXmlIsReadAsUtf8AndMalformedXmlIsReported)
     EXPECT_FALSE(mhgbk::readXml("<a><b></a>", doc, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(Gbk, CharactersOutsideGbkAreNotLost)
+{
+    const QString text = QStringLiteral("䶮 😀 客户");
+    EXPECT_EQ(mhgbk::decode(mhgbk::encode(text)), text);
+}
