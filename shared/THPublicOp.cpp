@@ -1,0 +1,71 @@
+#include "THPublicOp.h"
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+THPublicOp::THPublicOp(bool createSuspended, QObject *parent) : QThread(parent)
+{
+    if (!createSuspended)
+        start();
+}
+
+THPublicOp::~THPublicOp() = default;
+
+void THPublicOp::SetOnExecute(TNotifyEvent event)
+{
+    QMutexLocker guard(&m_lock);
+    m_onExecute = std::move(event);
+}
+
+void THPublicOp::SetSynchronized(quint8 synchronized)
+{
+    QMutexLocker guard(&m_lock);
+    m_synchronized = synchronized;
+}
+
+quint8 THPublicOp::Synchronized() const
+{
+    QMutexLocker guard(&m_lock);
+    return m_synchronized;
+}
+
+void THPublicOp::run()
+{
+    TNotifyEvent event;
+    quint8 synchronized;
+    {
+        QMutexLocker guard(&m_lock);
+        event = m_onExecute;
+        synchronized = m_synchronized;
+    }
+    try {
+        if (event) {
+            if (synchronized == 1) {
+                // The exception of the main-thread call travels back here, so it ends this body as well.
+                QCoreApplication *app = QCoreApplication::instance();
+                if (!app)
+                    throw std::runtime_error("THPublicOp: no main thread to synchronise with");
+                std::exception_ptr raised;
+                const bool queued = QMetaObject::invokeMethod(
+                    app,
+                    [&event, &raised] {
+                        try {
+                            event(nullptr);
+                        } catch (...) {
+                            raised = std::current_exception();
+                        }
+                    },
+                    Qt::BlockingQueuedConnection);
+                if (!queued)
+                    throw std::runtime_error("THPublicOp: no main thread to synchronise with");
+                if (raised)
+                    std::rethrow_exception(raised);
+            } else {
+                event(nullptr);
+            }
+            m_done = 1;
+        }
+    } catch (...) {
+        m_fatal = std::current_exception();
+    }
+}

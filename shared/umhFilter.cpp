@@ -1,0 +1,623 @@
+#include "umhFilter.h"
+
+#include <QUuid>
+
+// ---- condition items
+
+TFilterItemBase::TFilterItemBase(TFilters *owner, quint8 filterItemType)
+    : m_subFilters(std::make_unique<TFilters>(owner ? owner->DbTableName() : QString())),
+      m_filterItemType(filterItemType)
+{
+}
+
+TFilterItemBase::~TFilterItemBase() = default;
+
+void TFilterItemBase::Init(const QString &fieldName, int filterType, const QVariant &value, quint8 relation)
+{
+    m_fieldName = fieldName;
+    SetFilterTypeIntValue(filterType);
+    m_filterValue1 = value;
+    m_relation = relation;
+}
+
+void TFilterItemBase::Assign(const TFilterItemBase &other)
+{
+    if (&other == this)
+        return;
+    m_filterValue1 = other.m_filterValue1;
+    m_filterValue2 = other.m_filterValue2;
+    m_filterTypeIntValue = other.m_filterTypeIntValue;
+    m_fieldName = other.m_fieldName;
+    m_comment = other.m_comment;
+    m_subFilters->Assign(*other.m_subFilters);
+    m_filterItemType = other.m_filterItemType;
+    m_relation = other.m_relation;
+    m_betweenType = other.m_betweenType;
+    m_filterTypeStrValue = other.m_filterTypeStrValue;
+    m_trustedSqlValue = other.m_trustedSqlValue;
+}
+
+TFilterStrItem::TFilterStrItem(TFilters *owner, const QString &fieldName, int filterType,
+                               const QString &value, quint8 relation)
+    : TFilterItemBase(owner, 0)
+{
+    Init(fieldName, filterType, value, relation);
+}
+
+TFilterNumItem::TFilterNumItem(TFilters *owner, const QString &fieldName, int filterType,
+                               const QVariant &value, quint8 relation)
+    : TFilterItemBase(owner, 1)
+{
+    Init(fieldName, filterType, value, relation);
+}
+
+TFilterBoolItem::TFilterBoolItem(TFilters *owner, const QString &fieldName, int filterType, quint8 relation)
+    : TFilterItemBase(owner, 2)
+{
+    Init(fieldName, filterType, QVariant(), relation);
+}
+
+TFilterTimeItem::TFilterTimeItem(TFilters *owner, const QString &fieldName, int filterType,
+                                 const QVariant &value, quint8 relation)
+    : TFilterItemBase(owner, 3)
+{
+    Init(fieldName, filterType, value, relation);
+}
+
+TFilterDateItem::TFilterDateItem(TFilters *owner, const QString &fieldName, int filterType,
+                                 const QVariant &value, quint8 relation)
+    : TFilterItemBase(owner, 4)
+{
+    Init(fieldName, filterType, value, relation);
+}
+
+TFilterDateTimeItem::TFilterDateTimeItem(TFilters *owner, const QString &fieldName, int filterType,
+                                         const QVariant &value, quint8 relation)
+    : TFilterItemBase(owner, 5)
+{
+    Init(fieldName, filterType, value, relation);
+}
+
+TFilterTodayItem::TFilterTodayItem(TFilters *owner, const QString &fieldName, int filterType,
+                                   const QVariant &value, quint8 relation)
+    : TFilterItemBase(owner, 6)
+{
+    Init(fieldName, filterType, value, relation);
+}
+
+TFilterBirthdayItem::TFilterBirthdayItem(TFilters *owner, const QString &fieldName, int filterType,
+                                         const QVariant &value, quint8 relation)
+    : TFilterItemBase(owner, 7)
+{
+    Init(fieldName, filterType, value, relation);
+}
+
+TFilterBetweenItem::TFilterBetweenItem(TFilters *owner, const QString &fieldName, quint8 betweenType,
+                                       const QVariant &value1, const QVariant &value2, quint8 relation)
+    : TFilterItemBase(owner, 8)
+{
+    Init(fieldName, 0, value1, relation);
+    SetFilterValue2(value2);
+    SetBetweenType(betweenType);
+}
+
+TFilterRcRuleItem::TFilterRcRuleItem(TFilters *owner, const QString &fieldName, int filterType,
+                                     const QVariant &value, quint8 relation)
+    : TFilterItemBase(owner, 9)
+{
+    bool ok = false;
+    const int mask = value.toInt(&ok);
+    // The mask is written into the SQL text, so only a number may get there.
+    if (!ok)
+        throw TMhRegError(904, 2, "RcRuleFilter查询值[" + value.toString() + "]与数据类型不匹配");
+    Init(fieldName, filterType, mask, relation);
+}
+
+TFilterGroupItem::TFilterGroupItem(TFilters *owner, quint8 relation) : TFilterItemBase(owner, 11)
+{
+    Init(QString(), 0, QVariant(), relation);
+}
+
+// ---- TFilters
+
+TFilters::TFilters(const QString &dbTableName)
+{
+    SetDbTableName(dbTableName);
+}
+
+TFilters::~TFilters() = default;
+
+void TFilters::SetDbTableName(const QString &name)
+{
+    m_dbTableName = name;
+    if (m_aliasTableName.isEmpty())
+        m_aliasTableName = name;
+}
+
+void TFilters::SetAliasTableName(const QString &alias)
+{
+    m_aliasTableName = alias.isEmpty() ? m_dbTableName : alias;
+}
+
+void TFilters::Assign(const TFilters &other)
+{
+    if (&other == this)
+        return;
+    SetDbTableName(other.m_dbTableName);
+    SetAliasTableName(other.m_aliasTableName);
+    Clear();
+    for (const auto &item : other.m_items)
+        Add<TFilterItemBase>(item->FilterItemType())->Assign(*item);
+}
+
+TFilterStrItem *TFilters::AddStrItem(const QString &fieldName, int filterType, const QString &value,
+                                     quint8 relation)
+{
+    return Add<TFilterStrItem>(fieldName, filterType, value, relation);
+}
+
+TFilterNumItem *TFilters::AddNumItem(const QString &fieldName, int filterType, const QVariant &value,
+                                     quint8 relation)
+{
+    return Add<TFilterNumItem>(fieldName, filterType, value, relation);
+}
+
+TFilterTimeItem *TFilters::AddTimeItem(const QString &fieldName, int filterType, const QVariant &value,
+                                       quint8 relation)
+{
+    return Add<TFilterTimeItem>(fieldName, filterType, value, relation);
+}
+
+TFilterDateItem *TFilters::AddDateItem(const QString &fieldName, int filterType, const QVariant &value,
+                                       quint8 relation)
+{
+    return Add<TFilterDateItem>(fieldName, filterType, value, relation);
+}
+
+TFilterDateTimeItem *TFilters::AddDateTimeItem(const QString &fieldName, int filterType,
+                                               const QVariant &value, quint8 relation)
+{
+    return Add<TFilterDateTimeItem>(fieldName, filterType, value, relation);
+}
+
+TFilterBirthdayItem *TFilters::AddBirthdayItem(const QString &fieldName, int filterType,
+                                               const QVariant &value, quint8 relation)
+{
+    return Add<TFilterBirthdayItem>(fieldName, filterType, value, relation);
+}
+
+TFilterRcRuleItem *TFilters::AddRcRuleItem(const QString &fieldName, int filterType, const QVariant &value,
+                                           quint8 relation)
+{
+    return Add<TFilterRcRuleItem>(fieldName, filterType, value, relation);
+}
+
+TFilterBoolItem *TFilters::AddBoolItem(const QString &fieldName, int filterType, quint8 relation)
+{
+    return Add<TFilterBoolItem>(fieldName, filterType, relation);
+}
+
+TFilterBetweenItem *TFilters::AddBetweenItem(const QString &fieldName, quint8 betweenType,
+                                             const QVariant &value1, const QVariant &value2, quint8 relation)
+{
+    return Add<TFilterBetweenItem>(fieldName, betweenType, value1, value2, relation);
+}
+
+TFilterGroupItem *TFilters::AddGroupItem(quint8 relation)
+{
+    return Add<TFilterGroupItem>(relation);
+}
+
+// ---- select fields, order, joins
+
+TSelFields::TSelFields(const QString &dbTableName, const QString &aliasTableName)
+{
+    m_dbTableName = dbTableName;
+    SetAliasTableName(aliasTableName);
+}
+
+void TSelFields::SetDbTableName(const QString &name)
+{
+    m_dbTableName = name;
+    if (m_aliasTableName.isEmpty())
+        m_aliasTableName = name;
+}
+
+void TSelFields::SetAliasTableName(const QString &alias)
+{
+    m_aliasTableName = alias.isEmpty() ? m_dbTableName : alias;
+}
+
+TSelFieldItem *TSelFields::Add(const QString &fieldName, const QString &fieldCaption, quint8 aggregateKind)
+{
+    m_items.push_back(std::make_unique<TSelFieldItem>(fieldName, fieldCaption, aggregateKind));
+    return m_items.back().get();
+}
+
+void TSelFields::Assign(const TSelFields &other)
+{
+    if (&other == this)
+        return;
+    m_dbTableName = other.m_dbTableName;
+    SetAliasTableName(other.m_aliasTableName);
+    Clear();
+    for (const auto &item : other.m_items)
+        Add(item->FieldName(), item->FieldCaption(), item->AggregateKind());
+}
+
+bool TSelFields::HasAggregates() const
+{
+    for (const auto &item : m_items) {
+        if (item->AggregateKind() != 0 && item->AggregateKind() != 6)
+            return true;
+    }
+    return false;
+}
+
+TOrderByItem *TOrderBys::Add(const QString &orderFieldName, EOrderType orderType)
+{
+    m_items.push_back(std::make_unique<TOrderByItem>(orderFieldName, orderType));
+    return m_items.back().get();
+}
+
+void TOrderBys::Assign(const TOrderBys &other)
+{
+    if (&other == this)
+        return;
+    m_dbTableName = other.m_dbTableName;
+    Clear();
+    for (const auto &item : other.m_items)
+        Add(item->OrderFieldName(), item->OrderType());
+}
+
+TJoinOnExpressItem *TJoinOnExpressList::Add(const QString &fieldName, const QString &expree)
+{
+    m_items.push_back(std::make_unique<TJoinOnExpressItem>(fieldName, expree));
+    return m_items.back().get();
+}
+
+void TJoinOnExpressList::Assign(const TJoinOnExpressList &other)
+{
+    if (&other == this)
+        return;
+    m_tableName = other.m_tableName;
+    Clear();
+    for (const auto &item : other.m_items)
+        Add(item->FieldName(), item->Expree());
+}
+
+TJoinFilterItem::TJoinFilterItem(const QString &joinTableName, const QString &mKey, const QString &fsKey,
+                                 quint8 joinType)
+    : m_joinTableName(joinTableName), m_mKey(mKey), m_fsKey(fsKey), m_filters(joinTableName),
+      m_joinOnExpressList(joinTableName), m_joinType(joinType), m_selectFields(joinTableName),
+      m_orderBys(joinTableName)
+{
+}
+
+void TJoinFilterItem::Assign(const TJoinFilterItem &other)
+{
+    if (&other == this)
+        return;
+    m_joinTableName = other.m_joinTableName;
+    m_mKey = other.m_mKey;
+    m_fsKey = other.m_fsKey;
+    m_filters.Assign(other.m_filters);
+    m_joinOnExpressList.Assign(other.m_joinOnExpressList);
+    m_joinType = other.m_joinType;
+    m_aliasTableName = other.m_aliasTableName;
+    m_selectFields.Assign(other.m_selectFields);
+    m_orderBys.Assign(other.m_orderBys);
+}
+
+TJoinFilterItem *TJoinFilterList::Add(const QString &joinTableName, const QString &mKey, const QString &fsKey,
+                                      quint8 joinType)
+{
+    m_items.push_back(std::make_unique<TJoinFilterItem>(joinTableName, mKey, fsKey, joinType));
+    return m_items.back().get();
+}
+
+void TJoinFilterList::Assign(const TJoinFilterList &other)
+{
+    if (&other == this)
+        return;
+    m_tableName = other.m_tableName;
+    Clear();
+    for (const auto &item : other.m_items)
+        Add(QString(), QString(), QString(), 0)->Assign(*item);
+}
+
+// ---- query descriptions
+
+TFilterBase::TFilterBase(const QString &dbTableName)
+    : TInfoBase(QString(), 0), m_dbTableName(dbTableName), m_filters(dbTableName), m_orderBys(dbTableName),
+      m_selectFields(dbTableName), m_joinFilters(dbTableName),
+      m_filterName(QUuid::createUuid().toString(QUuid::WithBraces).toUpper())
+{
+}
+
+TFilterBase::TFilterBase(const QString &mdSheetID, const QString &rcIdentifier, const QString &dbTableName,
+                         int pageIndex, bool rule)
+    : TFilterBase(dbTableName)
+{
+    m_mdSheetID = mdSheetID;
+    m_rcIdentifier = rcIdentifier;
+    m_pageIndex = pageIndex;
+    m_rule = rule;
+}
+
+TFilterBase::~TFilterBase() = default;
+
+void TFilterBase::SetDBTableName(const QString &name)
+{
+    m_dbTableName = name;
+    m_selectFields.SetDbTableName(name);
+    m_orderBys.SetDbTableName(name);
+    m_filters.SetDbTableName(name);
+}
+
+void TFilterBase::Assign(const TInfoBase &other)
+{
+    if (&other == this)
+        return;
+    TInfoBase::Assign(other);
+    const auto *src = dynamic_cast<const TFilterBase *>(&other);
+    if (!src)
+        return;
+    m_mdSheetID = src->m_mdSheetID;
+    m_rcIdentifier = src->m_rcIdentifier;
+    SetDBTableName(src->m_dbTableName);
+    m_filters.Assign(src->m_filters);
+    m_rule = src->m_rule;
+    m_pageIndex = src->m_pageIndex;
+    m_sqlStr = src->m_sqlStr;
+    m_orderBys.Assign(src->m_orderBys);
+    m_comment = src->m_comment;
+    m_caption = src->m_caption;
+    m_selectFields.Assign(src->m_selectFields);
+    m_joinFilters.Assign(src->m_joinFilters);
+    m_sysHold = src->m_sysHold;
+    m_filterName = src->m_filterName;
+    m_groupFields = src->m_groupFields;
+}
+
+TRcGroupFilter::TRcGroupFilter(const QString &mdSheetID, const QString &rcIdentifier,
+                               const QString &dbTableName, const QStringList &groupFields, int pageIndex,
+                               bool rule)
+    : TRcFilter(mdSheetID, rcIdentifier, dbTableName, pageIndex, rule)
+{
+    GroupFields() = groupFields;
+}
+
+// ---- grouped counts
+
+TRcGroupItem::TRcGroupItem(TRcGroups *owner)
+    : m_groupFields(&owner->GroupFields()), m_tableName(owner->TableName()), m_parent(owner->Parent()),
+      m_groupFieldName(owner->GroupFields().value(0)),
+      // The sheet travels down with the table, so a deeper level is counted under the same sheet's rights.
+      m_mdSheetID(owner->MdSheetID()), m_rcIdentifier(owner->RcIdentifier()),
+      m_children(std::make_unique<TRcGroups>(m_mdSheetID, owner->GroupFields().mid(1), m_tableName,
+                                             m_rcIdentifier, this))
+{
+}
+
+TRcGroupItem::~TRcGroupItem() = default;
+
+TRcGroups::TRcGroups(const QString &mdSheetID, const QStringList &groupFields, const QString &tableName,
+                     const QString &rcIdentifier, TRcGroupItem *parent)
+    : m_groupFields(groupFields), m_tableName(tableName), m_parent(parent), m_mdSheetID(mdSheetID),
+      m_rcIdentifier(rcIdentifier)
+{
+}
+
+TRcGroups::~TRcGroups() = default;
+
+TRcGroupItem *TRcGroups::Add()
+{
+    m_items.push_back(std::make_unique<TRcGroupItem>(this));
+    return m_items.back().get();
+}
+
+// ---- operator table
+
+namespace
+{
+
+using A = EFilterArg;
+
+TFilterOperator op(quint8 kind, quint8 code, const QString &condition, QList<EFilterArg> args = {},
+                   qint8 periodKind = -1)
+{
+    return TFilterOperator{kind, code, condition, std::move(args), periodKind};
+}
+
+// The six comparisons of dates and of today, in code order 2 to 7.
+const char *const comparisons[] = {"=", "<>", "<", "<=", ">", ">="};
+
+QList<TFilterOperator> buildTable()
+{
+    QList<TFilterOperator> t;
+    const char *isNull = "({f} is null )";
+    const char *notNull = "(not({f} is null ))";
+
+    // 0 text
+    t << op(0, 0, "(({f} is null ) or ({f} = ''))") << op(0, 1, "(not(({f} is null ) or ({f} = '')))")
+      << op(0, 2, "({f} = {1})", {A::Text1}) << op(0, 3, "(not({f} = {1}))", {A::Text1})
+      << op(0, 4, "({f} Like({1}))", {A::Like1}) << op(0, 5, "(not({f} Like({1})))", {A::Like1})
+      << op(0, 6, "({f} in ({1})) ", {A::List1}) << op(0, 7, "(not({f} in ({1}))) ", {A::List1});
+
+    // 1 number
+    t << op(1, 0, isNull) << op(1, 1, notNull) << op(1, 2, "({f} = {1})", {A::Value1})
+      << op(1, 3, "(not({f} = {1}))", {A::Value1}) << op(1, 4, "({f} < {1})", {A::Value1})
+      << op(1, 5, "({f} <= {1})", {A::Value1}) << op(1, 6, "({f} > {1})", {A::Value1})
+      << op(1, 7, "({f} >= {1})", {A::Value1});
+
+    // 2 Boolean
+    t << op(2, 0, isNull) << op(2, 1, notNull) << op(2, 2, "({f} = 1 )") << op(2, 3, "({f} = 0 )");
+
+    // 3 time of day
+    t << op(3, 0, isNull) << op(3, 1, notNull) << op(3, 2, "(Time({f}) < Time({1}))", {A::Value1})
+      << op(3, 3, "(Time({f}) > Time({1}))", {A::Value1}) << op(3, 4, "(Time({f}) = Time({1}))", {A::Value1});
+
+    // 4 date, by whole days
+    t << op(4, 0, isNull) << op(4, 1, notNull);
+    for (int i = 0; i < 6; ++i)
+        t << op(4, quint8(2 + i), QString("(To_Days({f}) %1 to_days({1}))").arg(comparisons[i]), {A::Value1});
+    t << op(4, 8, "(To_Days({f}) = (to_days(now())-1))") << op(4, 9, "(To_Days({f}) = to_days(Now()))")
+      << op(4, 10, "(To_Days({f}) <= to_days(Now()))") << op(4, 11, "(To_Days({f}) >= to_days(Now()))")
+      << op(4, 12, "(To_Days({f}) = (to_days(now()) +1))");
+    // 13 to 20: periods 0 to 7; 22 and 23: periods 9 and 10 (next quarter and next year have no code).
+    const char *period = "(to_Days({f}) BETWEEN to_Days({1}) AND to_Days({2}))";
+    for (int code = 13; code <= 20; ++code)
+        t << op(4, quint8(code), period, {A::PeriodStart, A::PeriodEnd}, qint8(code - 13));
+    t << op(4, 22, period, {A::PeriodStart, A::PeriodEnd}, 9)
+      << op(4, 23, period, {A::PeriodStart, A::PeriodEnd}, 10);
+    t << op(4, 25, "(to_Days(Now()) - to_Days({f}) > {1})", {A::Value1})
+      << op(4, 26, "(to_Days(Now()) - to_Days({f}) < {1})", {A::Value1});
+
+    // 5 date-time
+    t << op(5, 0, isNull) << op(5, 1, notNull) << op(5, 2, "({f} < {1})", {A::Value1})
+      << op(5, 3, "({f} > {1})", {A::Value1}) << op(5, 4, "({f} = {1})", {A::Value1});
+
+    // 6 compared with today
+    t << op(6, 0, isNull) << op(6, 1, notNull);
+    for (int i = 0; i < 6; ++i)
+        t << op(6, quint8(2 + i), QString("(to_days({f}) %1 (to_days(now())))").arg(comparisons[i]));
+
+    // 7 anniversary. "This week" compares day and month with the days of the current week (Monday to
+    // Sunday, across a year end too): week() of the stored date counts weeks of that date's own year.
+    t << op(7, 0, isNull) << op(7, 1, notNull)
+      << op(7, 2, "((day({f}) = day({1})) and (month({f}) = month({2})))", {A::Value1, A::Value1})
+      << op(7, 3, "((day({f}) = day(now())) and (month({f}) = month(now())))")
+      << op(7, 4, "((((Month({f}) * 100 + day({f})) + 1300 - {1}) % 1300) <= {2})",
+            {A::PeriodDayKey, A::PeriodDaySpan}, 1)
+      << op(7, 5, "(month({f}) = month(now()))");
+
+    // 8 range, by BetweenType
+    const char *plain = "({f} BETWEEN {1} AND {2})";
+    t << op(8, 0, plain, {A::Value1, A::Value2})
+      << op(8, 1, "(Time({f}) BETWEEN Time({1}) AND Time({2}))", {A::Value1, A::Value2})
+      << op(8, 2, "(to_Days({f}) BETWEEN to_Days({1}) AND to_Days({2}))", {A::Value1, A::Value2})
+      << op(8, 3, plain, {A::Value1, A::Value2})
+      << op(8, 4, "(year({f}) between year({1}) and year({2}))", {A::Value1, A::Value2})
+      << op(8, 5, "((year({f}) = year({1})) and (Month({f}) between month({2}) and month({3})))",
+            {A::Value1, A::Value1, A::Value2})
+      << op(8, 6, "((Month({f}) = Month({1})) and (day({f}) between {2} and {3}))",
+            {A::Value1, A::Day1, A::Day2});
+
+    // 9 record rule, a bit mask
+    t << op(9, 0, "(({f} & {1}) = {1})", {A::Int1}) << op(9, 1, "(({f} & {1}) <> {1})", {A::Int1});
+    return t;
+}
+
+const char *kindName(quint8 kind)
+{
+    static const char *const names[] = {"StrFilter",     "NumFilter",      "BoolFilter",  "TimeFilter",
+                                        "DateFilter",    "DateTimeFilter", "TodayFilter", "BirthdayFilter",
+                                        "BetweenFilter", "RcRuleFilter"};
+    return kind < 10 ? names[kind] : "FilterItem";
+}
+
+} // namespace
+
+QString TFilterOperator::Expand(const QString &column, const QStringList &args) const
+{
+    QString out;
+    out.reserve(Condition.size() + 32);
+    for (qsizetype i = 0; i < Condition.size(); ++i) {
+        const QChar c = Condition.at(i);
+        const qsizetype close = c == u'{' ? Condition.indexOf(u'}', i) : -1;
+        if (close < 0) {
+            out += c;
+            continue;
+        }
+        const QStringView name = QStringView(Condition).mid(i + 1, close - i - 1);
+        bool isNumber = false;
+        const int n = name.toInt(&isNumber);
+        if (name == u"f")
+            out += column;
+        else if (isNumber && n >= 1 && n <= args.size())
+            out += args.at(n - 1);
+        else
+            out += Condition.mid(i, close - i + 1);
+        i = close;
+    }
+    return out;
+}
+
+const QList<TFilterOperator> &FilterOperatorTable()
+{
+    static const QList<TFilterOperator> table = buildTable();
+    return table;
+}
+
+const TFilterOperator *FindFilterOperator(quint8 kind, quint8 code)
+{
+    for (const TFilterOperator &o : FilterOperatorTable()) {
+        if (o.Kind == kind && o.Code == code)
+            return &o;
+    }
+    return nullptr;
+}
+
+const TFilterOperator &RequireFilterOperator(const TFilterItemBase &item)
+{
+    const quint8 kind = item.FilterItemType();
+    const bool range = kind == 8;
+    const int code = range ? item.BetweenType() : (item.FilterTypeIntValue() & 127);
+    if (const TFilterOperator *o = FindFilterOperator(kind, quint8(code)))
+        return *o;
+    const QString name = QString::fromLatin1(kindName(kind));
+    throw TMhRegError(904, 2,
+                      name + (range ? "于类别[" : "查询类别[") + QString::number(code) + "]与数据类型不匹配");
+}
+
+bool SplitQuotedSqlList(const QString &text, QStringList &values)
+{
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+    };
+    for (;;) {
+        skipBlanks();
+        if (i >= n)
+            return false; // empty text, or nothing after a comma
+        QString value;
+        if (text.at(i) == u'\'') {
+            for (++i;; ++i) {
+                if (i >= n)
+                    return false; // unterminated literal
+                if (text.at(i) == u'\'') {
+                    if (i + 1 < n && text.at(i + 1) == u'\'') {
+                        value += u'\'';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text.at(i);
+            }
+        } else {
+            const qsizetype start = i;
+            if (text.at(i) == u'-')
+                ++i;
+            while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
+                ++i;
+            value = text.mid(start, i - start);
+            if (value.isEmpty() || value == u"-")
+                return false;
+        }
+        out << value;
+        skipBlanks();
+        if (i >= n)
+            break;
+        if (text.at(i) != u',')
+            return false;
+        ++i;
+    }
+    values = out;
+    return true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "mhExport.h"
+#include "umhFilter.h"
+#include "umhInfo.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// A write description (InfoKind 2) that the ledger compiles and runs. NudType: 0 insert, 1 update, 2 delete.
+// The value lists are named after the table and hold bare column names; an update value with the expression
+// flag is SQL text written into its assignment. Where's Filters select the rows of an update or a delete.
+// Name is the ID of the record to insert; the ledger makes one when it is empty.
+class MH_EXPORT TNudInfoBase : public TInfoBase
+{
+public:
+    TNudInfoBase(const QString &tableName, quint8 nudType);
+    ~TNudInfoBase() override;
+    TNudInfoBase(const TNudInfoBase &) = delete;
+    TNudInfoBase &operator=(const TNudInfoBase &) = delete;
+
+    quint8 NudType() const { return m_nudType; }
+    const QString &TableName() const { return m_tableName; }
+    TParameList &InsertValues() { return m_insertValues; }
+    const TParameList &InsertValues() const { return m_insertValues; }
+    TParameList &UpdateValues() { return m_updateValues; }
+    const TParameList &UpdateValues() const { return m_updateValues; }
+    TFilterBase &Where() { return m_where; }
+    const TFilterBase &Where() const { return m_where; }
+
+private:
+    quint8 m_nudType;
+    TParameList m_insertValues;
+    TFilterBase m_where;
+    TParameList m_updateValues;
+    QString m_tableName;
+};
+
+class MH_EXPORT TNewInfoBase : public TNudInfoBase
+{
+public:
+    explicit TNewInfoBase(const QString &tableName) : TNudInfoBase(tableName, 0) {}
+};
+
+class MH_EXPORT TUpdateInfoBase : public TNudInfoBase
+{
+public:
+    explicit TUpdateInfoBase(const QString &tableName) : TNudInfoBase(tableName, 1) {}
+};
+
+class MH_EXPORT TDeleteInfoBase : public TNudInfoBase
+{
+public:
+    explicit TDeleteInfoBase(const QString &tableName) : TNudInfoBase(tableName, 2) {}
+};
+
+// Write descriptions posted in one transaction, in list order; the list owns them.
+class MH_EXPORT TNUDInfoList
+{
+public:
+    TNUDInfoList() = default;
+    TNUDInfoList(const TNUDInfoList &) = delete;
+    TNUDInfoList &operator=(const TNUDInfoList &) = delete;
+
+    void Add(TNudInfoBase *description) { m_items.emplace_back(description); }
+    void Insert(int index, TNudInfoBase *description);
+    int Count() const { return int(m_items.size()); }
+    TNudInfoBase *GetItem(int index) const { return m_items.at(size_t(index)).get(); }
+    void Clear() { m_items.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TNudInfoBase>> m_items;
+};
+
+// One column to add to or change in a table. Size is the size as entered (decimal places for float and
+// currency), DataType the field data type code; NotNull 1 means NOT NULL.
+class MH_EXPORT TDTFieldInfoBase
+{
+public:
+    TDTFieldInfoBase(const QString &tableName, int size, int dataType, const QString &fieldName)
+        : Size(size), TableName(tableName), FieldName(fieldName), DataType(dataType)
+    {
+    }
+
+    int Size;
+    QString TableName;
+    QString FieldName;
+    int DataType;
+    quint8 NotNull = 0;
+    QVariant DefaultValue;
+};

@@ -1,0 +1,294 @@
+#include "umhUtils.h"
+#include "mhDataSet.h"
+#include "mhGbk.h"
+#include "umhFilter.h"
+#include "umhInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QMimeDatabase>
+#include <QUuid>
+
+qint64 GetFileSizeByName(const QString &fileName)
+{
+    if (QFileInfo(fileName).isDir())
+        return -1;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.size();
+}
+
+void JoinStrings(QString &result, const QStringList &lines, const QString &separator)
+{
+    if (!lines.isEmpty())
+        result += lines.join(separator);
+}
+
+void JoinDataSetField(QString &result, TClientDataSet &dataSet, const QString &fieldName, bool quote,
+                      const QString &separator)
+{
+    if (dataSet.IsEmpty())
+        return;
+    QStringList values;
+    dataSet.DisableControls();
+    try {
+        for (; !dataSet.Eof(); dataSet.Next()) {
+            QString text = dataSet.AsString(fieldName);
+            // The joined texts end up in "in" lists of SQL.
+            if (quote)
+                text = QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+            values.append(text);
+        }
+    } catch (...) {
+        dataSet.EnableControls();
+        throw;
+    }
+    dataSet.EnableControls();
+    result = values.join(separator);
+}
+
+void SortClientDataSet(TClientDataSet &dataSet, const QString &fields, int options, const QString &descFields,
+                       const QString &caseInsFields)
+{
+    dataSet.SetSort(fields, options, descFields, caseInsFields);
+    dataSet.First();
+}
+
+QStringList SplitString(const QString &text, const QString &separator)
+{
+    if (text.isEmpty())
+        return {};
+    if (separator.isEmpty())
+        return {text};
+    return text.split(separator, Qt::KeepEmptyParts);
+}
+
+void SplitToIntSet(std::bitset<256> &set, const QString &text, const QString &separator)
+{
+    set.reset();
+    for (const QString &piece : SplitString(text, separator)) {
+        bool ok = false;
+        const qlonglong n = piece.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw TMhRegError(1, 2, QStringLiteral("'%1' is not a valid integer value").arg(piece));
+        if (n >= 0 && n <= 255)
+            set.set(size_t(n));
+    }
+}
+
+bool ResolveHostAddress(const QString &host, QString &address)
+{
+    if (host.trimmed().isEmpty())
+        return false;
+    const QHostInfo info = QHostInfo::fromName(host.trimmed());
+    if (info.error() != QHostInfo::NoError)
+        return false;
+    for (const QHostAddress &a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            address = a.toString();
+            return true;
+        }
+    }
+    return false;
+}
+
+QDomDocument NewUdpMsgXml(quint8 commandType)
+{
+    QDomDocument doc = mhgbk::newXml(QStringLiteral("UdpMsg"));
+    doc.documentElement().setAttribute(QStringLiteral("MsgCommandType"), int(commandType));
+    return doc;
+}
+
+template <size_t N>
+static void pickText(int index, const char *const (&texts)[N], QString &text)
+{
+    if (index >= 0 && index < int(N))
+        text = QString::fromUtf8(texts[index]);
+}
+
+static const char *const TaskStates[] = {"未开始", "执行中", "未完成", "已完成"};
+static const char *const VerifyStates[] = {"未核销", "核销审核中", "已核销"};
+static const char *const AuditStates[] = {"未提交", "等待审核", "审核过程中", "审核通过", "驳回"};
+static const char *const AuditActions[] = {"提交审核", "审核通过", "取消审核", "驳回", "核销"};
+
+void TaskStateText(int state, QString &text)
+{
+    pickText(state, TaskStates, text);
+}
+
+void VerifyStateText(int state, QString &text)
+{
+    pickText(state, VerifyStates, text);
+}
+
+void AuditStateText(int state, QString &text)
+{
+    pickText(state & 127, AuditStates, text);
+}
+
+int AuditStateFromText(const QString &text)
+{
+    for (int i = 0; i < int(std::size(AuditStates)); ++i) {
+        if (text == QString::fromUtf8(AuditStates[i]))
+            return i;
+    }
+    return 0;
+}
+
+void AuditActionText(int action, QString &text)
+{
+    pickText(action & 127, AuditActions, text);
+}
+
+QIcon GetFileIconByExt(const QString &fileName, bool small)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
+    if (icon.isNull())
+        return icon;
+    const int size = small ? 16 : 32;
+    return QIcon(icon.pixmap(size, size));
+}
+
+static QString valueAsText(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+void AddFilterItemForField(const QDomElement &fieldNode, int searchType, int betweenType, int operatorCode,
+                           const QString &operatorText, const QVariant &value1, const QVariant &value2,
+                           TFilterBase &filter, int relation)
+{
+    const QString fieldName = fieldNode.attribute(QStringLiteral("DBFieldName"));
+    const quint8 rel = quint8(relation);
+    TFilters &filters = filter.Filters();
+    TFilterItemBase *item = nullptr;
+    switch (searchType) {
+    case 0: item = filters.AddStrItem(fieldName, operatorCode, valueAsText(value1), rel); break;
+    case 1: item = filters.AddNumItem(fieldName, operatorCode, value1, rel); break;
+    case 2: item = filters.AddBoolItem(fieldName, operatorCode, rel); break;
+    case 3: item = filters.AddTimeItem(fieldName, operatorCode, value1, rel); break;
+    case 4: item = filters.AddDateItem(fieldName, operatorCode, value1, rel); break;
+    case 5: item = filters.AddDateTimeItem(fieldName, operatorCode, value1, rel); break;
+    case 7: item = filters.AddBirthdayItem(fieldName, operatorCode, value1, rel); break;
+    case 8: item = filters.AddBetweenItem(fieldName, quint8(betweenType), value1, value2, rel); break;
+    case 10:
+        // A related field is searched through the column that holds its shown value.
+        item = filters.AddStrItem(fieldNode.attribute(QStringLiteral("RltDtMappingValuesFtName")), operatorCode,
+                                  valueAsText(value1), rel);
+        break;
+    default: return;
+    }
+    item->SetFilterTypeStrValue(operatorText);
+}
+
+static TFolderDialogHook &folderDialogHook()
+{
+    static TFolderDialogHook hook;
+    return hook;
+}
+
+void SetFolderDialogHook(TFolderDialogHook hook)
+{
+    folderDialogHook() = std::move(hook);
+}
+
+static bool isInside(const QString &path, const QString &root)
+{
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    return p == r || p.startsWith(r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/'));
+}
+
+bool BrowseForFolder(QWidget *owner, QString &folder, const QString &title, int options, const QString &root)
+{
+    QFileDialog::Options dialogOptions;
+    if (!(options & 0x10))
+        dialogOptions |= QFileDialog::ShowDirsOnly;
+    const QString start = folder.isEmpty() ? root : folder;
+    const QString chosen = folderDialogHook()
+                               ? folderDialogHook()(owner, title, start, dialogOptions)
+                               : QFileDialog::getExistingDirectory(owner, title, start, dialogOptions);
+    if (chosen.isEmpty())
+        return false;
+    // The original dialog showed only the tree under Root.
+    if (!root.isEmpty() && !isInside(chosen, root))
+        return false;
+    folder = chosen;
+    return true;
+}
+
+struct TFieldTypeNameItem {
+    int Code;
+    const char *Name;
+};
+
+// 8 shares the name of 7 and 29 is shown only, so reading a name back takes the first match of the
+// accepted ones.
+static const TFieldTypeNameItem FieldTypeNames[] = {
+    {0, "未知类型"}, {1, "文本"},     {3, "整数"},     {5, "布尔"},       {6, "小数"},        {7, "货币"},
+    {8, "货币"},     {9, "日期"},     {10, "时间"},    {11, "日期时间"},  {16, "备注"},       {29, "关联表字段"},
+};
+
+QString FieldTypeName(int code)
+{
+    for (const auto &item : FieldTypeNames) {
+        if (item.Code == code)
+            return QString::fromUtf8(item.Name);
+    }
+    throw TMhRegError(903, 2, QStringLiteral("fieldType + [%1]").arg(code));
+}
+
+int StrToFieldType(const QString &text)
+{
+    for (const auto &item : FieldTypeNames) {
+        if (item.Code != 29 && text == QString::fromUtf8(item.Name))
+            return item.Code;
+    }
+    throw TMhRegError(903, 2, QStringLiteral("fieldType 字符 + [%1]").arg(text));
+}
+
+QString NewGuidKey()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+// Text of a value that is not null; empty when the value counts as no value.
+static QString valueText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString().trimmed();
+}
+
+int VarToIntDef(const QVariant &value, int def)
+{
+    const QString text = valueText(value);
+    if (text.isEmpty())
+        return def;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        throw TMhRegError(1, 2, QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return n;
+}
+
+double VarToFloatDef(const QVariant &value, double def)
+{
+    const QString text = valueText(value);
+    if (text.isEmpty())
+        return def;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok)
+        throw TMhRegError(1, 2, QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return d;
+}
