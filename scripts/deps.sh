@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql qt6-charts-dev libqt6opengl6-dev
   qt6-5compat-dev libqt6core5compat6-dev
-  libcurl4-openssl-dev zlib1g-dev libsodium-dev libfreexl-dev mdbtools-dev
+  libcurl4-openssl-dev zlib1g-dev libsodium-dev libsqlite3-dev libfreexl-dev mdbtools-dev
   libgtest-dev libgmock-dev
   mariadb-server mariadb-client python3 python3-pyftpdlib python3-aiosmtpd
   fonts-wqy-microhei

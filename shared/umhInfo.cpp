@@ -52,7 +52,9 @@ void TParame::SetValue(const QVariant &value)
         break;
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-        m_value = value.isNull() ? value : QVariant(value.toDateTime().toString("yyyy-MM-dd hh:mm:ss"));
+        // An empty date is a null parameter, not the text "".
+        m_value = value.toDateTime().isValid() ? QVariant(value.toDateTime().toString("yyyy-MM-dd hh:mm:ss"))
+                                               : QVariant();
         break;
     default:
         m_value = value;

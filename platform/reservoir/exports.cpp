@@ -1,2 +1,11 @@
 // Exported entry points of libreservoir.
 #include "mhExport.h"
+
+#include "TAdoPool.h"
+
+// A pool of database connections (the stand-alone SQLite file or a MariaDB server), inactive and without
+// settings until the caller gives it a template and activates it.
+MH_EXTERN_C void CreateAdoPool(std::shared_ptr<IReservoir> &pool)
+{
+    pool = std::make_shared<TAdoPool>();
+}

@@ -1,2 +1,12 @@
 // Exported entry points of libtablegate.
-#include "mhExport.h"
+#include "tablegate.h"
+
+#include "TLocalDBExec.h"
+#include "umhInfo.h"
+
+MH_EXTERN_C void dh_GetLocalDBExec(std::shared_ptr<IDBExec> &exec, const std::shared_ptr<IReservoir> &pool)
+{
+    if (!pool)
+        throw TMhRegError(1, 2, QStringLiteral("没有连接池"));
+    exec = std::make_shared<TLocalDBExec>(pool);
+}

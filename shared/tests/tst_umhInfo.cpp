@@ -47,11 +47,13 @@ TEST(ParameList, ValuesAreStoredInTheirParameterForm)
     l.Add(":d", QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9, 450)));
     l.Add(":n", QVariant());
     l.Add(":s", QStringLiteral("O'Brien \\ 中"));
+    l.Add(":e", QDateTime());
     EXPECT_EQ(l.GetItem(0)->Value(), 1);
     EXPECT_EQ(l.GetItem(1)->Value(), 0);
     EXPECT_EQ(l.GetItem(2)->Value(), "2024-02-29 13:05:09");
     EXPECT_TRUE(l.GetItem(3)->Value().isNull());
     EXPECT_EQ(l.GetItem(4)->Value(), QStringLiteral("O'Brien \\ 中"));
+    EXPECT_TRUE(l.GetItem(5)->Value().isNull());
 }
 
 TEST(ParameList, AssignReplacesItemsAndKeepsOwnName)

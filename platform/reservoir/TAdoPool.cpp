@@ -1,0 +1,182 @@
+#include "TAdoPool.h"
+
+#include "TSessionSetup.h"
+#include "umhInfo.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QThread>
+#include <atomic>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcReservoir, "mh.reservoir", QtWarningMsg)
+
+class TAdoPool::TThreadConnection final : public TAdoConnection {
+public:
+    QSqlDatabase Database() const override { return Db; }
+
+    QString Name;
+    QSqlDatabase Db;
+};
+
+namespace {
+
+quintptr currentThreadKey()
+{
+    return quintptr(QThread::currentThreadId());
+}
+
+// Each thread remembers the pools it took a connection from, and closes its connections when it ends:
+// a Qt SQL connection must not outlive the thread that uses it.
+struct TThreadPools {
+    std::vector<std::weak_ptr<TAdoPool>> Pools;
+
+    ~TThreadPools()
+    {
+        const quintptr key = currentThreadKey();
+        for (const std::weak_ptr<TAdoPool> &p : Pools) {
+            if (const std::shared_ptr<TAdoPool> pool = p.lock())
+                pool->ThreadEnded(key);
+        }
+    }
+};
+
+thread_local TThreadPools t_pools;
+
+std::atomic<int> g_nextPoolId{1};
+
+} // namespace
+
+TAdoPool::TAdoPool() : m_id(g_nextPoolId++)
+{
+}
+
+TAdoPool::~TAdoPool()
+{
+    for (auto &entry : m_connections)
+        drop(std::move(entry.second));
+}
+
+int TAdoPool::GetDBType() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_dbType;
+}
+
+void TAdoPool::SetDBType(quint8 value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dbType = value;
+}
+
+void TAdoPool::SetActive(bool value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_active = value;
+}
+
+void TAdoPool::SetOnError(TPoolErrorHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onError = std::move(handler);
+}
+
+void TAdoPool::SetConnectionTemplate(const TConnectionTemplate &conn)
+{
+    QMutexLocker lock(&m_mutex);
+    m_template = conn;
+}
+
+void TAdoPool::fail(const QString &nativeText)
+{
+    TPoolErrorHandler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        handler = m_onError;
+    }
+    qCWarning(lcReservoir).noquote() << "pool" << m_id << "cannot connect:" << nativeText;
+    if (handler)
+        handler(nativeText);
+    throw TMhRegError(1, 2, nativeText);
+}
+
+TCustomConnection *TAdoPool::LockConnection()
+{
+    const quintptr key = currentThreadKey();
+    TConnectionTemplate conn;
+    TThreadConnection *c = nullptr;
+    QString problem;
+    {
+        QMutexLocker lock(&m_mutex);
+        conn = m_template;
+        if (!m_active) {
+            problem = QStringLiteral("连接池未启用");
+        } else if (!TSessionSetup::ForProvider(conn.Provider)) {
+            problem = QStringLiteral("不支持的数据库驱动[%1]").arg(conn.Provider);
+        } else {
+            std::unique_ptr<TThreadConnection> &slot = m_connections[key];
+            if (!slot) {
+                slot = std::make_unique<TThreadConnection>();
+                slot->Name = QStringLiteral("reservoir-%1-%2").arg(m_id).arg(key, 0, 16);
+                slot->Db = QSqlDatabase::addDatabase(conn.Provider, slot->Name);
+                std::erase_if(t_pools.Pools, [](const std::weak_ptr<TAdoPool> &p) { return p.expired(); });
+                t_pools.Pools.push_back(weak_from_this());
+            }
+            c = slot.get();
+        }
+    }
+    if (!problem.isEmpty())
+        fail(problem);
+    // Only this thread uses its connection, so it is opened outside the lock.
+    if (!c->Db.isOpen())
+        open(*c, conn);
+    return c;
+}
+
+void TAdoPool::open(TThreadConnection &c, const TConnectionTemplate &conn)
+{
+    const TSessionSetup *setup = TSessionSetup::ForProvider(c.Db.driverName());
+    setup->Configure(c.Db, conn);
+    if (!c.Db.open())
+        fail(c.Db.lastError().text());
+    QString error;
+    if (!setup->Prepare(c.Db, error)) {
+        c.Db.close();
+        fail(error);
+    }
+    qCDebug(lcReservoir) << "opened" << c.Name;
+}
+
+void TAdoPool::UnlockConnection(TCustomConnection *conn)
+{
+    // The connection stays with its thread for the next lock; only a hand-back on the wrong thread is
+    // worth a word, since that thread must not use it.
+    if (!conn)
+        return;
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_connections.find(currentThreadKey());
+    if (it == m_connections.end() || it->second.get() != conn)
+        qCWarning(lcReservoir) << "pool" << m_id << "got a connection back on a thread it does not belong to";
+}
+
+void TAdoPool::ThreadEnded(quintptr threadKey)
+{
+    std::unique_ptr<TThreadConnection> c;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_connections.find(threadKey);
+        if (it == m_connections.end())
+            return;
+        c = std::move(it->second);
+        m_connections.erase(it);
+    }
+    drop(std::move(c));
+}
+
+void TAdoPool::drop(std::unique_ptr<TThreadConnection> c)
+{
+    const QString name = c->Name;
+    c->Db.close();
+    c.reset();
+    QSqlDatabase::removeDatabase(name);
+}

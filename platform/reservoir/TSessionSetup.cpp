@@ -1,0 +1,81 @@
+#include "TSessionSetup.h"
+
+#include "TSqliteFunctions.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace {
+
+// The stand-alone database file. It is opened read-write without creating it, so a missing file fails
+// instead of leaving an empty database behind; writers wait for each other instead of failing at once.
+class TSqliteSetup final : public TSessionSetup {
+public:
+    void Configure(QSqlDatabase &db, const TConnectionTemplate &conn) const override
+    {
+        const QString path = QFileInfo(conn.DataSource).absoluteFilePath();
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+
+    bool Prepare(QSqlDatabase &db, QString &error) const override
+    {
+        const QVariant handle = db.driver()->handle();
+        sqlite3 *access = nullptr;
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            access = *static_cast<sqlite3 *const *>(handle.constData());
+        if (!access) {
+            error = QStringLiteral("SQLite连接句柄不可用");
+            return false;
+        }
+        return sqlitefn::RegisterMySqlFunctions(access, error);
+    }
+};
+
+// MariaDB/MySQL: rows matched (not only changed) count as affected, backslashes in literals are plain
+// characters as in the other dialect, and grouped selects may name columns outside the GROUP BY as the
+// system's texts do. The mode is otherwise the lenient one the texts were written for.
+class TMariaSetup final : public TSessionSetup {
+public:
+    void Configure(QSqlDatabase &db, const TConnectionTemplate &conn) const override
+    {
+        db.setHostName(conn.DataSource);
+        if (conn.Port > 0)
+            db.setPort(conn.Port);
+        db.setUserName(conn.UserID);
+        db.setPassword(conn.Password);
+        db.setDatabaseName(conn.DefaultDatabase);
+        db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS=1"));
+    }
+
+    bool Prepare(QSqlDatabase &db, QString &error) const override
+    {
+        QSqlQuery q(db);
+        for (const char *sql :
+             {"SET NAMES utf8mb4", "SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'"}) {
+            if (!q.exec(QString::fromLatin1(sql))) {
+                error = q.lastError().text();
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+const TSessionSetup *TSessionSetup::ForProvider(const QString &provider)
+{
+    static const TSqliteSetup sqlite;
+    static const TMariaSetup maria;
+    if (provider == QLatin1String("QSQLITE"))
+        return &sqlite;
+    if (provider == QLatin1String("QMYSQL"))
+        return &maria;
+    return nullptr;
+}

@@ -1,0 +1,133 @@
+#include "TBoundSql.h"
+
+#include "mhCurrency.h"
+#include "umhInfo.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QTime>
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// End (exclusive) of the literal, quoted name or comment starting at i, or i when none starts there.
+// Quotes double to escape themselves; backslashes are plain characters on every engine the system uses.
+qsizetype skipQuoted(const QString &s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    const QChar c = s.at(i);
+    if (c == u'\'' || c == u'"' || c == u'`') {
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (s.at(j) == c) {
+                if (j + 1 < n && s.at(j + 1) == c) {
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+        return n;
+    }
+    if (c == u'-' && i + 1 < n && s.at(i + 1) == u'-') {
+        const qsizetype end = s.indexOf(u'\n', i);
+        return end < 0 ? n : end;
+    }
+    if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
+        const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    return i;
+}
+
+} // namespace
+
+TBoundSql::TBoundSql(const TSqlInfo &sql)
+{
+    const TParameList &params = *sql.GetParams();
+    QHash<QString, const TParame *> byName;
+    for (int i = 0; i < params.Count(); ++i) {
+        const TParame *p = params.GetItem(i);
+        const QString key = p->Name().trimmed().toUpper();
+        // A blank name binds nothing, and two names equal after trimming make the binding ambiguous.
+        if (key.isEmpty() || byName.contains(key))
+            throw TMhRegError(305, 2, "[" + p->Name() + "]");
+        byName.insert(key, p);
+    }
+
+    const QString &text = sql.GetSql();
+    const qsizetype n = text.size();
+    m_sql.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype skipped = skipQuoted(text, i);
+        if (skipped > i) {
+            m_sql += QStringView(text).mid(i, skipped - i);
+            i = skipped;
+            continue;
+        }
+        const QChar c = text.at(i);
+        // ":=" and "::" are operators, not placeholders.
+        if (c == u':' && i + 1 < n && isNameChar(text.at(i + 1)) && (i == 0 || text.at(i - 1) != u':')) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(text.at(end)))
+                ++end;
+            const QString name = text.mid(i, end - i);
+            const TParame *p = byName.value(name.toUpper());
+            if (!p || p->IsExpression())
+                throw TMhRegError(1, 2, QStringLiteral("SQL参数[%1]没有可绑定的值").arg(name));
+            m_sql += u'?';
+            m_values.append(bindValue(*p));
+            i = end;
+            continue;
+        }
+        m_sql += c;
+        ++i;
+    }
+}
+
+QVariant TBoundSql::bindValue(const TParame &p)
+{
+    // Booleans and date-times arrive converted (1/0, "yyyy-MM-dd hh:mm:ss"); money goes as its exact
+    // decimal text, never through a double.
+    const QVariant &v = p.Value();
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    if (v.metaType() == QMetaType::fromType<TCurrency>())
+        return v.value<TCurrency>().ToString();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return v;
+    case QMetaType::QChar:
+        return QString(v.toChar());
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default:
+        throw TMhRegError(904, 2, "[" + p.Name() + "]");
+    }
+}
+
+bool TBoundSql::Exec(QSqlQuery &q) const
+{
+    if (!q.prepare(m_sql))
+        return false;
+    for (const QVariant &v : m_values)
+        q.addBindValue(v);
+    return q.exec();
+}

@@ -1,0 +1,108 @@
+#include "TLocalDBExec.h"
+
+#include "TBoundSql.h"
+#include "TDbEngine.h"
+#include "TTransactionGuard.h"
+#include "umhInfo.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcTablegate, "mh.tablegate", QtWarningMsg)
+
+namespace {
+
+// The database's message goes to the log and to the caller; the statement only to the debug log, since
+// a caller may have written values into it.
+QString failure(const QSqlQuery &q, const QString &sql)
+{
+    const QString text = q.lastError().text();
+    qCWarning(lcTablegate).noquote() << "statement failed:" << text;
+    qCDebug(lcTablegate).noquote() << "failed statement:" << sql;
+    return text;
+}
+
+} // namespace
+
+TLocalDBExec::TLocalDBExec(std::shared_ptr<IReservoir> pool) : m_pool(std::move(pool))
+{
+}
+
+QSqlDatabase TLocalDBExec::database(const TConnectionLock &lock)
+{
+    const auto *conn = dynamic_cast<const TAdoConnection *>(lock.Connection());
+    if (!conn)
+        throw TMhRegError(1, 2, QStringLiteral("连接池没有提供数据库连接"));
+    return conn->Database();
+}
+
+void TLocalDBExec::OpenQuery(const TSqlInfo &sql, QVariant &data)
+{
+    const TBoundSql bound(sql);
+    const TConnectionLock lock(*m_pool);
+    const QSqlDatabase db = database(lock);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!bound.Exec(q))
+        throw TMhRegError(1, 2, failure(q, sql.GetSql()));
+    data = TDbEngine::Of(db).ReadAll(q).Data();
+}
+
+int TLocalDBExec::ExecSql(const TSqlInfo &sql)
+{
+    const TBoundSql bound(sql);
+    const TConnectionLock lock(*m_pool);
+    QSqlQuery q(database(lock));
+    if (!bound.Exec(q)) {
+        failure(q, sql.GetSql());
+        return -1;
+    }
+    return q.numRowsAffected();
+}
+
+int TLocalDBExec::ExecTransaction(const TSqlInfoList &list)
+{
+    // Every statement is bound first, so a parameter problem stops the list before anything runs.
+    std::vector<TBoundSql> bound;
+    bound.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!list.GetItem(i))
+            throw TMhRegError(302, 2, QStringLiteral("事务的第%1条语句为空").arg(i + 1));
+        bound.emplace_back(*list.GetItem(i));
+    }
+    const TConnectionLock lock(*m_pool);
+    const QSqlDatabase db = database(lock);
+    TTransactionGuard transaction(db, TDbEngine::Of(db));
+    QSqlQuery q(db);
+    for (size_t i = 0; i < bound.size(); ++i) {
+        if (!bound[i].Exec(q))
+            throw TMhRegError(302, 2, failure(q, list.GetItem(int(i))->GetSql()));
+    }
+    transaction.Commit();
+    return 1;
+}
+
+// The flag of ag_InitGlobal has no meaning for a database executor.
+void TLocalDBExec::SetExecFlag(quint8)
+{
+}
+
+// Only the application server checks session keys; a database executor has none to send.
+void TLocalDBExec::SetUserKey(const QString &)
+{
+}
+
+QDateTime TLocalDBExec::GetServerTime()
+{
+    const TConnectionLock lock(*m_pool);
+    QSqlQuery q(database(lock));
+    // now() is the server's clock on MariaDB and the registered local clock on SQLite.
+    if (!q.exec(QStringLiteral("select now()")) || !q.next())
+        throw TMhRegError(1, 2, failure(q, q.lastQuery()));
+    const QVariant v = q.value(0);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    return QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}

@@ -1,0 +1,337 @@
+#include "tablegate.h"
+#include "tstPoolBackends.h"
+
+#include "mhCurrency.h"
+#include "mhDataSet.h"
+#include "umhInfo.h"
+
+#include <QDateTime>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace {
+
+struct TParam {
+    QString Name;
+    QVariant Value;
+    quint8 IsExpression = 0;
+};
+
+std::unique_ptr<TSqlInfo> stmt(const QString &sql, const QList<TParam> &params = {})
+{
+    auto s = std::make_unique<TSqlInfo>(sql);
+    for (const TParam &p : params)
+        s->GetParams()->Add(p.Name, p.Value, p.IsExpression);
+    return s;
+}
+
+const char *SqliteTable = "CREATE TABLE t_probe (Serial INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "ID VARCHAR(38) NOT NULL UNIQUE, Name VARCHAR(200), Remark TEXT, Qty INTEGER, "
+                          "Price REAL, Money REAL, Born DATETIME)";
+const char *MariaTable = "CREATE TABLE t_probe (Serial INT NOT NULL AUTO_INCREMENT UNIQUE, "
+                         "ID VARCHAR(38) NOT NULL PRIMARY KEY, Name VARCHAR(200), Remark TEXT, Qty INT, "
+                         "Price DOUBLE, Money DECIMAL(18,4), Born DATETIME) ENGINE=InnoDB";
+
+} // namespace
+
+class DbExecTest : public ::testing::TestWithParam<TBackend> {
+protected:
+    void SetUp() override
+    {
+        TConnectionTemplate tmpl;
+        MHTEST_BACKEND_TEMPLATE(GetParam(), tmpl);
+        pool = newPool(tmpl, dbTypeOf(GetParam()));
+        ASSERT_TRUE(pool);
+        dh_GetLocalDBExec(exec, pool);
+        ASSERT_TRUE(exec);
+        ASSERT_NE(exec->ExecSql(*stmt("DROP TABLE IF EXISTS t_probe")), -1);
+        ASSERT_NE(exec->ExecSql(*stmt(GetParam() == TBackend::Sqlite ? SqliteTable : MariaTable)), -1);
+    }
+
+    TClientDataSet open(const QString &sql, const QList<TParam> &params = {})
+    {
+        QVariant data;
+        exec->OpenQuery(*stmt(sql, params), data);
+        TClientDataSet ds;
+        ds.SetData(data);
+        return ds;
+    }
+
+    int insert(const QString &id, const QVariant &name)
+    {
+        return exec->ExecSql(
+            *stmt("insert into t_probe (ID, Name) values (:ID, :Name)", {{":ID", id}, {":Name", name}}));
+    }
+
+    int rowCount() { return int(open("select count(*) from t_probe").FieldValue(0).toLongLong()); }
+
+    std::shared_ptr<IReservoir> pool;
+    std::shared_ptr<IDBExec> exec;
+};
+
+TEST_P(DbExecTest, QueryKeepsNamesTypesAndNullApartFromEmptyText)
+{
+    const QDateTime born(QDate(2024, 2, 29), QTime(13, 5, 9));
+    ASSERT_EQ(exec->ExecSql(*stmt("insert into t_probe (ID, Name, Remark, Qty, Price, Money, Born) values "
+                                  "(:ID, :Name, :Remark, :Qty, :Price, :Money, :Born)",
+                                  {{":ID", "{1}"},
+                                   {":Name", "有值"},
+                                   {":Remark", "备注"},
+                                   {":Qty", 7},
+                                   {":Price", 2.5},
+                                   {":Money", QVariant::fromValue(TCurrency::FromString("12345678.1234"))},
+                                   {":Born", born}})),
+              1);
+    ASSERT_EQ(insert("{2}", QString("")), 1);
+
+    TClientDataSet ds = open("select ID, Name, Remark, Qty, Price, Money, Born from t_probe order by ID");
+    const QStringList names{"ID", "Name", "Remark", "Qty", "Price", "Money", "Born"};
+    ASSERT_EQ(ds.FieldCount(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ds.FieldDef(i).Name, names.at(i));
+    EXPECT_EQ(ds.FieldDef(0).DataType, ftString);
+    EXPECT_THAT(ds.FieldDef(3).DataType, ::testing::AnyOf(ftInteger, ftLargeint));
+    EXPECT_EQ(ds.FieldDef(4).DataType, ftFloat);
+    EXPECT_EQ(ds.FieldDef(6).DataType, ftDateTime);
+    ASSERT_EQ(ds.RecordCount(), 2);
+
+    ds.First();
+    EXPECT_EQ(ds.AsString("Name"), "有值");
+    EXPECT_EQ(ds.AsInteger("Qty"), 7);
+    EXPECT_EQ(ds.AsFloat("Price"), 2.5);
+    EXPECT_EQ(ds.AsCurrency("Money"), TCurrency::FromString("12345678.1234"));
+    EXPECT_EQ(ds.FieldValue("Born").toDateTime(), born);
+
+    ds.Next();
+    EXPECT_FALSE(ds.IsNull("Name"));
+    EXPECT_EQ(ds.FieldValue("Name"), QString(""));
+    for (const char *f : {"Remark", "Qty", "Price", "Money", "Born"})
+        EXPECT_TRUE(ds.IsNull(f)) << f;
+
+    // Without rows the columns and their types are still there.
+    TClientDataSet none = open("select ID, Born from t_probe where 1 = 0");
+    ASSERT_EQ(none.FieldCount(), 2);
+    EXPECT_EQ(none.FieldDef(1).DataType, ftDateTime);
+    EXPECT_EQ(none.RecordCount(), 0);
+}
+
+TEST_P(DbExecTest, PlaceholderIsBoundAtEveryOccurrenceButNotInLiterals)
+{
+    TClientDataSet ds = open("select :v as a, :V as b, ' :v ' as c, 'It''s :v' as d", {{":v", "x"}});
+    EXPECT_EQ(ds.AsString("a"), "x");
+    EXPECT_EQ(ds.AsString("b"), "x");
+    EXPECT_EQ(ds.AsString("c"), " :v ");
+    EXPECT_EQ(ds.AsString("d"), "It's :v");
+
+    ASSERT_EQ(exec->ExecSql(*stmt("insert into t_probe (ID, Name, Remark) values (:ID, :Name, :name)",
+                                  {{":ID", "{1}"}, {":Name", "twice"}})),
+              1);
+    TClientDataSet row = open("select Name, Remark from t_probe where ID = :id", {{":ID", "{1}"}});
+    EXPECT_EQ(row.AsString("Name"), "twice");
+    EXPECT_EQ(row.AsString("Remark"), "twice");
+}
+
+TEST_P(DbExecTest, ParameterNameProblemsRaise305WithTheName)
+{
+    struct TCase {
+        const char *what;
+        QStringList names;
+        QString message;
+    };
+    const QList<TCase> cases = {
+        {"duplicate", {":a", ":a"}, "[:a]"},
+        {"other letter case", {":a", ":A"}, "[:A]"},
+        {"empty", {""}, "[]"},
+        {"blank", {" "}, "[ ]"},
+        {"padded copy", {":a", ":a "}, "[:a ]"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            auto s = stmt("insert into t_probe (ID, Name) values (:a, 'p')");
+            for (const QString &n : c.names)
+                s->GetParams()->Add(n, "{1}");
+            exec->ExecSql(*s);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const TMhRegError &e) {
+            EXPECT_EQ(e.Code(), 305);
+            EXPECT_EQ(e.Kind(), 2);
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_P(DbExecTest, PlaceholderNeedsABindableParameter)
+{
+    ASSERT_EQ(insert("{1}", "n"), 1);
+    const QList<QList<TParam>> unbound = {
+        {{":ID", "{1}"}},
+        {{":ID", "{1}"}, {":Name", "Name", 1}},
+    };
+    for (const QList<TParam> &params : unbound) {
+        try {
+            exec->ExecSql(*stmt("update t_probe set Name = :Name where ID = :ID", params));
+            ADD_FAILURE() << "nothing raised";
+        } catch (const TMhRegError &e) {
+            EXPECT_TRUE(e.Message().contains("[:Name]")) << e.Message().toStdString();
+        }
+    }
+    // An expression is already part of the compiled text; it is not bound.
+    EXPECT_EQ(exec->ExecSql(*stmt("update t_probe set Qty = 41 where ID = :ID", {{":ID", "{1}"}})), 1);
+    EXPECT_EQ(exec->ExecSql(*stmt("update t_probe set Qty = Qty + 1 where ID = :ID",
+                                  {{":ID", "{1}"}, {"Qty", "Qty + 1", 1}})),
+              1);
+    EXPECT_EQ(open("select Qty from t_probe").AsInteger("Qty"), 42);
+}
+
+TEST_P(DbExecTest, TextIsStoredExactlyAsTyped)
+{
+    const QStringList texts = {
+        "客户名称：张三（测试）",
+        "𠀀𪚥 beyond the basic plane",
+        "O'Brien",
+        "\"double\" and `tick`",
+        "back\\slash \\' \\\\",
+        "ends with \\",
+        "50% _x_",
+        ":Name inside a value",
+        "-- not a comment /* nor this */",
+    };
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts.at(i).toStdString());
+        const QString id = QString::number(i);
+        ASSERT_EQ(insert(id, texts.at(i)), 1);
+        TClientDataSet ds = open("select ID, Name from t_probe where Name = :Name", {{":Name", texts.at(i)}});
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.AsString("ID"), id);
+        EXPECT_EQ(ds.AsString("Name"), texts.at(i));
+    }
+    // Literals in the text itself: backslashes are plain characters on both engines.
+    TClientDataSet lit = open("select '沐禾 C:\\temp\\n' as p");
+    EXPECT_EQ(lit.AsString("p"), "沐禾 C:\\temp\\n");
+}
+
+TEST_P(DbExecTest, ExecSqlGivesRowsMatchedOrMinusOne)
+{
+    ASSERT_EQ(insert("{1}", "a"), 1);
+    ASSERT_EQ(insert("{2}", "a"), 1);
+    const auto update = [&](const QString &name, const QString &where) {
+        return exec->ExecSql(*stmt("update t_probe set Name = :Name where " + where, {{":Name", name}}));
+    };
+    EXPECT_EQ(update("b", "ID = 'none'"), 0);
+    // Rows whose value does not change still count: callers read 0 as "not saved".
+    EXPECT_EQ(update("a", "ID = '{1}'"), 1);
+    EXPECT_EQ(update("c", "Name = 'a'"), 2);
+    EXPECT_EQ(exec->ExecSql(*stmt("update no_such_table set x = 1")), -1);
+    EXPECT_EQ(insert("{1}", "duplicate key"), -1);
+    EXPECT_EQ(exec->ExecSql(*stmt("delete from t_probe")), 2);
+}
+
+TEST_P(DbExecTest, TransactionLeavesNothingOfAFailedBatch)
+{
+    struct TCase {
+        const char *what;
+        QString failing;
+        QList<TParam> params;
+        int code;
+    };
+    const QList<TCase> cases = {
+        {"duplicate key", "insert into t_probe (ID, Name) values (:ID, 'again')", {{":ID", "{A}"}}, 302},
+        {"bad statement", "insert into no_such_table (ID) values ('x')", {}, 302},
+        {"unbound placeholder", "insert into t_probe (ID, Name) values (:ID, :Name)", {{":ID", "{C}"}}, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TSqlInfoList list;
+        list.Add(stmt("insert into t_probe (ID, Name) values (:ID, '甲')", {{":ID", "{A}"}}).release());
+        list.Add(stmt("update t_probe set Name = '乙' where ID = '{A}'").release());
+        list.Add(stmt("insert into t_probe (ID, Name) values ('{B}', '丙')").release());
+        list.Add(stmt(c.failing, c.params).release());
+        try {
+            exec->ExecTransaction(list);
+            ADD_FAILURE() << "the batch was reported as done";
+        } catch (const TMhRegError &e) {
+            EXPECT_EQ(e.Code(), c.code);
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+        EXPECT_EQ(rowCount(), 0);
+    }
+
+    TSqlInfoList good;
+    good.Add(stmt("insert into t_probe (ID, Name) values (:ID, '甲')", {{":ID", "{A}"}}).release());
+    good.Add(stmt("update t_probe set Name = '乙' where ID = '{A}'").release());
+    good.Add(stmt("insert into t_probe (ID, Name) values ('{B}', '丙')").release());
+    EXPECT_EQ(exec->ExecTransaction(good), 1);
+    TClientDataSet ds = open("select Name from t_probe order by ID");
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.AsString("Name"), "乙");
+}
+
+TEST_P(DbExecTest, ServerTimeIsTheDatabaseClockNow)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime server = exec->GetServerTime();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    EXPECT_TRUE(server.isValid());
+    EXPECT_LE(before, server);
+    EXPECT_GE(after, server);
+}
+
+TEST_P(DbExecTest, DateFunctionsGiveMySqlAnswers)
+{
+    struct TRow {
+        QVariant date;
+        QVariantList expected; // to_days, day, month, year, week
+    };
+    const QVariant null;
+    const QList<TRow> rows = {
+        {"2007-10-07", {733321, 7, 10, 2007, 40}},
+        {"2000-01-01", {730485, 1, 1, 2000, 0}},
+        {"2023-12-31 23:59:59", {739250, 31, 12, 2023, 53}},
+        {"2024-01-01 00:00:00", {739251, 1, 1, 2024, 0}},
+        {QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9)), {739310, 29, 2, 2024, 8}},
+        {"2022-01-02", {738522, 2, 1, 2022, 1}},
+        {"2017-01-01", {736695, 1, 1, 2017, 1}},
+        {"2012-12-31", {735233, 31, 12, 2012, 53}},
+        {"1999-12-31", {730484, 31, 12, 1999, 52}},
+        {"2009-4-15", {733877, 15, 4, 2009, 15}},
+        {"2021/03/04", {738218, 4, 3, 2021, 9}},
+        {"20240105", {739255, 5, 1, 2024, 0}},
+        {"not a date", {null, null, null, null, null}},
+        {null, {null, null, null, null, null}},
+    };
+    for (const TRow &r : rows) {
+        SCOPED_TRACE(r.date.toString().toStdString());
+        TClientDataSet ds = open("select to_days(:d) as a, day(:d) as b, month(:d) as c, year(:d) as d, "
+                                 "week(:d) as e",
+                                 {{":d", r.date}});
+        ASSERT_EQ(ds.RecordCount(), 1);
+        for (int i = 0; i < r.expected.size(); ++i) {
+            if (r.expected.at(i).isValid())
+                EXPECT_EQ(ds.FieldValue(i).toLongLong(), r.expected.at(i).toLongLong()) << "column " << i;
+            else
+                EXPECT_FALSE(ds.FieldValue(i).isValid()) << "column " << i;
+        }
+    }
+    // now() is the current local date-time on both engines.
+    const QDateTime before = QDateTime::currentDateTime();
+    TClientDataSet today =
+        open("select to_days(now()) - to_days(:before) as a, to_days(:after) - to_days(now()) as b",
+             {{":before", before}, {":after", before.addSecs(2)}});
+    EXPECT_GE(today.AsInteger("a"), 0);
+    EXPECT_GE(today.AsInteger("b"), 0);
+    EXPECT_EQ(today.AsInteger("a") + today.AsInteger("b"), before.daysTo(before.addSecs(2)));
+}
+
+TEST_P(DbExecTest, EveryThreadRunsOnItsOwnConnection)
+{
+    int inserted = -1;
+    std::thread worker([&] { inserted = insert("{T}", "from a worker"); });
+    worker.join();
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(open("select Name from t_probe where ID = '{T}'").AsString("Name"), "from a worker");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbExecTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         backendName);
