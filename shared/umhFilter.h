@@ -16,6 +16,8 @@
 // it into a statement and saved searches store it as XML.
 
 class TFilters;
+class QDomDocument;
+class QDomElement;
 
 // One condition. Kinds (FilterItemType): 0 text, 1 number, 2 Boolean, 3 time, 4 date, 5 date-time, 6 today,
 // 7 anniversary, 8 range, 9 record rule, 11 group (no kind 10). Relation: 0 and, 1 or, joining the condition
@@ -182,6 +184,10 @@ public:
     // Both names, then a copy of every item (as the base class with the same kind byte).
     void Assign(const TFilters &other);
 
+    // One "FilterItem" child of Element per item / an appended item per child element of Element.
+    void SaveToXmlNode(QDomElement &element) const;
+    void LoadFromXmlNode(const QDomElement &element);
+
     // Builds an item of class T at the end of the list (today items are made this way).
     template <class T, class... Args> T *Add(Args &&...args)
     {
@@ -258,6 +264,9 @@ public:
     void Clear() { m_items.clear(); }
     // Both names, then the items.
     void Assign(const TSelFields &other);
+    // One "SelectFieldItem" per item; items read back as plain columns (the aggregate kind is not stored).
+    void SaveToXmlNode(QDomElement &element) const;
+    void LoadFromXmlNode(const QDomElement &element);
     // True when an item has a kind other than 0 and 6.
     bool HasAggregates() const;
 
@@ -302,6 +311,8 @@ public:
     TOrderByItem *GetItem(int index) const { return m_items.at(size_t(index)).get(); }
     void Clear() { m_items.clear(); }
     void Assign(const TOrderBys &other);
+    void SaveToXmlNode(QDomElement &element) const;
+    void LoadFromXmlNode(const QDomElement &element);
 
 private:
     QString m_dbTableName;
@@ -342,6 +353,8 @@ public:
     TJoinOnExpressItem *GetItem(int index) const { return m_items.at(size_t(index)).get(); }
     void Clear() { m_items.clear(); }
     void Assign(const TJoinOnExpressList &other);
+    void SaveToXmlNode(QDomElement &element) const;
+    void LoadFromXmlNode(const QDomElement &element);
 
 private:
     QString m_tableName;
@@ -408,6 +421,9 @@ public:
     TJoinFilterItem *GetItem(int index) const { return m_items.at(size_t(index)).get(); }
     void Clear() { m_items.clear(); }
     void Assign(const TJoinFilterList &other);
+    // The items only, each a "JoinFilterItem" with its four collections.
+    void SaveToXmlNode(QDomElement &element) const;
+    void LoadFromXmlNode(const QDomElement &element);
 
 private:
     QString m_tableName;
@@ -432,6 +448,15 @@ public:
     const QString &DBTableName() const { return m_dbTableName; }
     // Also names SelectFields, OrderBys and Filters; the joins keep their names.
     void SetDBTableName(const QString &name);
+
+    // Saved searches: Doc becomes a new GBK-declared "FilterInfo" document. MdSheetID, GroupFields, the
+    // aggregate kinds and the Name are not stored.
+    void SaveToXml(QDomDocument &doc) const;
+    // Reads a "FilterInfo" document into this (fresh) description; another root or a null document changes
+    // nothing and gives false. A malformed value, or one that must not reach SQL (see umhFilterXml.h),
+    // raises TMhRegError and leaves what was read so far.
+    bool LoadFromXml(const QDomDocument &doc);
+    void ReadFromXmlNode(const QDomElement &element);
 
     TFilters &Filters() { return m_filters; }
     const TFilters &Filters() const { return m_filters; }
