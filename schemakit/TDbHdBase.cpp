@@ -1,0 +1,99 @@
+#include "TDbHdBase.h"
+
+#include "TDbDialect.h"
+#include "mhDataSet.h"
+#include "synclib.h"
+#include "tablegate.h"
+#include "uDbIdentifier.h"
+#include "umhInfo.h"
+#include "umhNudInfo.h"
+
+TDbHdBase::TDbHdBase(std::shared_ptr<IReservoir> pool, const QString &userKey, const TDbDialect &dialect)
+    : m_pool(std::move(pool)), m_userKey(userKey), m_dialect(dialect)
+{
+    if (!m_pool)
+        throw TMhRegError(1, 2, QStringLiteral("没有连接池"));
+    m_pool->SetActive(true);
+    if (m_pool->GetPoolKind() != pkDatabase)
+        throw TMhRegError(1, 2, QStringLiteral("连接池类型[%1]没有数据库执行器").arg(m_pool->GetPoolKind()));
+    dh_GetLocalDBExec(m_exec, m_pool);
+}
+
+TDbHdBase::~TDbHdBase() = default;
+
+QString TDbHdBase::QuoteName(const QString &name) const
+{
+    return m_dialect.QuoteName(name);
+}
+
+bool TDbHdBase::Exec(const QString &sql)
+{
+    return m_exec->ExecSql(TSqlInfo(sql)) != -1;
+}
+
+bool TDbHdBase::ExecStatements(const TSqlInfoList &list)
+{
+    try {
+        return m_exec->ExecTransaction(list) != 0;
+    } catch (const TMhRegError &e) {
+        // 302 is the database refusing a statement; anything else (no connection) is the caller's.
+        if (e.Code() != 302)
+            throw;
+        return false;
+    }
+}
+
+TClientDataSet TDbHdBase::OpenSql(const QString &sql, const QString &tableName)
+{
+    TSqlInfo s(sql);
+    if (!tableName.isNull())
+        s.GetParams()->Add(QStringLiteral(":T"), tableName);
+    QVariant data;
+    m_exec->OpenQuery(s, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    return ds;
+}
+
+void TDbHdBase::GetDbExec(std::shared_ptr<IDBExec> &exec)
+{
+    exec = m_exec;
+}
+
+// The document comes from the session's database (through the application server in a network session),
+// which is what the structure run reads the server's tables with.
+void TDbHdBase::GetTableXml(const QString &tableName, QDomDocument &xml)
+{
+    cf_CreateDBTBxml(xml, tableName);
+}
+
+bool TDbHdBase::FieldExists(const QString &tableName, const QString &fieldName)
+{
+    const TClientDataSet ds = OpenSql(QStringLiteral("Select * from %1 where 1 = -1").arg(QuoteName(tableName)));
+    return ds.FieldIndex(fieldName) >= 0;
+}
+
+bool TDbHdBase::DropColumn(const QString &tableName, const QString &fieldName)
+{
+    return Exec(QStringLiteral("Alter Table %1 DROP COLUMN %2").arg(QuoteName(tableName), QuoteName(fieldName)));
+}
+
+bool TDbHdBase::AddColumn(const TDTFieldInfoBase &field)
+{
+    const QString column = ColumnSql(field);
+    return Exec(QStringLiteral("Alter Table %1 ADD %2").arg(QuoteName(field.TableName), QuoteName(field.FieldName)) +
+                column);
+}
+
+QString NotNullDefaultSql(const TDTFieldInfoBase &field)
+{
+    if (field.NotNull == 0)
+        return QString();
+    QString sql = QStringLiteral(" NOT NULL ");
+    const QVariant &v = field.DefaultValue;
+    if (!v.isValid())
+        sql += QStringLiteral(" DEFAULT ''");
+    else if (!v.isNull())
+        sql += QStringLiteral(" DEFAULT ") + QuotedStr(v.toString());
+    return sql;
+}

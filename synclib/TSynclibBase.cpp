@@ -1,0 +1,6 @@
+#include "TSynclibBase.h"
+
+bool TSynclibBase::RefreshUser(const QString &)
+{
+    return true;
+}
