@@ -71,7 +71,7 @@ start_ftp() {
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer, AuthenticationFailed
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer as FTPServer
 root, port = sys.argv[1], int(sys.argv[2])
 class AnyUser(DummyAuthorizer):
     def validate_authentication(self, username, password, handler):
