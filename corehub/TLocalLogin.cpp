@@ -1,0 +1,49 @@
+#include "TLocalLogin.h"
+
+#include "TCorehub.h"
+#include "TUserInfo.h"
+#include "mhDataSet.h"
+#include "mhPassword.h"
+#include "umhInfo.h"
+
+bool TLocalLogin::Login(const QString &loginName, const QString &pwd)
+{
+    TUserInfo found;
+    QString stored;
+    if (!LoadUser(loginName, stored, found) || !PwdMatches(pwd, stored))
+        return false;
+    found.Password = pwd;
+    found.LoginTime = QDateTime::currentDateTime();
+    m_user = found;
+    return true;
+}
+
+int TLocalLogin::Logout(const QString &)
+{
+    return 1;
+}
+
+int TLocalLogin::ChangePwd(const QString &oldPwd, const QString &newPwd, const QString &userId)
+{
+    const std::shared_ptr<IDBExec> exec = m_corehub.SessionExec();
+    TSqlInfo read(QStringLiteral("select Pwd from s_user where id = :ID"));
+    read.GetParams()->Add(QStringLiteral(":ID"), userId);
+    QVariant data;
+    exec->OpenQuery(read, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    if (ds.IsEmpty())
+        return 0;
+    ds.First();
+    const QVariant stored = ds.FieldValue("Pwd");
+    if (!PwdMatches(oldPwd, stored.toString()))
+        return 0;
+
+    TSqlInfo update(QStringLiteral("update s_user set pwd = :NewPwd where (ID = :ID) and ") +
+                    (stored.isValid() ? QStringLiteral("(pwd = :OldPwd)") : QStringLiteral("(pwd is null)")));
+    update.GetParams()->Add(QStringLiteral(":NewPwd"), PwdStoredForm(newPwd));
+    update.GetParams()->Add(QStringLiteral(":ID"), userId);
+    if (stored.isValid())
+        update.GetParams()->Add(QStringLiteral(":OldPwd"), stored);
+    return exec->ExecSql(update) > 0 ? 1 : 0;
+}

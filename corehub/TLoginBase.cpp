@@ -1,0 +1,44 @@
+#include "TLoginBase.h"
+
+#include "TCorehub.h"
+#include "TUserInfo.h"
+#include "corehubLog.h"
+#include "mhDataSet.h"
+#include "umhInfo.h"
+#include "umhScramble.h"
+
+bool TLoginBase::LoadUser(const QString &loginName, QString &storedPwd, TUserInfo &into)
+{
+    TSqlInfo sql(QStringLiteral(
+        "select s_User.*,s_Org.ID AS OrgID, s_Org.Caption AS OrgName  from s_user Inner Join s_Org on  "
+        "s_User.OwnerOrgID = s_Org.ID  where (s_User.LoginName = :Lname)  and (s_User.Actived = 1) "));
+    sql.GetParams()->Add(QStringLiteral(":Lname"), loginName);
+    QVariant data;
+    m_corehub.SessionExec()->OpenQuery(sql, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    if (ds.IsEmpty())
+        return false;
+    ds.First();
+
+    TUserInfo user;
+    user.ID = ds.AsString("ID");
+    user.OrgName = ds.AsString("OrgName");
+    user.OrgID = ds.AsString("OrgID");
+    user.LoginName = ds.AsString("LoginName");
+    user.Name = ds.AsString("Name");
+    user.LoginType = m_corehub.LoginType();
+    user.SuperUser = ds.AsInteger("SuperUser") == 1;
+    user.IsMsgItem = ds.AsInteger("IsMsgItem") == 1;
+    user.IsSMSItem = ds.AsInteger("IsSMSItem") == 1;
+    user.SMSServer = ds.AsString("SMSServer");
+    const QString customerField = ds.AsString("CustomerField");
+    QString error;
+    if (!LoadXmlFromScrambled(customerField, user.CustomerField, &error) && !customerField.isEmpty())
+        qCWarning(lcCorehub).noquote()
+            << "customer-field settings of user" << user.ID << "unreadable:" << error;
+    user.LastProductWebVersion = ds.AsString("LastProductWebVersion");
+    storedPwd = ds.AsString("Pwd");
+    into = user;
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "IDBExec.h"
+#include "IReservoir.h"
+#include "TIniFile.h"
+#include "TUserInfo.h"
+#include "mhExport.h"
+
+#include <QByteArray>
+#include <QDomElement>
+#include <QString>
+#include <memory>
+
+class QObject;
+
+// corehub's exports: everything acts on the process's one global object. Before ag_InitGlobal the readers
+// give empty values; once a failed keep-alive has ended the session, whatever needs it raises 11003.
+
+// Start-up. MainHwnd is the application window: the receiver of the session-end message (1126, 11003)
+// and the owner of login messages.
+MH_EXTERN_C void ag_InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 flag);
+MH_EXTERN_C void ag_CreateIniFile(quint8 loginType);
+MH_EXTERN_C void ag_InitAppDefIni();
+MH_EXTERN_C void ag_CheckAppIni();
+MH_EXTERN_C TIniFile *ag_AppIni();
+MH_EXTERN_C void ag_AppPath(QString &path);
+MH_EXTERN_C void ag_AppCaption(QString &caption);
+MH_EXTERN_C int ag_LookAndFeel();
+MH_EXTERN_C void ag_SetLookAndFeel(quint8 kind);
+MH_EXTERN_C int ag_PgRowCount();
+MH_EXTERN_C QObject *ag_Main_hwnd();
+
+// Database.
+MH_EXTERN_C void ag_DbExec(std::shared_ptr<IDBExec> &exec);
+MH_EXTERN_C void ag_GetPool(std::shared_ptr<IReservoir> &pool);
+MH_EXTERN_C void ag_CreateReservoir(std::shared_ptr<IReservoir> &pool, quint8 loginType);
+MH_EXTERN_C int ag_DBType();
+MH_EXTERN_C int ag_LoginType();
+
+// Login and the current user.
+MH_EXTERN_C bool ag_Login(const QString &loginName, const QString &pwd);
+MH_EXTERN_C int ag_Logout(const QString &key);
+MH_EXTERN_C int ag_ChangePwe(const QString &oldPwd, const QString &newPwd);
+MH_EXTERN_C int ag_SvcIdalLogin(const QString &loginName, const QString &pwd, TUserInfo &user);
+MH_EXTERN_C int ag_SvcIdalChangePwe(const QString &oldPwd, const QString &newPwd, const QString &userId);
+MH_EXTERN_C TUserInfo *ag_CurrUser();
+MH_EXTERN_C const QByteArray *ag_CurrUsMdStrm();
+MH_EXTERN_C const QByteArray *ag_SysMdStrm();
+MH_EXTERN_C void ag_GetModuleXmlNd(QDomElement &node, const QString &mdSheetId);
+MH_EXTERN_C void ag_CurrUsQueryDepIds(QString &ids);
+MH_EXTERN_C void ag_CurrUsMgrDepIds(QString &ids);
+MH_EXTERN_C void ag_CurrUsQueryStorageIds(QString &ids);
+MH_EXTERN_C void ag_CurrUsQueryUserIds(QString &ids);
+
+// Looked up by name ("corehub.dll").
+using TAgCreateIniFileProc = void (*)(quint8 loginType);
+using TAgChangePweProc = int (*)(const QString &oldPwd, const QString &newPwd);

@@ -1,0 +1,554 @@
+#include "uCpHandler.h"
+
+#include "IReservoir.h"
+#include "uInfo.h"
+#include "uSession.h"
+#include "uSqlNames.h"
+#include "umhFilter.h"
+#include "umhInfo.h"
+#include "umhPeriod.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+#include <QUuid>
+#include <stdexcept>
+
+using qsnames::RequireName;
+
+namespace
+{
+
+// Both connectors are five characters long; the list texts are cut by that length.
+const QString AndConnector = QStringLiteral(" and ");
+const QString OrConnector = QStringLiteral(" or  ");
+constexpr int ConnectorLength = 5;
+
+// The escape character of "contains" patterns whose value holds a wildcard, the escape itself or a
+// backslash (an escape on MySQL servers that do not run with NO_BACKSLASH_ESCAPES).
+constexpr char16_t LikeEscape = u'!';
+
+QString kindName(quint8 kind)
+{
+    static const char *const names[] = {"StrFilter",     "NumFilter",      "BoolFilter",  "TimeFilter",
+                                        "DateFilter",    "DateTimeFilter", "TodayFilter", "BirthdayFilter",
+                                        "BetweenFilter", "RcRuleFilter"};
+    return QString::fromLatin1(kind < 10 ? names[kind] : "FilterItem");
+}
+
+[[noreturn]] void badValue(const TFilterItemBase &item, const QVariant &value)
+{
+    throw TMhRegError(904, 2,
+                      kindName(item.FilterItemType()) + "查询值[" + value.toString() + "]与数据类型不匹配");
+}
+
+// The date of a filter value: a date, a date-time or a text beginning with year, month and day.
+QDate dateOf(const TFilterItemBase &item, const QVariant &value)
+{
+    QDate d;
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
+        d = value.toDate();
+    } else {
+        static const QRegularExpression datePart(QStringLiteral("^\\s*(\\d{4})\\D(\\d{1,2})\\D(\\d{1,2})"));
+        const QRegularExpressionMatch m = datePart.match(value.toString());
+        if (m.hasMatch())
+            d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    if (!d.isValid())
+        badValue(item, value);
+    return d;
+}
+
+qint64 integerOf(const TFilterItemBase &item, const QVariant &value)
+{
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok)
+        badValue(item, value);
+    return n;
+}
+
+// A day count (date codes 25 and 26) as a whole number, 0 when empty. It is bound as a number: SQLite
+// compares a computed number with a text value as never equal.
+qint64 dayCountOf(const TFilterItemBase &item, const QVariant &value)
+{
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return 0;
+    bool ok = false;
+    const double n = value.toDouble(&ok);
+    if (!ok)
+        badValue(item, value);
+    return qint64(n);
+}
+
+// Times of day travel as text, like dates.
+QVariant boundValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    return value;
+}
+
+int dayKey(const QDate &d)
+{
+    return d.month() * 100 + d.day();
+}
+
+} // namespace
+
+// ---- names and parameters
+
+QString TCpHandlerBase::QuoteName(const QString &name) const
+{
+    return name;
+}
+
+QString TCpHandlerBase::UpdateColumn(const QString &table, const QString &column) const
+{
+    return RequireName(table) + "." + QuoteName(column);
+}
+
+QString TCpHandlerBase::AddValueParam(const QVariant &value, TCpInfo &info)
+{
+    const QString name = ":PRM_" + QUuid::createUuid().toString(QUuid::WithoutBraces).replace(u'-', u'_');
+    info.Params.Add(name, value, 0);
+    return name;
+}
+
+// ---- conditions
+
+void TCpHandlerBase::BuildFilterStr(const QString &alias, TFilterItemBase &item, QString &text, TCpInfo &info)
+{
+    const quint8 kind = item.FilterItemType();
+    if (kind == 11)
+        text.clear();
+    else if (kind <= 9)
+        text = ConditionText(alias, item, info);
+}
+
+QString TCpHandlerBase::ConditionText(const QString &alias, const TFilterItemBase &item, TCpInfo &info)
+{
+    const TFilterOperator &op = RequireFilterOperator(item);
+    const QString column = RequireName(alias) + "." + RequireName(item.FieldName());
+    const bool dayCount = item.FilterItemType() == 4 && (op.Code == 25 || op.Code == 26);
+
+    QDateTime periodStart, periodEnd;
+    if (op.PeriodKind >= 0)
+        GetPeriodDateRange(quint8(op.PeriodKind), periodStart, periodEnd);
+
+    QString likeParam; // the pattern parameter when it needs the escape clause
+    QStringList args;
+    for (const EFilterArg arg : op.Args) {
+        switch (arg) {
+        case EFilterArg::Value1:
+            args << AddValueParam(dayCount ? QVariant(dayCountOf(item, item.FilterValue1()))
+                                           : boundValue(item.FilterValue1()),
+                                  info);
+            break;
+        case EFilterArg::Value2:
+            args << AddValueParam(boundValue(item.FilterValue2()), info);
+            break;
+        case EFilterArg::Text1:
+            args << AddValueParam(item.FilterValue1().toString(), info);
+            break;
+        case EFilterArg::Like1: {
+            QString value = item.FilterValue1().toString();
+            const bool escape = value.contains(u'%') || value.contains(u'_') || value.contains(LikeEscape) ||
+                                value.contains(u'\\');
+            if (escape) {
+                QString escaped;
+                for (const QChar c : value) {
+                    if (c == u'%' || c == u'_' || c == LikeEscape)
+                        escaped += LikeEscape;
+                    escaped += c;
+                }
+                value = escaped;
+            }
+            args << AddValueParam("%" + value + "%", info);
+            if (escape)
+                likeParam = args.last();
+            break;
+        }
+        case EFilterArg::PeriodStart:
+            args << AddValueParam(periodStart, info);
+            break;
+        case EFilterArg::PeriodEnd:
+            args << AddValueParam(periodEnd, info);
+            break;
+        case EFilterArg::List1:
+            args << InListArg(item, info);
+            break;
+        case EFilterArg::Int1:
+            args << QString::number(integerOf(item, item.FilterValue1()));
+            break;
+        case EFilterArg::Day1:
+            args << QString::number(dateOf(item, item.FilterValue1()).day());
+            break;
+        case EFilterArg::Day2:
+            args << QString::number(dateOf(item, item.FilterValue2()).day());
+            break;
+        case EFilterArg::PeriodDayKey:
+            args << QString::number(dayKey(periodStart.date()));
+            break;
+        case EFilterArg::PeriodDaySpan:
+            args << QString::number((dayKey(periodEnd.date()) - dayKey(periodStart.date()) + 1300) % 1300);
+            break;
+        }
+    }
+    QString text = op.Expand(column, args);
+    if (!likeParam.isEmpty()) {
+        const QString pattern = "Like(" + likeParam + ")";
+        text.replace(pattern, pattern + " ESCAPE '" + QChar(LikeEscape) + "'");
+    }
+    return text;
+}
+
+// The values of an in list become parameters of their own; only program code that marked the item may
+// put SQL of its own (a sub-select) there.
+QString TCpHandlerBase::InListArg(const TFilterItemBase &item, TCpInfo &info)
+{
+    const QString text = item.FilterValue1().toString();
+    if (item.TrustedSqlValue())
+        return text;
+    QStringList values;
+    if (!SplitQuotedSqlList(text, values))
+        throw TMhRegError(904, 2,
+                          kindName(item.FilterItemType()) + "查询类别[" +
+                              QString::number(item.FilterTypeIntValue()) + "]的值[" + text +
+                              "]不是带引号的值列表");
+    QStringList names;
+    for (const QString &v : values)
+        names << AddValueParam(v, info);
+    return names.join(u',');
+}
+
+QString TCpHandlerBase::FiltersText(TFilters &filters, TCpInfo &info)
+{
+    QString acc;
+    for (int i = 0; i < filters.Count(); ++i) {
+        TFilterItemBase &item = *filters.GetItem(i);
+        const QString &connector = item.Relation() == 1 ? OrConnector : AndConnector;
+        TFilters &sub = item.SubFilters();
+        sub.SetDbTableName(filters.DbTableName());
+        sub.SetAliasTableName(filters.AliasTableName());
+        const QString subText = sub.Count() > 0 ? FiltersText(sub, info) : QString();
+
+        QString condition;
+        if (sub.Count() == 0) {
+            BuildFilterStr(filters.AliasTableName(), item, condition, info);
+            acc += connector + condition;
+        } else if (item.FilterItemType() == 11) {
+            acc += connector + subText.mid(ConnectorLength);
+        } else {
+            BuildFilterStr(filters.AliasTableName(), item, condition, info);
+            acc += connector + "(" + condition + subText + ")";
+        }
+    }
+    if (filters.Count() < 2)
+        return acc;
+    return acc.left(ConnectorLength) + "(" + acc.mid(ConnectorLength) + ")";
+}
+
+void TCpHandlerBase::BuildWhere(TFilterBase &description, TCpInfo &info)
+{
+    if (info.Built.Where)
+        return;
+    TFilters &filters = description.Filters();
+    if (filters.Count() > 0) {
+        filters.SetAliasTableName(filters.DbTableName());
+        info.WhereClause = " Where " + FiltersText(filters, info).mid(4);
+    }
+    info.Built.Where = true;
+}
+
+// ---- select list, order, grouping
+
+QString TCpHandlerBase::SelFieldsText(TSelFields &selectFields)
+{
+    static const char *const aggregates[] = {"Count(", "Sum(", "Min(", "Max(", "Avg("};
+    QString text;
+    for (int i = 0; i < selectFields.Count(); ++i) {
+        TSelFieldItem &item = *selectFields.GetItem(i);
+        const quint8 kind = item.AggregateKind();
+        if (kind == 6) {
+            // An SQL expression of the module sheet, used as it stands.
+            text += item.FieldName();
+        } else if (kind <= 5) {
+            const QString column = QuoteName(RequireName(selectFields.AliasTableName())) + "." +
+                                   QuoteName(RequireName(item.FieldName()));
+            text += kind == 0 ? column : QString::fromLatin1(aggregates[kind - 1]) + column + ")";
+        }
+        if (!item.FieldCaption().isEmpty())
+            text += " AS " + qsnames::RequireCaption(item.FieldCaption());
+        else if (kind != 6) // an expression is no output name
+            item.SetFieldCaption(QuoteName(item.FieldName()));
+        text += ",";
+    }
+    return text;
+}
+
+void TCpHandlerBase::BuildSelFields(TSelFields &selectFields, TCpInfo &info)
+{
+    if (info.Built.SelFields)
+        return;
+    if (selectFields.Count() > 0) {
+        const QString text = SelFieldsText(selectFields);
+        if (!text.isEmpty())
+            info.FieldList = " " + text.chopped(1);
+    }
+    info.Built.SelFields = true;
+}
+
+void TCpHandlerBase::BuildOrderBy(TOrderBys &orderBys, TCpInfo &info)
+{
+    if (info.Built.Order)
+        return;
+    if (orderBys.Count() > 0) {
+        QString order = QStringLiteral(" Order By ");
+        for (int i = 0; i < orderBys.Count(); ++i) {
+            const TOrderByItem &item = *orderBys.GetItem(i);
+            order += RequireName(orderBys.DbTableName()) + "." +
+                     QuoteName(RequireName(item.OrderFieldName())) + " " +
+                     (item.OrderType() == otDesc ? " Desc " : "") + ",";
+        }
+        info.OrderClause = order.chopped(1);
+    }
+    info.Built.Order = true;
+}
+
+void TCpHandlerBase::BuildGroupBy(const QString &table, const QStringList &groupFields, TCpInfo &info)
+{
+    if (info.Built.Group)
+        return;
+    if (!groupFields.isEmpty()) {
+        QString group = QStringLiteral(" GROUP BY ");
+        for (const QString &field : groupFields)
+            group += " " + RequireName(table) + "." + RequireName(field) + ",";
+        info.GroupClause = group.chopped(1);
+    }
+    info.Built.Group = true;
+}
+
+// ---- joins
+
+QString TCpHandlerBase::JoinClause(const QString &mainTable, const QString &mKey, const QString &joinTable,
+                                   const QString &alias, const QString &fsKey, quint8 joinType,
+                                   const TJoinOnExpressList &onExpressions) const
+{
+    static const char *const kinds[] = {" Inner Join ", " Left Join ", " Right Join "};
+    if (joinType > 2)
+        throw TMhRegError(904, 2, "关联类型[" + QString::number(joinType) + "]无效");
+    QString more;
+    for (int i = 0; i < onExpressions.Count(); ++i) {
+        const TJoinOnExpressItem &e = *onExpressions.GetItem(i);
+        // Expree is an operator and value written by the module sheet ("= 1").
+        more += " and (" + alias + "." + RequireName(e.FieldName()) + " " + e.Expree() + ")";
+    }
+    return QString::fromLatin1(kinds[joinType]) + joinTable + " " + alias + " ON ((" +
+           RequireName(mainTable) + "." + mKey + " = " + alias + "." + fsKey + ")" + more + ")";
+}
+
+void TCpHandlerBase::AppendJoin(TCpInfo &info, const QString &joinText) const
+{
+    info.FromTable += joinText;
+}
+
+void TCpHandlerBase::BuildJoins(TJoinFilterList &joinFilters, TCpInfo &info)
+{
+    if (info.Built.Joins)
+        return;
+    for (int i = 0; i < joinFilters.Count(); ++i) {
+        TJoinFilterItem &join = *joinFilters.GetItem(i);
+        const QString alias = RequireName(join.JoinTableName(), false) + "_" + QString::number(i);
+        join.SetAliasTableName(alias);
+        const QString quotedAlias = QuoteName(alias);
+        const QString joinTable = QuoteName(join.JoinTableName());
+        AppendJoin(info, JoinClause(joinFilters.TableName(), QuoteName(RequireName(join.M_Key())), joinTable,
+                                    quotedAlias, QuoteName(RequireName(join.FS_Key())), join.JoinType(),
+                                    join.JoinOnExpressList()));
+
+        join.Filters().SetDbTableName(joinTable);
+        join.Filters().SetAliasTableName(quotedAlias);
+        const QString conditions = FiltersText(join.Filters(), info);
+        if (!conditions.isEmpty()) {
+            if (!info.WhereClause.isEmpty())
+                info.WhereClause += conditions;
+            else
+                info.WhereClause = " Where " + conditions.mid(4);
+        }
+        join.Filters().SetDbTableName(join.JoinTableName());
+
+        join.SelectFields().SetAliasTableName(alias);
+        const QString fields = SelFieldsText(join.SelectFields());
+        if (!fields.isEmpty())
+            info.FieldList += "," + fields.chopped(1);
+
+        const TOrderBys &orderBys = join.OrderBys();
+        if (orderBys.Count() > 0) {
+            QString order =
+                info.OrderClause.isEmpty() ? QStringLiteral(" Order By ") : info.OrderClause + ",";
+            for (int k = 0; k < orderBys.Count(); ++k) {
+                const TOrderByItem &item = *orderBys.GetItem(k);
+                order += alias + "." + RequireName(item.OrderFieldName()) + " " +
+                         (item.OrderType() == otDesc ? " Desc " : "") + ",";
+            }
+            info.OrderClause = order.chopped(1);
+        }
+    }
+    info.Built.Joins = true;
+}
+
+// ---- writes
+
+void TCpHandlerBase::BuildInsertValues(const TParameList &values, TCpInfo &info)
+{
+    if (info.Built.InsertValues)
+        return;
+    if (values.Count() > 0) {
+        QString columns = QStringLiteral("(");
+        QString placeholders = QStringLiteral("(");
+        for (int i = 0; i < values.Count(); ++i) {
+            const TParame &p = *values.GetItem(i);
+            if (!p.Value().isValid()) // never assigned
+                continue;
+            const QString &name = RequireName(p.Name(), false);
+            columns += QuoteName(name) + ",";
+            placeholders += ":" + name + ",";
+            info.Params.Add(":" + name, p.Value(), 0);
+        }
+        info.InsertValues = columns.chopped(1) + ")" + " values " + placeholders.chopped(1) + ")";
+    }
+    info.Built.InsertValues = true;
+}
+
+void TCpHandlerBase::BuildUpdateSet(const TParameList &values, TCpInfo &info)
+{
+    if (info.Built.Set)
+        return;
+    if (values.Count() > 0) {
+        QString set = QStringLiteral(" Set ");
+        for (int i = 0; i < values.Count(); ++i) {
+            const TParame &p = *values.GetItem(i);
+            const QString &name = RequireName(p.Name(), false);
+            if (p.IsExpression()) {
+                // SQL text of the program ("PurchaseCount + 1"), written as it stands.
+                if (p.Value().typeId() != QMetaType::QString)
+                    throw std::runtime_error(QString("更新表达式[" + name + "]不是文本").toStdString());
+                set += " " + UpdateColumn(values.Name(), name) + " = " + p.Value().toString() + ",";
+            } else if (p.Value().isValid()) {
+                set += " " + UpdateColumn(values.Name(), name) + " = :" + name + ",";
+                info.Params.Add(":" + name, p.Value(), 0);
+            }
+        }
+        info.SetClause = set.chopped(1);
+    }
+    info.Built.Set = true;
+}
+
+// ---- assembly
+
+QString TCpHandlerBase::SelectText(const TCpInfo &info)
+{
+    return info.SelectKeyword + " " + info.FieldList + " " + info.FromKeyword + " " + " " + info.FromTable +
+           " " + info.WhereClause + " " + info.OrderClause;
+}
+
+QString TCpHandlerBase::GroupText(const TCpInfo &info)
+{
+    return info.SelectKeyword + " " + info.FieldList + " " + info.FromKeyword + " " + " " + info.FromTable +
+           " " + info.WhereClause + " " + info.GroupClause + " " + info.OrderClause;
+}
+
+std::unique_ptr<TSqlInfo> TCpHandlerBase::Statement(const QString &sql, const TCpInfo &info)
+{
+    auto statement = std::make_unique<TSqlInfo>(sql);
+    statement->GetParams()->Assign(info.Params);
+    return statement;
+}
+
+std::unique_ptr<TSqlInfo> TCpHandlerBase::BuildSelectSql(TCpInfo &, int)
+{
+    return nullptr;
+}
+
+std::unique_ptr<TSqlInfo> TCpHandlerBase::BuildGroupSql(TCpInfo &, int)
+{
+    return nullptr;
+}
+
+namespace
+{
+
+// Page 1, 2, ... of PageIndex; none for -1 or when the page size is not set.
+bool paged(int pageIndex, int rows)
+{
+    return pageIndex != -1 && rows > 0;
+}
+
+QString mySqlLimit(int pageIndex)
+{
+    const int rows = qssession::PgRowCount();
+    if (!paged(pageIndex, rows))
+        return QString();
+    return " Limit " + QString::number(qint64(rows) * (pageIndex - 1)) + "," + QString::number(rows);
+}
+
+QString sqliteLimit(int pageIndex)
+{
+    const int rows = qssession::PgRowCount();
+    if (!paged(pageIndex, rows))
+        return QString();
+    return " Limit " + QString::number(rows) + " Offset " + QString::number(qint64(rows) * (pageIndex - 1));
+}
+
+} // namespace
+
+std::unique_ptr<TSqlInfo> TMySqlHd::BuildSelectSql(TCpInfo &info, int pageIndex)
+{
+    return Statement(SelectText(info) + " " + mySqlLimit(pageIndex), info);
+}
+
+std::unique_ptr<TSqlInfo> TMySqlHd::BuildGroupSql(TCpInfo &info, int pageIndex)
+{
+    return Statement(GroupText(info) + " " + mySqlLimit(pageIndex), info);
+}
+
+QString TAccessHd::QuoteName(const QString &name) const
+{
+    return "[" + name + "]";
+}
+
+void TAccessHd::AppendJoin(TCpInfo &info, const QString &joinText) const
+{
+    info.FromTable = "(" + info.FromTable + joinText + ")";
+}
+
+QString TAccessHd::UpdateColumn(const QString &, const QString &column) const
+{
+    return QuoteName(column);
+}
+
+std::unique_ptr<TSqlInfo> TAccessHd::BuildSelectSql(TCpInfo &info, int pageIndex)
+{
+    return Statement(SelectText(info) + sqliteLimit(pageIndex), info);
+}
+
+std::unique_ptr<TSqlInfo> TAccessHd::BuildGroupSql(TCpInfo &info, int pageIndex)
+{
+    return Statement(GroupText(info) + sqliteLimit(pageIndex), info);
+}
+
+std::shared_ptr<ICpHandler> CreateCpHandler()
+{
+    switch (qssession::DBType()) {
+    case dbtMySql:
+        return std::make_shared<TMySqlHd>();
+    case dbtLocal:
+        return std::make_shared<TAccessHd>();
+    case dbtMsSql:
+        return std::make_shared<TMsSqlHd>();
+    default:
+        throw std::runtime_error(QStringLiteral("没有对应的Sql编译器").toStdString());
+    }
+}

@@ -1,0 +1,172 @@
+#include "uQuerysmith.h"
+
+#include "uCpHandler.h"
+#include "uInfo.h"
+#include "uSqlNames.h"
+#include "umhFilter.h"
+#include "umhNudInfo.h"
+
+#include <QLoggingCategory>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcQuerysmith, "mh.querysmith", QtWarningMsg)
+
+using qsnames::RequireName;
+
+namespace
+{
+
+// Only the text: parameter values stay out of the log.
+std::unique_ptr<TSqlInfo> logged(std::unique_ptr<TSqlInfo> statement)
+{
+    qCDebug(lcQuerysmith).noquote() << "compiled:" << statement->GetSql();
+    return statement;
+}
+
+std::unique_ptr<TSqlInfo> statementOf(const QString &sql, const TCpInfo &info)
+{
+    auto statement = std::make_unique<TSqlInfo>(sql);
+    statement->GetParams()->Assign(info.Params);
+    return logged(std::move(statement));
+}
+
+[[noreturn]] void noCompiler()
+{
+    throw std::runtime_error(QStringLiteral("没有对应的Sql编译器").toStdString());
+}
+
+// A join cannot be part of these statements; dropping it would touch rows the description excludes.
+void refuseJoins(const TNudInfoBase &description, const char *statement)
+{
+    if (description.Where().JoinFilters().Count() > 0)
+        throw TMhRegError(904, 2,
+                          QString::fromUtf8(statement) + "[" + description.TableName() + "]不能带关联表条件");
+}
+
+} // namespace
+
+TCompileBase::TCompileBase() : m_handler(CreateCpHandler())
+{
+}
+
+std::unique_ptr<TSqlInfo> TselectCp::Compile(TFilterBase &filter)
+{
+    const QString &table = RequireName(filter.DBTableName(), false);
+    TCpInfo info(table);
+    info.SelectKeyword = QStringLiteral(" SELECT ");
+    info.FieldList = " " + table + ".* ";
+    info.FromKeyword = QStringLiteral(" FROM ");
+    info.FromTable = table;
+    if (filter.SelectFields().Count() > 0)
+        m_handler->BuildSelFields(filter.SelectFields(), info);
+    if (filter.OrderBys().Count() > 0 && !filter.SelectFields().HasAggregates())
+        m_handler->BuildOrderBy(filter.OrderBys(), info);
+    if (filter.Filters().Count() > 0)
+        m_handler->BuildWhere(filter, info);
+    if (filter.JoinFilters().Count() > 0)
+        m_handler->BuildJoins(filter.JoinFilters(), info);
+    auto statement = m_handler->BuildSelectSql(info, filter.PageIndex());
+    if (!statement)
+        noCompiler();
+    return logged(std::move(statement));
+}
+
+std::unique_ptr<TSqlInfo> TRcGroupCP::Compile(TRcGroupFilter &filter)
+{
+    const QString &table = RequireName(filter.DBTableName(), false);
+    TCpInfo info(table);
+    info.SelectKeyword = QStringLiteral(" SELECT ");
+    info.FromKeyword = QStringLiteral(" FROM ");
+    info.FromTable = table;
+    if (filter.SelectFields().Count() == 0) {
+        for (const QString &field : filter.GroupFields())
+            filter.SelectFields().Add(field, QString(), 0);
+    }
+    if (filter.SelectFields().Count() > 0)
+        m_handler->BuildSelFields(filter.SelectFields(), info);
+    info.FieldList = " Count(" + table + ".ID" + ") AS aCount," + info.FieldList;
+    if (filter.Filters().Count() > 0)
+        m_handler->BuildWhere(filter, info);
+    // The order of the main table goes first, so that the joins' order items are appended to it rather
+    // than replaced by it.
+    if (filter.OrderBys().Count() > 0)
+        m_handler->BuildOrderBy(filter.OrderBys(), info);
+    if (filter.JoinFilters().Count() > 0)
+        m_handler->BuildJoins(filter.JoinFilters(), info);
+    if (!filter.GroupFields().isEmpty())
+        m_handler->BuildGroupBy(table, filter.GroupFields(), info);
+    auto statement = m_handler->BuildGroupSql(info, filter.PageIndex());
+    if (!statement)
+        noCompiler();
+    return logged(std::move(statement));
+}
+
+std::unique_ptr<TSqlInfo> TAggregateCp::Compile(TFilterBase &filter)
+{
+    static const char *const functions[] = {"Count(", "SUM(", "Min(", "MAX(", "AVG("};
+    const QString &table = RequireName(filter.DBTableName(), false);
+    TCpInfo info(table);
+    info.FromKeyword = QStringLiteral(" FROM ");
+    info.FromTable = table;
+    const TSelFields &fields = filter.SelectFields();
+    if (fields.Count() == 0) {
+        info.SelectKeyword = " select Count(" + table + ".id) as aCount ";
+    } else {
+        QString list;
+        for (int i = 0; i < fields.Count(); ++i) {
+            const TSelFieldItem &item = *fields.GetItem(i);
+            const quint8 kind = item.AggregateKind();
+            if (kind < 1 || kind > 5)
+                continue;
+            const QString &name = item.FieldCaption().isEmpty() ? item.FieldName() : item.FieldCaption();
+            list += QString::fromLatin1(functions[kind - 1]) + table + "." + RequireName(item.FieldName()) +
+                    ") as '" + RequireName(name, false) + "',";
+        }
+        info.SelectKeyword = " select " + list.chopped(list.isEmpty() ? 0 : 1);
+    }
+    if (filter.Filters().Count() > 0)
+        m_handler->BuildWhere(filter, info);
+    if (filter.JoinFilters().Count() > 0)
+        m_handler->BuildJoins(filter.JoinFilters(), info);
+    return statementOf(info.SelectKeyword + " " + info.FieldList + " " + info.FromKeyword + " " + " " +
+                           info.FromTable + " " + info.WhereClause,
+                       info);
+}
+
+std::unique_ptr<TSqlInfo> TInsertCp::Compile(TNudInfoBase &description)
+{
+    const QString &table = RequireName(description.TableName(), false);
+    TCpInfo info(table);
+    info.InsertKeyword = QStringLiteral(" Insert Into ");
+    info.FromKeyword = " " + table + " ";
+    m_handler->BuildInsertValues(description.InsertValues(), info);
+    return statementOf(info.InsertKeyword + " " + info.FromKeyword + " " + info.InsertValues, info);
+}
+
+std::unique_ptr<TSqlInfo> TUpdateCp::Compile(TNudInfoBase &description)
+{
+    const QString &table = RequireName(description.TableName(), false);
+    refuseJoins(description, "更新语句");
+    TCpInfo info(table);
+    info.UpdateKeyword = QStringLiteral(" Update ");
+    m_handler->BuildUpdateSet(description.UpdateValues(), info);
+    if (description.Where().Filters().Count() > 0)
+        m_handler->BuildWhere(description.Where(), info);
+    return statementOf(info.UpdateKeyword + " " + info.TableName + " " + info.FromTable + " " +
+                           info.SetClause + " " + info.WhereClause,
+                       info);
+}
+
+std::unique_ptr<TSqlInfo> TDeleteCp::Compile(TNudInfoBase &description)
+{
+    const QString &table = RequireName(description.TableName(), false);
+    refuseJoins(description, "删除语句");
+    TCpInfo info(table);
+    info.DeleteKeyword = QStringLiteral(" Delete ");
+    info.FromKeyword = QStringLiteral(" FROM ");
+    info.FromTable = table;
+    if (description.Where().Filters().Count() > 0)
+        m_handler->BuildWhere(description.Where(), info);
+    return statementOf(
+        info.DeleteKeyword + " " + info.FromKeyword + " " + info.FromTable + " " + info.WhereClause, info);
+}
