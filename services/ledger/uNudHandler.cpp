@@ -1,0 +1,69 @@
+#include "uNudHandler.h"
+
+#include "querysmith.h"
+#include "uLedgerSession.h"
+#include "umhInfo.h"
+#include "umhNudInfo.h"
+
+#include <QUuid>
+
+namespace {
+
+bool knownKind(const TNudInfoBase &info)
+{
+    return info.NudType() <= 2;
+}
+
+} // namespace
+
+std::unique_ptr<TSqlInfo> TNudHandler::BuildInsertSql(TNudInfoBase &info)
+{
+    QString id = info.GetName();
+    if (id.isEmpty())
+        id = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    // Raises 305 "[ID]" when the values already name the column; Name is written only once the ID is in.
+    info.InsertValues().Insert(0, QStringLiteral("ID"), 0, id);
+    info.SetName(id);
+    return sc_InsertCp(info);
+}
+
+std::unique_ptr<TSqlInfo> TNudHandler::BuildSql(TNudInfoBase &info)
+{
+    switch (info.NudType()) {
+    case 0:
+        return BuildInsertSql(info);
+    case 1:
+        return sc_UpdateCp(info);
+    case 2:
+        return sc_DeleteCp(info);
+    default:
+        return nullptr;
+    }
+}
+
+int TNudHandler::Post(TNudInfoBase &info) const
+{
+    const std::unique_ptr<TSqlInfo> statement = BuildSql(info);
+    if (!statement) {
+        qCWarning(lcLedger) << "write of unknown kind" << info.NudType() << "on" << info.TableName()
+                            << "not run";
+        return -1;
+    }
+    return ledgersession::Exec()->ExecSql(*statement);
+}
+
+int TNudHandler::TransactionExec(const TNUDInfoList &list) const
+{
+    // Refused as a whole before anything is compiled: running the rest would commit a part of the list.
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!knownKind(*list.GetItem(i))) {
+            qCWarning(lcLedger) << "transaction refused: write" << i + 1 << "is of unknown kind"
+                                << list.GetItem(i)->NudType();
+            return 0;
+        }
+    }
+    TSqlInfoList statements;
+    for (int i = 0; i < list.Count(); ++i)
+        statements.Add(BuildSql(*list.GetItem(i)).release());
+    return ledgersession::Exec()->ExecTransaction(statements);
+}

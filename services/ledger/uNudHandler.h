@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+class TNudInfoBase;
+class TNUDInfoList;
+class TSqlInfo;
+
+// Compiles write descriptions and runs them on the session's executor; made for one call.
+class TNudHandler
+{
+public:
+    int Post(TNudInfoBase &info) const;
+    int TransactionExec(const TNUDInfoList &list) const;
+
+private:
+    // The statement of one description; null for a NudType other than 0, 1 and 2.
+    static std::unique_ptr<TSqlInfo> BuildSql(TNudInfoBase &info);
+    static std::unique_ptr<TSqlInfo> BuildInsertSql(TNudInfoBase &info);
+};
