@@ -1,4 +1,5 @@
 #include "mhAppHome.h"
+#include "mhCorehubLink.h"
 #include "mhLoader.h"
 #include "mhTestServers.h"
 #include "umhInfo.h"
@@ -41,5 +42,18 @@ TEST_F(Loader, CodedErrorThrownInOneLibraryIsCaughtByTypeInAnother)
         EXPECT_EQ(e.Code(), 305);
         EXPECT_EQ(e.Kind(), 2);
         EXPECT_EQ(e.Message(), "[:a]");
+    }
+}
+
+TEST_F(Loader, CorehubExportsAreReachedByNameAndAMissingOneIsNamed)
+{
+    EXPECT_NE(CorehubProcAddress("ag_DBType"), nullptr);
+    EXPECT_EQ(CorehubProcAddress("ag_NoSuchExport"), nullptr);
+    try {
+        RequireCorehubProc<void (*)()>("ag_NoSuchExport");
+        FAIL() << "nothing was raised";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 1);
+        EXPECT_TRUE(e.Message().contains("ag_NoSuchExport"));
     }
 }

@@ -1,0 +1,271 @@
+#include "TSystemDbBuilder.h"
+
+#include "IDBExec.h"
+#include "TDbHdBase.h"
+#include "TMdSheet.h"
+#include "TSchemakit.h"
+#include "TSystemDbDefinition.h"
+#include "mhDataSet.h"
+#include "schemakit.h"
+#include "uTableXml.h"
+#include "umhInfo.h"
+#include "umhNudInfo.h"
+#include "umhScramble.h"
+#include "umhUtils.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QStringList>
+#include <sodium.h>
+
+namespace
+{
+
+Q_LOGGING_CATEGORY(lcSystemDb, "mh.schemakit", QtWarningMsg)
+
+TClientDataSet open(IDBExec &exec, const QString &sql, const QString &param = QString(),
+                    const QVariant &value = QVariant())
+{
+    TSqlInfo s(sql);
+    if (!param.isEmpty())
+        s.GetParams()->Add(param, value);
+    QVariant data;
+    exec.OpenQuery(s, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    return ds;
+}
+
+// The stored form of s_user.Pwd: a salted one-way hash that the local login verifies the typed password's
+// UTF-8 bytes against (crypto_pwhash_str_verify).
+QString passwordHash(const QString &password)
+{
+    if (sodium_init() < 0)
+        throw TMhRegError(1, 2, QStringLiteral("密码加密组件无法初始化"));
+    QByteArray bytes = password.toUtf8();
+    char stored[crypto_pwhash_STRBYTES];
+    const int rc = crypto_pwhash_str(stored, bytes.constData(), quint64(bytes.size()),
+                                     crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    if (rc != 0)
+        throw TMhRegError(1, 2, QStringLiteral("管理员密码无法加密"));
+    return QString::fromLatin1(stored);
+}
+
+quint8 handlerKind(const IReservoir &pool)
+{
+    switch (pool.GetDBType()) {
+    case dbtLocal:
+        return 1;
+    case dbtMySql:
+        return 2;
+    default:
+        throw TMhRegError(1, 2, QStringLiteral("数据库类型[%1]不能建立系统数据库").arg(pool.GetDBType()));
+    }
+}
+
+// Columns of a second definition of a table (two sheets on one table) join the first one's.
+void mergeColumns(QDomDocument &into, const QDomDocument &from)
+{
+    QSet<QString> have;
+    for (QDomElement c = TableXmlSection(into, QStringLiteral("Columns")).firstChildElement(); !c.isNull();
+         c = c.nextSiblingElement())
+        have.insert(c.tagName().toLower());
+    for (QDomElement c = TableXmlSection(from, QStringLiteral("Columns")).firstChildElement(); !c.isNull();
+         c = c.nextSiblingElement()) {
+        if (!have.contains(c.tagName().toLower()))
+            TableXmlSection(into, QStringLiteral("Columns")).appendChild(into.importNode(c, true));
+    }
+}
+
+} // namespace
+
+TSystemDbBuilder::TSystemDbBuilder(std::shared_ptr<IReservoir> pool)
+{
+    if (!pool)
+        throw TMhRegError(1, 2, QStringLiteral("没有连接池"));
+    const quint8 kind = handlerKind(*pool);
+    m_hd = NewDbHd(kind, std::move(pool));
+    m_hd->GetDbExec(m_exec);
+}
+
+TSystemDbBuilder::~TSystemDbBuilder() = default;
+
+void TSystemDbBuilder::Ensure(const QString &adminPassword)
+{
+    const TSystemDbDefinition definition;
+    m_tables.clear();
+    for (const QString &name : m_hd->GetTableNames())
+        m_tables.insert(name.toLower());
+    for (const QDomDocument &xml : definition.SystemTables())
+        ensureTable(xml);
+    ensureSheetTables(definition);
+    writeRows(definition, adminPassword, storedVersion());
+}
+
+// A built-in sheet that the database holds already is the definition of its table, as the designer may
+// have changed it; the compiled-in one serves a sheet the database lacks.
+void TSystemDbBuilder::ensureSheetTables(const TSystemDbDefinition &definition)
+{
+    TClientDataSet stored =
+        m_hd->OpenSql(QStringLiteral("SELECT ID, DtName, Caption, FrameXml FROM s_mdsheet"));
+    QList<QDomDocument> tables;
+    QHash<QString, qsizetype> byName;
+    auto add = [&tables, &byName](const QDomDocument &xml) {
+        const QString key = xml.documentElement().tagName().toLower();
+        if (byName.contains(key)) {
+            mergeColumns(tables[byName.value(key)], xml);
+        } else {
+            byName.insert(key, tables.size());
+            tables.append(xml);
+        }
+    };
+    for (const TBuiltinSheet &s : definition.Sheets().Sheets()) {
+        std::unique_ptr<TMdSheet> loaded;
+        const TMdSheet *sheet = s.Sheet.get();
+        if (stored.Locate(QStringLiteral("ID"), sheet->ID, loCaseInsensitive) &&
+            !stored.AsString(QStringLiteral("FrameXml")).isEmpty()) {
+            // A damaged stored sheet must not keep the program from starting; its table then keeps at
+            // least the built-in columns.
+            try {
+                loaded = std::make_unique<TMdSheet>(sheet->ID, stored.AsString(QStringLiteral("DtName")),
+                                                    stored.AsString(QStringLiteral("Caption")),
+                                                    stored.AsString(QStringLiteral("FrameXml")));
+                sheet = loaded.get();
+            } catch (const TMhRegError &e) {
+                qCWarning(lcSystemDb).noquote() << e.Message();
+            }
+        }
+        add(TSchemakit::TableXmlOfSheet(*sheet));
+        if (sheet->GetIsMultiRltObj())
+            add(TSystemDbDefinition::MultiRltTableXml(sheet->GetDtName()));
+    }
+    for (const QDomDocument &xml : tables)
+        ensureTable(xml);
+}
+
+void TSystemDbBuilder::ensureTable(const QDomDocument &xml)
+{
+    const QString table = xml.documentElement().tagName();
+    if (!m_tables.contains(table.toLower())) {
+        if (!m_hd->CreateTable(xml))
+            throw TMhRegError(1, 2, QStringLiteral("数据表[%1]创建失败").arg(table));
+        qCDebug(lcSystemDb) << "created table" << table;
+        m_tables.insert(table.toLower());
+        return;
+    }
+    const QSet<QString> columns = columnsOf(table);
+    for (QDomElement c = TableXmlSection(xml, QStringLiteral("Columns")).firstChildElement(); !c.isNull();
+         c = c.nextSiblingElement()) {
+        if (columns.contains(c.tagName().toLower()))
+            continue;
+        TDTFieldInfoBase field(table, VarToIntDef(c.attribute(QStringLiteral("Size")), 0),
+                               VarToIntDef(c.attribute(QStringLiteral("DataType")), 0), c.tagName());
+        // The rows already there take the default; a column without one can only be added nullable.
+        const QString def = c.attribute(QStringLiteral("DefaultValue"));
+        if (VarToIntDef(c.attribute(QStringLiteral("IsNotNull")), 0) == 1 && !def.isEmpty()) {
+            field.NotNull = 1;
+            field.DefaultValue = def;
+        }
+        if (!m_hd->AddColumn(field))
+            throw TMhRegError(1, 2, QStringLiteral("数据表[%1]添加字段[%2]失败").arg(table, c.tagName()));
+        qCDebug(lcSystemDb) << "added column" << table << c.tagName();
+    }
+}
+
+QSet<QString> TSystemDbBuilder::columnsOf(const QString &table)
+{
+    const TClientDataSet ds =
+        m_hd->OpenSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(m_hd->QuoteName(table)));
+    QSet<QString> names;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        names.insert(ds.FieldDef(i).Name.toLower());
+    return names;
+}
+
+int TSystemDbBuilder::storedVersion()
+{
+    const TClientDataSet ds =
+        open(*m_exec, QStringLiteral("SELECT XmlStm FROM s_sysconfig WHERE Name = :Name"),
+             QStringLiteral(":Name"), QString::fromLatin1(TSystemDbDefinition::VersionName));
+    if (ds.IsEmpty())
+        return 0;
+    QDomDocument stamp;
+    LoadXmlFromScrambled(ds.AsString(QStringLiteral("XmlStm")), stamp);
+    return TSystemDbDefinition::VersionOf(stamp);
+}
+
+bool TSystemDbBuilder::rowExists(const TBuiltinRow &row)
+{
+    const TClientDataSet ds = open(*m_exec,
+                                   QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE %2 = :K")
+                                       .arg(m_hd->QuoteName(row.Table), m_hd->QuoteName(row.KeyColumn)),
+                                   QStringLiteral(":K"), row.KeyValue);
+    return ds.FieldValue(0).toLongLong() > 0;
+}
+
+namespace
+{
+
+TSqlInfo *insertSql(const TDbHdBase &hd, const TBuiltinRow &row)
+{
+    QStringList columns;
+    QStringList params;
+    auto *s = new TSqlInfo;
+    for (qsizetype i = 0; i < row.Values.size(); ++i) {
+        const QString param = QStringLiteral(":P%1").arg(i);
+        columns.append(hd.QuoteName(row.Values.at(i).first));
+        params.append(param);
+        s->GetParams()->Add(param, row.Values.at(i).second);
+    }
+    s->SetSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(hd.QuoteName(row.Table), columns.join(u','), params.join(u',')));
+    return s;
+}
+
+} // namespace
+
+// Rows are written only while the database's definition is older than this one: rows an administrator
+// removed on purpose do not come back at the next start. All rows and the new stamp are one transaction.
+void TSystemDbBuilder::writeRows(const TSystemDbDefinition &definition, const QString &adminPassword,
+                                 int storedVersion)
+{
+    if (storedVersion >= TSystemDbDefinition::Version)
+        return;
+    const QDateTime now = m_exec->GetServerTime();
+    TSqlInfoList list;
+    QStringList newSheets;
+    for (TBuiltinRow row : definition.Rows(now)) {
+        if (rowExists(row))
+            continue;
+        if (row.Table == QStringLiteral("s_mdsheet"))
+            newSheets.append(row.KeyValue.toString());
+        if (row.Table == QStringLiteral("s_user") &&
+            row.KeyValue.toString() == QLatin1String(TSystemDbDefinition::AdminUserID))
+            row.Values.append({QStringLiteral("Pwd"), passwordHash(adminPassword)});
+        list.Add(insertSql(*m_hd, row));
+    }
+    // The counters of a rule the designer has changed since belong to that rule.
+    for (const QString &id : newSheets) {
+        for (const TBuiltinRow &row :
+             TSystemDbDefinition::CounterRows(*definition.Sheets().Find(id)->Sheet, now)) {
+            if (!rowExists(row))
+                list.Add(insertSql(*m_hd, row));
+        }
+    }
+
+    const QString stampName = QString::fromLatin1(TSystemDbDefinition::VersionName);
+    auto *drop = new TSqlInfo(QStringLiteral("DELETE FROM s_sysconfig WHERE Name = :Name"));
+    drop->GetParams()->Add(QStringLiteral(":Name"), stampName);
+    list.Add(drop);
+    TBuiltinRow stamp;
+    stamp.Table = QStringLiteral("s_sysconfig");
+    stamp.Values = {
+        {QStringLiteral("ID"), TBuiltinSheets::StableGuid(QStringLiteral("s_sysconfig/") + stampName)},
+        {QStringLiteral("Name"), stampName},
+        {QStringLiteral("XmlStm"),
+         SaveXmlToScrambled(TSystemDbDefinition::VersionXml(TSystemDbDefinition::Version))}};
+    list.Add(insertSql(*m_hd, stamp));
+    m_exec->ExecTransaction(list);
+    qCDebug(lcSystemDb) << "wrote" << list.Count() << "built-in statements";
+}
