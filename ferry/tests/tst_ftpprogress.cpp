@@ -12,31 +12,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tstFiles.h"
+
 #include <ostream>
 #include <vector>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray randomBytes(int size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (char &c : data)
-        c = char(QRandomGenerator::global()->bounded(256));
-    return data;
-}
 
 // Counts the window's appearances and remembers whether they were modal.
 class ShowWatch : public QObject

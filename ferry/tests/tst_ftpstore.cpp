@@ -12,30 +12,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tstFiles.h"
+
 #include <ostream>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray randomBytes(int size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (char &c : data)
-        c = char(QRandomGenerator::global()->bounded(256));
-    return data;
-}
 
 const QByteArray helloStored = QByteArray::fromHex("0500000078dacb48cdc9c90700062c0215");
 const QByteArray emptyStored = QByteArray::fromHex("0000000078da030000000001");

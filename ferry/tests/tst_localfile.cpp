@@ -12,22 +12,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tstFiles.h"
+
 #include <ostream>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
 
 // The handle of a stand-alone login, taken by name as the document routines take it. Its store is
 // LocalDoc\ in the application home, with the folder CusDoc\ made beforehand.
