@@ -1,0 +1,210 @@
+#include "umhDocRoutines.h"
+
+#include "IDBExec.h"
+#include "TIniFile.h"
+#include "TMdSheet.h"
+#include "TUserInfo.h"
+#include "mhCorehubLink.h"
+#include "mhDataSet.h"
+#include "mhFormat.h"
+#include "mhGbk.h"
+#include "mhLoader.h"
+#include "uCodeRuleHd.h"
+#include "umhInfo.h"
+#include "umhUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QUuid>
+
+namespace
+{
+
+const QString DocFolder = QStringLiteral("CusDoc\\");
+const QString DocSheetId = QStringLiteral("{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}");
+
+// One key of the session's ini. TIniFile's readers live in corehub, which this library cannot link; the
+// file itself is plain GBK text with sections and keys found without letter case.
+QString readAppIni(const QString &section, const QString &key, const QString &def)
+{
+    const auto appIni = CorehubProc<TIniFile *(*)()>("ag_AppIni");
+    const TIniFile *ini = appIni ? appIni() : nullptr;
+    if (!ini)
+        return def;
+    QFile f(ini->FileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return def;
+    bool inSection = false;
+    for (const QString &raw : mhgbk::decode(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return def;
+}
+
+template <typename Fn> Fn ferryProc(const char *name)
+{
+    // Bound once and never freed: the handles ferry hands out run its code.
+    static QMutex lock;
+    static QHash<QByteArray, void *> procs;
+    QMutexLocker guard(&lock);
+    void *proc = procs.value(name);
+    if (!proc) {
+        void *handle = nullptr;
+        proc = LoadDllProc(QStringLiteral("ferry.dll"), QString::fromLatin1(name), handle);
+        if (!proc) {
+            FreeDllHandle(handle);
+            throw TMhRegError(1, 2, QStringLiteral("文件服务[%1]不可用").arg(QString::fromLatin1(name)));
+        }
+        procs.insert(name, proc);
+    }
+    return reinterpret_cast<Fn>(proc);
+}
+
+std::shared_ptr<IDBExec> dbExec()
+{
+    std::shared_ptr<IDBExec> exec;
+    RequireCorehubProc<void (*)(std::shared_ptr<IDBExec> &)>("ag_DbExec")(exec);
+    if (!exec)
+        throw TMhRegError(1, 2, QStringLiteral("数据库连接错误"));
+    return exec;
+}
+
+QString documentCode(IDBExec &exec)
+{
+    TSqlInfo sql(QStringLiteral("select ID, DtName, Caption, FrameXml from s_mdsheet where ID = :ID"));
+    sql.GetParams()->Add(QStringLiteral(":ID"), DocSheetId);
+    QVariant data;
+    exec.OpenQuery(sql, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    const TMdSheet sheet(DocSheetId, ds.AsString(QStringLiteral("DtName")),
+                         ds.AsString(QStringLiteral("Caption")),
+                         ds.AsString(QStringLiteral("FrameXml")));
+    QString code;
+    TCodeRuleHd::GetCode(sheet.CodeRuleNode, false, code);
+    return code;
+}
+
+} // namespace
+
+void GetFileHandler(bool showProgress, std::shared_ptr<IFileHandle> &handler)
+{
+    handler.reset();
+    switch (RequireCorehubProc<int (*)()>("ag_LoginType")()) {
+    case 1:
+        ferryProc<TFtpGetLocalFileHandelProc>("Ftp_GetLocalFileHandel")(handler);
+        break;
+    case 2: {
+        QString address;
+        if (!ResolveHostAddress(readAppIni("Ftp", "FtpHost", QStringLiteral("127.0.0.1")), address))
+            throw TMhRegError(1, 0, QStringLiteral("主机名错误"));
+        bool ok = false;
+        int port = readAppIni("Ftp", "FtpPort", QString()).toInt(&ok);
+        if (!ok)
+            port = 21;
+        const TUserInfo *user = RequireCorehubProc<TUserInfo *(*)()>("ag_CurrUser")();
+        ferryProc<TFtpGetFtpClientProc>("Ftp_GetFtpClient")(handler, address, port,
+                                                            user ? user->UserKey : QString(), QString(),
+                                                            showProgress);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool useCodeRule)
+{
+    std::shared_ptr<IFileHandle> handler;
+    GetFileHandler(false, handler);
+    if (!handler)
+        return false;
+    if (docId.trimmed().isEmpty())
+        docId = QUuid::createUuid().toString().toUpper();
+    const std::shared_ptr<IDBExec> exec = dbExec();
+    const QString code = useCodeRule ? documentCode(*exec) : QString();
+    try {
+        // Storing over another document's file would lose it when its row then refuses the key.
+        if (handler->Exists(docId, DocFolder))
+            return false;
+        if (!handler->PutFile(filePath, docId, DocFolder, fileSize))
+            return false;
+        const QFileInfo file(filePath);
+        const TUserInfo *user = RequireCorehubProc<TUserInfo *(*)()>("ag_CurrUser")();
+        TSqlInfo sql(QStringLiteral(
+            "Insert Into s_doc (Id,Code,RcRule,CreateDate,FileName,FileExt,OwnerOrgId,OwnerOrgIdValues,"
+            "OwnerUserID,OwnerUserIDValues,FileSize)values(:Id,:Code,:RcRule,:CreateDate,:FileName,:FileExt,"
+            ":OwnerOrgId,:OwnerOrgIdValues,:OwnerUserID,:OwnerUserIDValues,:FileSize)"));
+        TParameList &p = *sql.GetParams();
+        p.Add(QStringLiteral(":Id"), docId);
+        p.Add(QStringLiteral(":Code"), code);
+        p.Add(QStringLiteral(":RcRule"), useCodeRule ? 2 : 0);
+        p.Add(QStringLiteral(":CreateDate"),
+              FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), QDateTime::currentDateTime()));
+        p.Add(QStringLiteral(":FileName"), file.fileName());
+        p.Add(QStringLiteral(":FileExt"), file.suffix().isEmpty() ? QString() : "." + file.suffix());
+        p.Add(QStringLiteral(":OwnerOrgId"), user ? user->OrgID : QString());
+        p.Add(QStringLiteral(":OwnerOrgIdValues"), user ? user->OrgName : QString());
+        p.Add(QStringLiteral(":OwnerUserID"), user ? user->ID : QString());
+        p.Add(QStringLiteral(":OwnerUserIDValues"), user ? user->Name : QString());
+        p.Add(QStringLiteral(":FileSize"), fileSize);
+        bool written = false;
+        try {
+            written = exec->ExecSql(sql) > 0;
+        } catch (const std::exception &) {
+        }
+        if (!written) {
+            // No file without its row.
+            handler->Delete(docId, DocFolder);
+            return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool DeleteDocument(const QString &docId)
+{
+    try {
+        std::shared_ptr<IFileHandle> handler;
+        GetFileHandler(false, handler);
+        if (!handler)
+            return false;
+        const std::shared_ptr<IDBExec> exec = dbExec();
+        // The content is kept until the rows are gone, so a refused row deletion can put the file back.
+        const std::optional<QByteArray> content = handler->GetStream(docId, DocFolder);
+        if (!content && handler->Exists(docId, DocFolder))
+            return false;
+        if (content && !handler->Delete(docId, DocFolder))
+            return false;
+        TSqlInfoList list;
+        auto *links = new TSqlInfo(QStringLiteral("delete from s_doc_multirlt where MultiRcID = :Id"));
+        list.Add(links);
+        links->GetParams()->Add(QStringLiteral(":Id"), docId);
+        auto *row = new TSqlInfo(QStringLiteral("delete from s_doc where id = :Id"));
+        list.Add(row);
+        row->GetParams()->Add(QStringLiteral(":Id"), docId);
+        try {
+            exec->ExecTransaction(list);
+        } catch (const std::exception &) {
+            if (content) {
+                QString name = docId;
+                handler->PutStream(*content, name, DocFolder);
+            }
+            return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
