@@ -1,0 +1,96 @@
+#include "uLedger.h"
+
+#include "corehub.h"
+#include "uRuleHandler.h"
+#include "umhFilter.h"
+
+namespace
+{
+
+const QString UserSheetId = QStringLiteral("{1ECADF42-296F-4C70-BE40-E1DFD858B496}");
+const QString OrgSheetId = QStringLiteral("{E2C050C3-F3BB-41C7-9A37-481E9B275D4C}");
+
+// Operator codes of text conditions.
+constexpr int OpEqual = 2;
+constexpr int OpContains = 4;
+constexpr int OpInList = 6;
+constexpr quint8 RelAnd = 0;
+constexpr quint8 RelOr = 1;
+
+void addInSubSelect(TFilters &list, const QString &field, const QStringList &deptIds, quint8 relation)
+{
+    TFilterStrItem *item = list.AddStrItem(field, OpInList, TLedger::DeptSubSelect(deptIds), relation);
+    item->SetTrustedSqlValue(true);
+}
+
+} // namespace
+
+QString TLedger::DeptSubSelect(const QStringList &deptIds)
+{
+    QStringList terms;
+    for (const QString &id : deptIds) {
+        // The text is trusted SQL: only ids of the exact GUID form may reach it.
+        if (!TRuleHandler::IsGuid(id))
+            throw TMhRegError(904, 2, QStringLiteral("查询部门编号[%1]无效").arg(id));
+        terms << "(S_Org.ParentNo Like ('%" + id + "%'))";
+    }
+    return "Select Id from S_Org where (" + terms.join("Or") + ")";
+}
+
+void TLedger::AddRuleFilters(TFilterBase &filter) const
+{
+    TFilters &top = filter.Filters();
+    if (top.Count() > 0) {
+        TFilters own(top.DbTableName());
+        own.Assign(top);
+        top.Clear();
+        top.AddGroupItem(RelAnd)->SubFilters().Assign(own);
+    }
+    if (!filter.RcIdentifier().isEmpty())
+        top.AddStrItem("RcIdentifier", OpEqual, filter.RcIdentifier(), RelAnd);
+    if (!filter.Rule())
+        return;
+    if (!m_rules.Loaded())
+        throw TMhRegError(1, 2, QStringLiteral("用户权限尚未载入"));
+    const TUserInfo *user = ag_CurrUser();
+    if (!user)
+        throw TMhRegError(1, 2, QStringLiteral("没有登录用户"));
+
+    const QStringList &deptIds = m_rules.QueryDeptIds();
+    if (filter.MdSheetID() == UserSheetId) {
+        const QStringList &userIds = m_rules.QueryUserIds();
+        TFilterStrItem *item = userIds.isEmpty()
+                                   ? top.AddStrItem("ID", OpEqual, "-1", RelAnd)
+                                   : top.AddStrItem("ID", OpInList, TRuleHandler::QuotedIds(userIds), RelAnd);
+        if (!deptIds.isEmpty())
+            addInSubSelect(item->SubFilters(), "OwnerOrgID", deptIds, RelOr);
+    } else if (filter.MdSheetID() == OrgSheetId) {
+        if (deptIds.isEmpty()) {
+            top.AddStrItem("ID", OpEqual, "-1", RelAnd);
+        } else {
+            TFilterStrItem *item = top.AddStrItem("ParentNo", OpContains, deptIds.first(), RelAnd);
+            for (int i = 1; i < deptIds.size(); ++i)
+                item->SubFilters().AddStrItem("ParentNo", OpContains, deptIds.at(i), RelOr);
+        }
+    } else {
+        TFilterStrItem *owner = top.AddStrItem("OwnerUserId", OpEqual, user->ID, RelAnd);
+        TFilterRcRuleItem *rule = owner->SubFilters().AddRcRuleItem("RcRule", 1, 1, RelOr);
+        TFilters &shared = rule->SubFilters();
+        shared.AddRcRuleItem("RcRule", 0, 8, RelAnd);
+        shared.AddStrItem("ShareIDs", OpContains, user->ID, RelOr);
+        shared.AddRcRuleItem("RcRule", 0, 4, RelOr)
+            ->SubFilters()
+            .AddStrItem("OwnerOrgId", OpEqual, user->OrgID, RelAnd);
+        AddDeptUserFilters(filter.MdSheetID(), shared);
+    }
+}
+
+void TLedger::AddDeptUserFilters(const QString &mdSheetId, TFilters &list) const
+{
+    QStringList deptIds, userIds;
+    m_rules.QryDepUserIds(mdSheetId, deptIds, userIds);
+    if (!deptIds.isEmpty())
+        addInSubSelect(list, "OwnerOrgID", deptIds, RelOr);
+    if (!userIds.isEmpty())
+        list.AddStrItem("OwnerUserID", OpInList, TRuleHandler::QuotedIds(userIds), RelOr);
+}
