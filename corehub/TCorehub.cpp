@@ -1,9 +1,13 @@
 #include "TCorehub.h"
 
+#include "TAppCache.h"
 #include "TLocalLogin.h"
+#include "TRemoteLogin.h"
 #include "corehubLog.h"
 #include "mhAppHome.h"
 #include "mhDataSet.h"
+#include "mdhSystemDb.h"
+#include "synclib.h"
 #include "mhGbk.h"
 #include "mhLoader.h"
 #include "mhMessage.h"
@@ -13,8 +17,12 @@
 #include "uResStrings.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
+#include "uSyncSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
@@ -78,6 +86,53 @@ QString captionOf(quint8 loginType)
     default:
         return QString();
     }
+}
+
+// The stand-alone database is a file in the application home; SQLite makes a missing one itself, but only
+// the owner may read it.
+bool createStandaloneDb()
+{
+    const QString path = mhhome::homePath("data/SingleDB.db");
+    if (QFileInfo::exists(path))
+        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        raisePlain(QStringLiteral("无法创建数据库文件夹[%1]").arg(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        raisePlain(QStringLiteral("无法创建数据库文件[%1]").arg(path));
+    return true;
+}
+
+// Brings the database up to the system definition; a no-op on an up-to-date one.
+void ensureSystemDb(const std::shared_ptr<IReservoir> &pool, const QString &adminPassword, bool created)
+{
+    void *handle = nullptr;
+    const TDllHandleGuard guard(handle);
+    const auto ensure = LoadDllProcAs<TEnsureSystemDBProc>("schemakit.dll", "mdh_EnsureSystemDB", handle);
+    if (!ensure) {
+        // A new file without its tables cannot hold a session.
+        if (created)
+            raisePlain(QStringLiteral("数据库结构库不可用[%1]").arg(DllFilePath("schemakit.dll")));
+        qCWarning(lcCorehub) << "schemakit offers no mdh_EnsureSystemDB: the database is used as it is";
+        return;
+    }
+    ensure(pool, adminPassword);
+}
+
+// synclib and schemakit read the session from their own record; a synclib without the export has none.
+void publishSyncSession(const TSyncSession &session)
+{
+    // The record lives in synclib, so synclib stays loaded once it has one.
+    static void *kept = nullptr;
+    void *handle = nullptr;
+    const auto set = LoadDllProcAs<TCfSetSyncSessionProc>("synclib.dll", "cf_SetSyncSession", handle);
+    if (!set) {
+        FreeDllHandle(handle);
+        qCDebug(lcCorehub) << "synclib offers no cf_SetSyncSession";
+        return;
+    }
+    keepLoaded(kept, handle);
+    set(session);
 }
 
 QByteArray readSystemModules(IDBExec &exec)
@@ -196,13 +251,18 @@ void TCorehub::releaseSession()
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<IDBExec> exec;
     std::shared_ptr<IRuleHandle> rules;
+    bool loggedIn = false;
     {
         QMutexLocker lock(&m_mutex);
         pool.swap(m_pool);
         exec.swap(m_exec);
         rules.swap(m_ruleHandler);
+        loggedIn = m_state == csLoggedIn;
         m_state = csLoaded;
     }
+    // synclib must not keep working on the session that is given up.
+    if (loggedIn)
+        publishSyncSession(TSyncSession());
     if (m_keepAlive)
         m_keepAlive->stop();
     clearUserRules();
@@ -231,6 +291,8 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     if (loginType < 1 || loginType > 3)
         raisePlain(QStringLiteral("不支持的登录类型[%1]").arg(loginType));
     releaseSession();
+    // The new session may be another user's or another database's.
+    TAppCache::Instance().Clear();
     m_mainHwnd = mainHwnd;
     m_caption = captionOf(loginType);
     m_appPath = mhhome::appHome() + QLatin1Char('/');
@@ -242,12 +304,20 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     m_lookAndFeel = quint8(m_ini->ReadInteger("Style", "LookAndFeel", 3));
     m_pageRowCount = m_ini->ReadInteger("DataBase", "RmPageRowCount", -1);
 
+    const bool created = loginType == 1 && createStandaloneDb();
     const std::shared_ptr<IReservoir> pool = connectPool();
+    if (loginType == 1)
+        ensureSystemDb(pool, m_ini->ReadString("DataBase", "AdminPassword", QString()), created);
     std::shared_ptr<IDBExec> exec;
-    dh_GetLocalDBExec(exec, pool);
+    if (loginType == 2)
+        dh_GetRemoteDBExec(exec, pool, QString());
+    else
+        dh_GetLocalDBExec(exec, pool);
     exec->SetExecFlag(execFlag);
-    // Read through the executor, so it comes from wherever the session's data lives.
-    m_systemModules = readSystemModules(*exec);
+    // Read through the executor, so it comes from wherever the session's data lives; the application
+    // server answers only once logged in.
+    if (loginType != 2)
+        m_systemModules = readSystemModules(*exec);
 
     QMutexLocker lock(&m_mutex);
     m_pool = pool;
@@ -310,14 +380,23 @@ void TCorehub::CreateReservoir(quint8 loginType, const QString &hostSuffix, std:
         dbType = dbtMySql;
         break;
     }
+    case 2: {
+        // The suffix picks RemoteHost, RemoteHost1 or RemoteHost2.
+        const TIniFile ini(AppIniFileName(2));
+        conn.Provider = QStringLiteral("MhSvc.SvcRDM");
+        conn.DataSource = ini.ReadString("Connect", "RemoteHost" + hostSuffix, "127.0.0.1");
+        conn.Port = ini.ReadInteger("Connect", "RemotePort", 1118);
+        conn.Intercept = ini.ReadBool("Connect", "Intercept", false);
+        dbType = dbtMySql;
+        break;
+    }
     default:
-        // A network session (the suffix picks RemoteHost, RemoteHost1 or RemoteHost2) needs the
-        // application server's socket pool, which the pool library does not offer.
         raisePlain(QStringLiteral("登录类型[%1]没有可用的连接池").arg(loginType));
     }
 
     void *handle = nullptr;
-    const auto create = LoadDllProcAs<TCreatePoolProc>("reservoir.dll", "CreateAdoPool", handle);
+    const char *factory = loginType == 2 ? "CreateSocketPool" : "CreateAdoPool";
+    const auto create = LoadDllProcAs<TCreatePoolProc>("reservoir.dll", factory, handle);
     if (!create) {
         FreeDllHandle(handle);
         raisePlain(QStringLiteral("连接池库不可用[%1]").arg(DllFilePath("reservoir.dll")));
@@ -370,8 +449,9 @@ std::unique_ptr<ILoginHandle> TCorehub::newLoginHandler(TUserInfo &user)
     case 1:
     case 3:
         return std::make_unique<TLocalLogin>(*this, user);
+    case 2:
+        return std::make_unique<TRemoteLogin>(*this, user);
     default:
-        // Network logins go through the application server, which has no login handler here.
         return nullptr;
     }
 }
@@ -384,6 +464,8 @@ bool TCorehub::Login(const QString &loginName, const QString &pwd)
         if (!handler || !handler->Login(loginName, pwd))
             return false;
         try {
+            if (m_loginType == 2)
+                m_systemModules = readSystemModules(*SessionExec());
             loadUserRules();
         } catch (...) {
             // Without its rights the login did not happen.
@@ -393,6 +475,19 @@ bool TCorehub::Login(const QString &loginName, const QString &pwd)
             throw;
         }
         setState(csLoggedIn);
+        TSyncSession sync;
+        sync.LoginType = m_loginType;
+        sync.UserKey = m_user.UserKey;
+        sync.Pool = Pool();
+        sync.Exec = Exec();
+        sync.CreateReservoir = [this](quint8 loginType) {
+            std::shared_ptr<IReservoir> made;
+            CreateReservoir(loginType, QString(), made);
+            return made;
+        };
+        if (m_loginType == 3)
+            sync.ServerDatabase = TIniFile(AppIniFileName(3)).ReadString("DataBase", "DbName", "mhm5");
+        publishSyncSession(sync);
         // Only a complete session is kept alive.
         StartKeepAlive(m_loginType == 2);
         return true;
@@ -557,6 +652,7 @@ void TCorehub::EndSession(int reason)
     }
     if (m_keepAlive)
         m_keepAlive->stop();
+    publishSyncSession(TSyncSession());
     pool.reset();
     rules.reset();
     exec.reset();

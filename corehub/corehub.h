@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IAppCache.h"
 #include "IDBExec.h"
 #include "IReservoir.h"
 #include "TIniFile.h"
@@ -7,6 +8,7 @@
 #include "mhExport.h"
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QString>
 #include <memory>
@@ -36,6 +38,8 @@ MH_EXTERN_C void ag_GetPool(std::shared_ptr<IReservoir> &pool);
 MH_EXTERN_C void ag_CreateReservoir(std::shared_ptr<IReservoir> &pool, quint8 loginType);
 MH_EXTERN_C int ag_DBType();
 MH_EXTERN_C int ag_LoginType();
+// A new access object over the process's one cache of sheets, layouts, options and lookup lists.
+MH_EXTERN_C void ag_AppCache(std::shared_ptr<IAppCache> &cache);
 
 // Login and the current user.
 MH_EXTERN_C bool ag_Login(const QString &loginName, const QString &pwd);
@@ -51,6 +55,10 @@ MH_EXTERN_C void ag_CurrUsQueryDepIds(QString &ids);
 MH_EXTERN_C void ag_CurrUsMgrDepIds(QString &ids);
 MH_EXTERN_C void ag_CurrUsQueryStorageIds(QString &ids);
 MH_EXTERN_C void ag_CurrUsQueryUserIds(QString &ids);
+
+// The notice popup (root "UdpMsg") at the bottom right of the screen; it frees itself when closed. Owner
+// receives the jump to a caller's record.
+MH_EXTERN_C void ag_ShowMsgunt(const QDomDocument &msg, QObject *owner);
 
 // Looked up by name ("corehub.dll").
 using TAgCreateIniFileProc = void (*)(quint8 loginType);

@@ -1,7 +1,9 @@
 // Exported entry points of libcorehub.
 #include "corehub.h"
 
+#include "TAppCache.h"
 #include "TCorehub.h"
+#include "uFrmMsgUnt.h"
 
 #include <type_traits>
 
@@ -93,6 +95,23 @@ MH_EXTERN_C int ag_DBType()
 MH_EXTERN_C int ag_LoginType()
 {
     return hub().LoginType();
+}
+
+MH_EXTERN_C void ag_AppCache(std::shared_ptr<IAppCache> &cache)
+{
+    cache = std::make_shared<TAppCacheDeputy>();
+}
+
+MH_EXTERN_C void ag_ShowMsgunt(const QDomDocument &msg, QObject *owner)
+{
+    auto *form = new TfrmMsgUnt;
+    try {
+        form->SetUp(msg, owner);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    form->show();
 }
 
 MH_EXTERN_C bool ag_Login(const QString &loginName, const QString &pwd)

@@ -14,9 +14,13 @@ TDbHdBase::TDbHdBase(std::shared_ptr<IReservoir> pool, const QString &userKey, c
     if (!m_pool)
         throw TMhRegError(1, 2, QStringLiteral("没有连接池"));
     m_pool->SetActive(true);
-    if (m_pool->GetPoolKind() != pkDatabase)
+    // The server's tables of a network session are reached through the application server.
+    if (m_pool->GetPoolKind() == pkAppServer)
+        dh_GetRemoteDBExec(m_exec, m_pool, m_userKey);
+    else if (m_pool->GetPoolKind() == pkDatabase)
+        dh_GetLocalDBExec(m_exec, m_pool);
+    else
         throw TMhRegError(1, 2, QStringLiteral("连接池类型[%1]没有数据库执行器").arg(m_pool->GetPoolKind()));
-    dh_GetLocalDBExec(m_exec, m_pool);
 }
 
 TDbHdBase::~TDbHdBase() = default;

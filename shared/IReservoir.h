@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 
+class QCborArray;
+class QCborMap;
+
 // Kinds of pool (IReservoir::GetPoolKind).
 enum TPoolKind : quint8 { pkNone = 0, pkDatabase = 1, pkAppServer = 2 };
 
@@ -24,6 +27,10 @@ struct TConnectionTemplate {
     QString UserID;
     QString Password;
     QString DefaultDatabase;
+    // Socket pools: DataSource is the application server's host, Port its port; Intercept compresses
+    // the traffic; every socket read and write gives up after TimeoutMs.
+    bool Intercept = false;
+    int TimeoutMs = 30000;
 };
 
 // A connection taken out of a pool.
@@ -37,6 +44,13 @@ public:
 class MH_EXPORT TAdoConnection : public TCustomConnection {
 public:
     virtual QSqlDatabase Database() const = 0;
+};
+
+// A connection of an application-server pool: one call of a server method. Call raises TMhRegError 202
+// when the connection drops or the server stays silent; the reply is {r, o, e, x} as the server sent it.
+class MH_EXPORT TSocketConnection : public TCustomConnection {
+public:
+    virtual QCborMap Call(const QString &method, const QString &key, const QCborArray &args) = 0;
 };
 
 // Called with the native error text when the pool cannot connect; the session's handler raises its own
@@ -77,5 +91,5 @@ private:
     TCustomConnection *m_conn;
 };
 
-// The pool factories of reservoir.dll, looked up by name: "CreateAdoPool".
+// The pool factories of reservoir.dll, looked up by name: "CreateAdoPool", "CreateSocketPool".
 using TCreatePoolProc = void (*)(std::shared_ptr<IReservoir> &pool);

@@ -3,6 +3,7 @@
 
 #include "IReservoir.h"
 #include "TLocalCom.h"
+#include "TRemoteCom.h"
 #include "uSyncSession.h"
 #include "umhInfo.h"
 
@@ -16,6 +17,8 @@ std::shared_ptr<ISynclib> NewSynclib()
     const quint8 kind = SessionPool()->GetPoolKind();
     if (kind == pkDatabase)
         return std::make_shared<TLocalCom>();
+    if (kind == pkAppServer)
+        return std::make_shared<TRemoteCom>();
     throw TMhRegError(1, 2, QStringLiteral("连接池类型[%1]没有公共服务").arg(kind));
 }
 
@@ -36,4 +39,9 @@ MH_EXTERN_C void cf_CreateDBTBxml(QDomDocument &xml, const QString &tableName)
 MH_EXTERN_C bool cf_SynRcToSvc(const QString &tableName, QVariant data)
 {
     return NewSynclib()->SyncRecords(tableName, data);
+}
+
+MH_EXTERN_C void cf_SetSyncSession(const TSyncSession &session)
+{
+    SetSyncSession(session);
 }

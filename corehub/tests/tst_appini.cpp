@@ -220,19 +220,23 @@ TEST_F(StartUpTest, LookAndFeelIsKeptWholeAndStoredMasked)
     }
 }
 
-TEST_F(StartUpTest, AMissingDatabaseFailsWithThePoolMessageAndCreatesNoFile)
+// The file is made owner-only; filling it needs schemakit, which this program folder lacks (the whole first
+// start is in tst_standalone).
+TEST_F(StartUpTest, AMissingDatabaseIsMadeOwnerOnlyAndNeedsTheSchemaLibrary)
 {
     const QString db = mhhome::homePath("data/SingleDB.db");
     ASSERT_TRUE(QFile::remove(db));
     try {
         ag_InitGlobal(&window, 1, 0);
-        FAIL() << "start-up without a database succeeded";
+        FAIL() << "start-up without the schema library succeeded";
     } catch (const TMhRegError &e) {
         FAIL() << "a coded error closes the login dialog: " << e.what();
     } catch (const std::exception &e) {
-        EXPECT_STREQ(e.what(), "数据库连接错误，请检查设置");
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("数据库结构库不可用")) << e.what();
     }
-    EXPECT_FALSE(QFile::exists(db));
+    ASSERT_TRUE(QFile::exists(db));
+    EXPECT_EQ(QFile::permissions(db) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
     std::shared_ptr<IDBExec> exec;
     ag_DbExec(exec);
     EXPECT_EQ(exec, nullptr);

@@ -1,0 +1,118 @@
+#pragma once
+
+// A logged-in session of corehub on a new system database: the stand-alone SQLite file of a fresh
+// application home, or a fresh database on the harness's MariaDB (login type 3).
+
+#include "TIniFile.h"
+#include "corehub.h"
+#include "mdhSystemDb.h"
+#include "mhAppHome.h"
+#include "mhDataSet.h"
+#include "mhLoader.h"
+#include "mhMsgBox.h"
+#include "mhTestServers.h"
+#include "umhInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace hubsession
+{
+
+enum class TBackend { Sqlite, Maria };
+
+inline std::string backendName(const ::testing::TestParamInfo<TBackend> &info)
+{
+    return info.param == TBackend::Sqlite ? "sqlite" : "mariadb";
+}
+
+// Starts the session; empty text on success, otherwise what went wrong.
+inline QString startSession(TBackend backend, const mhtest::ServerInfo &maria)
+{
+    mhhome::setProgramDir(mhtest::binDir());
+    SetMsgBoxHook([](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) {
+        return int(QMessageBox::Ok);
+    });
+    try {
+        if (backend == TBackend::Sqlite) {
+            QFile::remove(mhhome::homePath("data/SingleDB.db"));
+            ag_InitGlobal(nullptr, 1, 0);
+        } else {
+            const QString name = mhtest::freshMariaDatabase(
+                QStringLiteral("hub_") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+            {
+                TIniFile ini(mhhome::homePath("mhSvc.ini"));
+                ini.WriteString("DataBase", "DbHost", maria.host);
+                ini.WriteInteger("DataBase", "DbPort", maria.port);
+                ini.WriteString("DataBase", "DbUser", maria.user);
+                ini.WriteString("DataBase", "DbPassword", maria.password);
+                ini.WriteString("DataBase", "DbName", name);
+            }
+            std::shared_ptr<IReservoir> pool;
+            ag_CreateReservoir(pool, 3);
+            void *handle = nullptr;
+            const TDllHandleGuard guard(handle);
+            const auto ensure = LoadDllProcAs<TEnsureSystemDBProc>("schemakit.dll", "mdh_EnsureSystemDB", handle);
+            if (!ensure)
+                return QStringLiteral("no mdh_EnsureSystemDB");
+            ensure(pool, QString());
+            pool.reset();
+            ag_InitGlobal(nullptr, 3, 0);
+        }
+        if (!ag_Login(QStringLiteral("Admin"), QString()))
+            return QStringLiteral("login refused");
+    } catch (const TMhRegError &e) {
+        return e.Message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return QString();
+}
+
+inline std::shared_ptr<IDBExec> exec()
+{
+    std::shared_ptr<IDBExec> e;
+    ag_DbExec(e);
+    return e;
+}
+
+// Runs one statement with positional values bound to :P0, :P1, ...
+inline int execSql(const QString &sql, const QVariantList &values = {})
+{
+    TSqlInfo s(sql);
+    for (int i = 0; i < values.size(); ++i)
+        s.GetParams()->Add(QStringLiteral(":P%1").arg(i), values.at(i));
+    return exec()->ExecSql(s);
+}
+
+inline TClientDataSet query(const QString &sql, const QVariantList &values = {})
+{
+    TSqlInfo s(sql);
+    for (int i = 0; i < values.size(); ++i)
+        s.GetParams()->Add(QStringLiteral(":P%1").arg(i), values.at(i));
+    QVariant data;
+    exec()->OpenQuery(s, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    ds.First();
+    return ds;
+}
+
+// The fixture of the tests on both engines.
+class TSessionTest : public ::testing::TestWithParam<TBackend>
+{
+protected:
+    void SetUp() override
+    {
+        mhtest::ServerInfo maria;
+        if (GetParam() == TBackend::Maria)
+            MHTEST_REQUIRE_SERVER("mariadb", maria);
+        ASSERT_EQ(startSession(GetParam(), maria), QString());
+    }
+    void TearDown() override { SetMsgBoxHook(nullptr); }
+};
+
+} // namespace hubsession

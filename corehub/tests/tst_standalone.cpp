@@ -1,0 +1,70 @@
+// The first start of the stand-alone program on a fresh application home: the database file is made and
+// filled, and the administrator logs in with the first password of the ini.
+#include "TCorehub.h"
+#include "corehub.h"
+#include "mhAppHome.h"
+#include "mhMsgBox.h"
+#include "uSyncSession.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <mhTestServers.h>
+
+namespace
+{
+
+struct TFirstStart {
+    const char *Name;
+    const char *IniPassword; // nullptr: key not set
+    const char *Accepted;
+    const char *Refused;
+};
+
+class StandaloneStartTest : public ::testing::TestWithParam<TFirstStart>
+{
+protected:
+    void SetUp() override
+    {
+        mhhome::setProgramDir(mhtest::binDir());
+        SetMsgBoxHook([](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) { return 0; });
+    }
+    void TearDown() override { SetMsgBoxHook(nullptr); }
+};
+
+} // namespace
+
+TEST_P(StandaloneStartTest, NewDatabaseAdminPassword)
+{
+    const TFirstStart c = GetParam();
+    const QString db = mhhome::homePath("data/SingleDB.db");
+    QFile::remove(db);
+    if (c.IniPassword) {
+        TIniFile ini(mhhome::homePath("mhClient.ini"));
+        ini.WriteString("DataBase", "AdminPassword", QString::fromUtf8(c.IniPassword));
+    }
+
+    ag_InitGlobal(nullptr, 1, 0);
+    ASSERT_TRUE(QFileInfo::exists(db));
+    EXPECT_EQ(QFileInfo(db).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(ag_Login("Admin", QString::fromUtf8(c.Refused)));
+    ASSERT_TRUE(ag_Login("Admin", QString::fromUtf8(c.Accepted)));
+    EXPECT_EQ(ag_CurrUser()->LoginName.compare("Admin", Qt::CaseInsensitive), 0);
+
+    // synclib sees the session.
+    const TSyncSession sync = SyncSession();
+    EXPECT_EQ(sync.LoginType, 1);
+    EXPECT_TRUE(sync.Pool);
+    EXPECT_TRUE(sync.Exec);
+
+    // A second start on the database changes nothing and the password stays.
+    ag_InitGlobal(nullptr, 1, 0);
+    EXPECT_TRUE(ag_Login("Admin", QString::fromUtf8(c.Accepted)));
+}
+
+INSTANTIATE_TEST_SUITE_P(, StandaloneStartTest,
+                         ::testing::Values(TFirstStart{"NoKey", nullptr, "", "x"},
+                                           TFirstStart{"KeySet", "Erst-9", "Erst-9", ""}),
+                         [](const auto &info) { return std::string(info.param.Name); });

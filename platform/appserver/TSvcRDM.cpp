@@ -1,0 +1,205 @@
+#include "TSvcRDM.h"
+
+#include "TUserInfo.h"
+#include "corehub.h"
+#include "mhDataSet.h"
+#include "mhWire.h"
+#include "synclib.h"
+#include "umhInfo.h"
+#include "umhScramble.h"
+
+#include <QDomDocument>
+#include <QLoggingCategory>
+#include <stdexcept>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAppServer)
+
+namespace {
+
+// Message numbers of the client's string table.
+constexpr int ErrWrongLogin = 11105;
+constexpr int ErrAlreadyLoggedIn = 11103;
+constexpr int ErrSessionExpired = 204;
+
+// The provider's command text starts with the session key, which has this length.
+constexpr int KeyLength = 64;
+
+QString text(const QCborArray &a, qsizetype i)
+{
+    const QCborValue v = a.at(i);
+    if (!v.isString())
+        throw TMhRegError(904, 2, QStringLiteral("参数%1不是文本").arg(i + 1));
+    return v.toString();
+}
+
+std::shared_ptr<IDBExec> exec()
+{
+    std::shared_ptr<IDBExec> e;
+    ag_DbExec(e);
+    if (!e)
+        throw TMhRegError(1, 2, QStringLiteral("服务器数据库未连接"));
+    return e;
+}
+
+QCborValue packetOf(const QVariant &data)
+{
+    if (data.metaType() == QMetaType::fromType<QCborValue>())
+        return data.value<QCborValue>();
+    TClientDataSet ds;
+    ds.SetData(data);
+    return ds.ToCbor();
+}
+
+} // namespace
+
+QCborMap TSvcRDM::Dispatch(const QCborMap &request)
+{
+    const QString method = request.value(QStringLiteral("m")).toString();
+    const QCborArray a = request.value(QStringLiteral("a")).toArray();
+    QCborArray outs;
+    try {
+        QCborValue r;
+        if (method == QLatin1String("Login")) {
+            r = login(a, outs);
+        } else if (method == QLatin1String("Logout")) {
+            r = logout(a);
+        } else if (method == QLatin1String("ChangePwd")) {
+            r = changePwd(a);
+        } else if (method == QLatin1String("RefashUsCtr")) {
+            r = refashUsCtr(a);
+        } else if (method == QLatin1String("GetDBTBStruct")) {
+            r = getDBTBStruct(a);
+        } else if (method == QLatin1String("SynRcToSvc")) {
+            r = synRcToSvc(a);
+        } else if (method == QLatin1String("rdDSPPublic")) {
+            r = publicProvider(a);
+        } else {
+            requireSession(request.value(QStringLiteral("k")).toString());
+            if (method == QLatin1String("OpenQuery"))
+                r = openQuery(a);
+            else if (method == QLatin1String("ExecSql"))
+                r = execSql(a);
+            else if (method == QLatin1String("ExecTransaction"))
+                r = execTransaction(a);
+            else if (method == QLatin1String("GetServerTime"))
+                r = getServerTime();
+            else
+                throw TMhRegError(1, 2, QStringLiteral("未知的服务方法[%1]").arg(method));
+        }
+        return mhwire::Reply(r, outs, 0, QString());
+    } catch (const TMhRegError &e) {
+        qCDebug(lcAppServer).noquote() << method << "refused:" << e.Code();
+        return mhwire::Reply(QCborValue(), {}, e.Code() == 0 ? 1 : e.Code(), e.Message());
+    } catch (const std::exception &e) {
+        qCWarning(lcAppServer).noquote() << method << "failed:" << e.what();
+        return mhwire::Reply(QCborValue(), {}, 1, QString::fromUtf8(e.what()));
+    }
+}
+
+const TSessionTable::TSession &TSvcRDM::requireSession(const QString &key)
+{
+    const TSessionTable::TSession *s = m_sessions.Touch(key);
+    if (!s)
+        throw TMhRegError(ErrSessionExpired, 2, QStringLiteral("用户身份验证过期，请重新登录！"));
+    return *s;
+}
+
+// Login(LoginName, Pwd, var Key): the key comes in as the client token and goes back as the session key.
+QCborValue TSvcRDM::login(const QCborArray &a, QCborArray &outs)
+{
+    const QString loginName = text(a, 0);
+    const QString pwd = text(a, 1);
+    if (!mhwire::IsClientToken(text(a, 2)))
+        throw TMhRegError(ErrWrongLogin, 2, QStringLiteral("错误的用户名或密码"));
+    TUserInfo user;
+    if (ag_SvcIdalLogin(loginName, pwd, user) != 1)
+        throw TMhRegError(ErrWrongLogin, 2, QStringLiteral("错误的用户名或密码"));
+    if (!m_multiLogin && m_sessions.HasUser(user.LoginName))
+        throw TMhRegError(ErrAlreadyLoggedIn, 2, QStringLiteral("此用户名已登录，系统不允许重复登录！"));
+    outs.append(m_sessions.Open(user.ID, user.LoginName));
+    qCInfo(lcAppServer).noquote() << "session opened for user" << user.ID;
+    return true;
+}
+
+QCborValue TSvcRDM::logout(const QCborArray &a)
+{
+    const QString key = text(a, 0);
+    requireSession(key);
+    m_sessions.Close(key);
+    return 1;
+}
+
+// ChangePwd(OldPwd, NewPwd, UserKey): the session names the user.
+QCborValue TSvcRDM::changePwd(const QCborArray &a)
+{
+    const QString userId = requireSession(text(a, 2)).UserID;
+    return ag_SvcIdalChangePwe(text(a, 0), text(a, 1), userId);
+}
+
+// A refresh of an unknown or expired key answers that the session is gone.
+QCborValue TSvcRDM::refashUsCtr(const QCborArray &a)
+{
+    return m_sessions.Touch(text(a, 0)) != nullptr;
+}
+
+// GetDBTBStruct(TableName, UserKey): the table-structure document, scrambled; empty when there is no table.
+QCborValue TSvcRDM::getDBTBStruct(const QCborArray &a)
+{
+    requireSession(text(a, 1));
+    QDomDocument xml;
+    cf_CreateDBTBxml(xml, text(a, 0));
+    return xml.isNull() ? QString() : SaveXmlToScrambled(xml);
+}
+
+// SynRcToSvc(TableName, Data, UserKey).
+QCborValue TSvcRDM::synRcToSvc(const QCborArray &a)
+{
+    requireSession(text(a, 2));
+    return cf_SynRcToSvc(text(a, 0), QVariant::fromValue(a.at(1)));
+}
+
+QCborValue TSvcRDM::openQuery(const QCborArray &a)
+{
+    TSqlInfo sql;
+    mhwire::SqlInfoFromCbor(a.at(0), sql);
+    QVariant data;
+    exec()->OpenQuery(sql, data);
+    return packetOf(data);
+}
+
+QCborValue TSvcRDM::execSql(const QCborArray &a)
+{
+    TSqlInfo sql;
+    mhwire::SqlInfoFromCbor(a.at(0), sql);
+    return exec()->ExecSql(sql);
+}
+
+QCborValue TSvcRDM::execTransaction(const QCborArray &a)
+{
+    TSqlInfoList list;
+    mhwire::SqlListFromCbor(a.at(0), list);
+    return exec()->ExecTransaction(list);
+}
+
+QCborValue TSvcRDM::getServerTime()
+{
+    return exec()->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// rdDSPPublic(CommandText, Params): the command text is the session key followed by the select; the
+// parameters come as [[name without colon, value]].
+QCborValue TSvcRDM::publicProvider(const QCborArray &a)
+{
+    const QString command = text(a, 0);
+    requireSession(command.left(KeyLength));
+    TSqlInfo sql(command.mid(KeyLength));
+    for (const QCborValue &item : a.at(1).toArray()) {
+        const QCborArray p = item.toArray();
+        if (p.size() != 2 || !p.at(0).isString())
+            throw TMhRegError(904, 2, QStringLiteral("数据集参数格式错误"));
+        sql.GetParams()->Add(QLatin1Char(':') + p.at(0).toString(), mhwire::ToVariant(p.at(1)));
+    }
+    QVariant data;
+    exec()->OpenQuery(sql, data);
+    return packetOf(data);
+}

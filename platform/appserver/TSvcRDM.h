@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TSessionTable.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QString>
+
+// The remote data module "MhSvc.SvcRDM": the server methods over the server session's database. Every
+// method but Login needs a live session key; the session key is the argument UserKey where the method has
+// one, otherwise the request's key (the provider takes it from the head of its command text).
+class TSvcRDM {
+public:
+    TSvcRDM(qint64 sessionExpiryMs, bool multiLogin) : m_sessions(sessionExpiryMs), m_multiLogin(multiLogin) {}
+
+    // One request {m, k, a} to its reply {r, o, e, x}.
+    QCborMap Dispatch(const QCborMap &request);
+
+private:
+    QCborValue login(const QCborArray &a, QCborArray &outs);
+    QCborValue logout(const QCborArray &a);
+    QCborValue changePwd(const QCborArray &a);
+    QCborValue refashUsCtr(const QCborArray &a);
+    QCborValue getDBTBStruct(const QCborArray &a);
+    QCborValue synRcToSvc(const QCborArray &a);
+    QCborValue openQuery(const QCborArray &a);
+    QCborValue execSql(const QCborArray &a);
+    QCborValue execTransaction(const QCborArray &a);
+    QCborValue getServerTime();
+    QCborValue publicProvider(const QCborArray &a);
+
+    const TSessionTable::TSession &requireSession(const QString &key);
+
+    TSessionTable m_sessions;
+    const bool m_multiLogin;
+};

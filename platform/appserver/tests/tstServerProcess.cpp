@@ -1,0 +1,94 @@
+#include "tstServerProcess.h"
+
+#include "IReservoir.h"
+#include "TIniFile.h"
+#include "mdhSystemDb.h"
+#include "umhInfo.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <mhTestServers.h>
+
+MH_EXTERN_C void CreateAdoPool(std::shared_ptr<IReservoir> &pool);
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+TServerProcess::~TServerProcess()
+{
+    Kill();
+}
+
+void TServerProcess::Kill()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString TServerProcess::Start(const QString &databaseName, const QString &adminPassword)
+{
+    mhtest::ServerInfo maria;
+    if (!mhtest::serverInfo(QStringLiteral("mariadb"), maria))
+        return QStringLiteral("mariadb is not running");
+    const QString db = mhtest::freshMariaDatabase(databaseName);
+    try {
+        std::shared_ptr<IReservoir> pool;
+        CreateAdoPool(pool);
+        TConnectionTemplate conn;
+        conn.Provider = QStringLiteral("QMYSQL");
+        conn.DataSource = maria.host;
+        conn.Port = maria.port;
+        conn.UserID = maria.user;
+        conn.Password = maria.password;
+        conn.DefaultDatabase = db;
+        pool->SetDBType(dbtMySql);
+        pool->SetConnectionTemplate(conn);
+        pool->SetActive(true);
+        mdh_EnsureSystemDB(pool, adminPassword);
+    } catch (const TMhRegError &e) {
+        return QStringLiteral("system tables: ") + e.Message();
+    }
+
+    m_port = freePort();
+    {
+        TIniFile ini(QDir(m_home.path()).filePath(QStringLiteral("mhSvc.ini")));
+        ini.WriteString("Version", "CopyRight", "MuheSoft");
+        ini.WriteString("DataBase", "DbHost", maria.host);
+        ini.WriteInteger("DataBase", "DbPort", maria.port);
+        ini.WriteString("DataBase", "DbUser", maria.user);
+        ini.WriteString("DataBase", "DbPassword", maria.password);
+        ini.WriteString("DataBase", "DbName", db);
+        ini.WriteInteger("Connect", "RemotePort", m_port);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MH_HOME"), m_home.path());
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QDir(mhtest::binDir()).filePath(QStringLiteral("appserver")), {});
+    if (!m_process.waitForStarted())
+        return QStringLiteral("appserver: ") + m_process.errorString();
+    // Ready once it accepts connections; a server that exits gives up at once.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(100))
+            return QString();
+        if (m_process.state() == QProcess::NotRunning)
+            return QStringLiteral("appserver exited with %1").arg(m_process.exitCode());
+        QThread::msleep(50);
+    }
+    return QStringLiteral("appserver does not listen");
+}

@@ -1,0 +1,101 @@
+// The application-server wire: frames, values and statements as both ends read them.
+#include "mhCurrency.h"
+#include "mhWire.h"
+#include "umhInfo.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+QCborMap sample()
+{
+    QCborArray args{QStringLiteral("客户名称"), QCborValue(QCborValue::Null), 42, QByteArray(3000, 'x')};
+    return mhwire::Request(QStringLiteral("OpenQuery"), QStringLiteral("k1"), args);
+}
+
+class FrameTest : public ::testing::TestWithParam<bool> {};
+
+} // namespace
+
+TEST_P(FrameTest, RoundTripsWholeAndByteByByte)
+{
+    const QByteArray frame = mhwire::EncodeFrame(sample(), GetParam());
+    EXPECT_EQ(qFromLittleEndian<quint32>(frame.constData()), quint32(frame.size() - 4));
+    EXPECT_EQ(quint8(frame.at(4)) & mhwire::FlagCompressed, GetParam() ? 1 : 0);
+    if (GetParam())
+        EXPECT_LT(frame.size(), 3000);
+
+    // Two frames back to back, arriving one byte at a time.
+    const QByteArray stream = frame + frame;
+    QByteArray buffer;
+    QList<QCborMap> got;
+    for (char c : stream) {
+        buffer.append(c);
+        QCborMap m;
+        while (mhwire::TakeFrame(buffer, m))
+            got.append(m);
+    }
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got.at(0), sample());
+    EXPECT_EQ(got.at(1), sample());
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, FrameTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Compressed" : "Plain"; });
+
+struct TBadFrame {
+    const char *Name;
+    QByteArray Bytes;
+};
+
+class BadFrameTest : public ::testing::TestWithParam<TBadFrame> {};
+
+TEST_P(BadFrameTest, IsRefused)
+{
+    QByteArray buffer = GetParam().Bytes;
+    QCborMap m;
+    try {
+        mhwire::TakeFrame(buffer, m);
+        FAIL() << "accepted";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 904);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BadFrameTest,
+    ::testing::Values(TBadFrame{"TooLarge", QByteArray::fromHex("ffffff7f00")},
+                      TBadFrame{"NoFlag", QByteArray::fromHex("00000000")},
+                      TBadFrame{"NotZlib", QByteArray::fromHex("0400000001616263")},
+                      TBadFrame{"NotAMap", QByteArray::fromHex("02000000001a")},
+                      TBadFrame{"NotCbor", QByteArray::fromHex("03000000001cff")}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(WireValues, StatementKeepsParametersNullsAndMoney)
+{
+    TSqlInfo sql(QStringLiteral("update t set a = :A, b = :B, c = getdate() where ID = :ID"));
+    sql.GetParams()->Add(QStringLiteral(":A"), QVariant::fromValue(TCurrency::FromDouble(12.5)));
+    sql.GetParams()->Add(QStringLiteral(":B"), QVariant());
+    sql.GetParams()->Add(QStringLiteral(":C"), QStringLiteral("getdate()"), 1);
+    sql.GetParams()->Add(QStringLiteral(":ID"), QStringLiteral("编号-1"));
+
+    TSqlInfo back;
+    mhwire::SqlInfoFromCbor(QCborValue::fromCbor(mhwire::SqlInfoToCbor(sql).toCbor()), back);
+    EXPECT_EQ(back.GetSql(), sql.GetSql());
+    ASSERT_EQ(back.GetParams()->Count(), 4);
+    EXPECT_EQ(back.GetParams()->GetItem(0)->Value().toString(), TCurrency::FromDouble(12.5).ToString());
+    EXPECT_TRUE(back.GetParams()->GetItem(1)->Value().isNull());
+    EXPECT_EQ(back.GetParams()->GetItem(2)->IsExpression(), 1);
+    EXPECT_EQ(back.GetParams()->GetItem(3)->Name(), ":ID");
+    EXPECT_EQ(back.GetParams()->GetItem(3)->Value().toString(), "编号-1");
+}
+
+TEST(WireValues, ClientTokenIsRecognisedOnlyAsSuch)
+{
+    EXPECT_TRUE(mhwire::IsClientToken(mhwire::ClientToken()));
+    EXPECT_FALSE(mhwire::IsClientToken(QString()));
+    EXPECT_FALSE(mhwire::IsClientToken(QStringLiteral("not hex")));
+    EXPECT_FALSE(mhwire::IsClientToken(QString::fromLatin1(mhwire::ClientTokenGuid)));
+}

@@ -1,0 +1,255 @@
+// The shared sheet, tree, stock and setting routines over a real session on both engines.
+#include "TMdSheet.h"
+#include "tstHubSession.h"
+#include "umhGlobalRoutines.h"
+#include "umhNudInfo.h"
+#include "umhScramble.h"
+
+#include <QComboBox>
+
+using namespace hubsession;
+
+namespace
+{
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+struct TNode {
+    QString ID;
+    QString Path;
+    int Level;
+};
+
+void addOrg(const TNode &n)
+{
+    ASSERT_EQ(execSql(QStringLiteral("insert into s_org (ID, Caption, ParentNo, TreeLevel) values (:P0, :P0, :P1, :P2)"),
+                      {n.ID, n.Path, n.Level}),
+              1);
+}
+
+TNode orgOf(const QString &id)
+{
+    const TClientDataSet ds =
+        query(QStringLiteral("select ParentID, ParentNo, TreeLevel from s_org where ID = :P0"), {id});
+    return {ds.AsString("ParentID"), ds.AsString("ParentNo"), int(ds.AsInteger("TreeLevel"))};
+}
+
+TClientDataSet billLines()
+{
+    TClientDataSet ds;
+    for (const char *f : {"GoodsID", "GoodsIDValues", "StorageID", "StorageIDValues"})
+        ds.AddFieldDef(QString::fromLatin1(f), ftString, 200);
+    ds.AddFieldDef(QStringLiteral("Qty"), ftFloat);
+    ds.CreateDataSet();
+    return ds;
+}
+
+struct TStock {
+    int Rows;
+    double Book;
+    double Storage;
+};
+
+TStock stockOf(const QString &goods, const QString &storage)
+{
+    const TClientDataSet ds = query(QStringLiteral("select count(*) AS N, sum(BookCount) AS B, sum(StorageCount) AS S "
+                                                   "from s_storage_stocks where GoodsID = :P0 and StorageID = :P1"),
+                                    {goods, storage});
+    return {int(ds.AsInteger("N")), ds.AsFloat("B"), ds.AsFloat("S")};
+}
+
+int postStock(TClientDataSet &lines, bool increase, int kind)
+{
+    TSqlInfoList list;
+    UpdateStorageStock(lines, list, QStringLiteral("Qty"), increase, kind);
+    return list.Count() == 0 ? 0 : exec()->ExecTransaction(list);
+}
+
+} // namespace
+
+class GlobalRoutinesTest : public TSessionTest
+{
+};
+
+TEST_P(GlobalRoutinesTest, MovingANodeReplacesOnlyTheLeadingPathPrefix)
+{
+    const QString oldParent = newId(), newParent = newId();
+    const TNode node{newId(), "X1.", 2}, child{newId(), "X1.7.", 3}, twice{newId(), "X1.7.X1.", 4},
+        sibling{newId(), "X10.", 2}, wildcard{newId(), "XA.", 2};
+    for (const TNode &n : {node, child, twice, sibling, wildcard})
+        ASSERT_NO_FATAL_FAILURE(addOrg(n));
+    ASSERT_EQ(execSql(QStringLiteral("update s_org set ParentID = :P0 where ID = :P1"), {oldParent, node.ID}), 1);
+
+    ASSERT_TRUE(UpdateTreeNodePath("s_org", node.ID, newParent, "X1.", "Y9.Z.", 2, 3));
+    EXPECT_EQ(orgOf(node.ID).ID, newParent);
+    EXPECT_EQ(orgOf(node.ID).Path, "Y9.Z.");
+    EXPECT_EQ(orgOf(node.ID).Level, 3);
+    EXPECT_EQ(orgOf(child.ID).Path, "Y9.Z.7.");
+    EXPECT_EQ(orgOf(child.ID).Level, 4);
+    EXPECT_EQ(orgOf(child.ID).ID, QString());
+    EXPECT_EQ(orgOf(twice.ID).Path, "Y9.Z.7.X1.");
+    EXPECT_EQ(orgOf(twice.ID).Level, 5);
+    EXPECT_EQ(orgOf(sibling.ID).Path, "X10.");
+
+    // "_" is a wildcard of LIKE, not a path character to match.
+    EXPECT_FALSE(UpdateTreeNodePath("s_org", wildcard.ID, newParent, "X_.", "Q.", 2, 2));
+    EXPECT_EQ(orgOf(wildcard.ID).Path, "XA.");
+    EXPECT_FALSE(UpdateTreeNodePath("s_org", node.ID, newParent, "NoSuch.", "Q.", 2, 2));
+    EXPECT_THROW(UpdateTreeNodePath("s_org; drop table s_org", node.ID, newParent, "Y9.", "Q.", 2, 2),
+                 TMhRegError);
+}
+
+TEST_P(GlobalRoutinesTest, StockMovementsNeverMakeASecondCounterRow)
+{
+    const QString goods = newId(), storage = newId(), other = newId();
+    ASSERT_EQ(execSql(QStringLiteral("insert into s_goods (ID, Name) values (:P0, 'Tea')"), {goods}), 1);
+    TClientDataSet lines = billLines();
+    lines.AppendRecord({goods, "Tea", storage, "Main", 5.0});
+    lines.AppendRecord({goods, "Tea", storage, "Main", 3.0});
+    lines.AppendRecord({goods, "Tea", other, "Side", QVariant()}); // no quantity: no row, no change
+    lines.AppendRecord({goods, "Tea", other, "Side", 0.0});
+
+    ASSERT_GT(postStock(lines, true, 2), 0);
+    ASSERT_GT(postStock(lines, true, 0), 0);
+    const TStock s = stockOf(goods, storage);
+    EXPECT_EQ(s.Rows, 1);
+    EXPECT_DOUBLE_EQ(s.Book, 16);
+    EXPECT_DOUBLE_EQ(s.Storage, 8);
+    EXPECT_EQ(stockOf(goods, other).Rows, 0);
+
+    ASSERT_GT(postStock(lines, false, 1), 0);
+    double book = -1, storageCount = -1;
+    GetStockCounts(goods, storage, book, storageCount);
+    EXPECT_DOUBLE_EQ(book, 16);
+    EXPECT_DOUBLE_EQ(storageCount, 0);
+    const TClientDataSet g = query(QStringLiteral("select BookCount, StorageCount from s_goods where ID = :P0"), {goods});
+    EXPECT_DOUBLE_EQ(g.AsFloat("BookCount"), 16);
+    EXPECT_DOUBLE_EQ(g.AsFloat("StorageCount"), 0);
+
+    GetStockCounts(goods, other, book, storageCount);
+    EXPECT_EQ(book, 0);
+    EXPECT_EQ(storageCount, 0);
+
+    // The key itself refuses a second row.
+    EXPECT_ANY_THROW({
+        if (execSql(QStringLiteral("insert into s_storage_stocks (GoodsID, StorageID) values (:P0, :P1)"),
+                    {goods, storage}) == -1)
+            throw 1;
+    });
+    EXPECT_EQ(stockOf(goods, storage).Rows, 1);
+}
+
+TEST_P(GlobalRoutinesTest, ASheetIsLoadedAndWrittenBack)
+{
+    const QString id = query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    std::unique_ptr<TMdSheet> sheet = LoadMdSheet(id);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetDtName(), "s_goods");
+    EXPECT_EQ(LoadMdSheet(newId()), nullptr);
+
+    sheet->SetIsSellObj(!sheet->GetIsSellObj());
+    const bool sell = sheet->GetIsSellObj();
+    ASSERT_TRUE(UpdateMdSheetProperties(*sheet));
+    EXPECT_EQ(LoadMdSheet(id)->GetIsSellObj(), sell);
+
+    QDomDocument grid;
+    grid.appendChild(grid.createElement(QStringLiteral("GridCols")));
+    ASSERT_TRUE(UpdateMdSheetGridColXml(id, grid));
+    QDomDocument read;
+    ASSERT_TRUE(LoadXmlFromScrambled(
+        query(QStringLiteral("select GridColXml from s_mdsheet where ID = :P0"), {id}).AsString("GridColXml"), read));
+    EXPECT_EQ(read.documentElement().tagName(), "GridCols");
+}
+
+TEST_P(GlobalRoutinesTest, SystemSettingsComeFromTheCachedOptions)
+{
+    QDomDocument options;
+    options.appendChild(options.createElement(QStringLiteral("SysOption")));
+    QDomElement item = options.createElement(QStringLiteral("GroupSetPublic"));
+    item.setAttribute(QStringLiteral("Value"), QStringLiteral("1"));
+    options.documentElement().appendChild(item);
+    ASSERT_EQ(execSql(QStringLiteral("update s_sysconfig set XmlStm = :P0 where Name = 'SysOption'"),
+                      {SaveXmlToScrambled(options)}),
+              1);
+    std::shared_ptr<IAppCache> cache;
+    ag_AppCache(cache);
+    QDomDocument held;
+    cache->GetSysOption(true, held);
+
+    QVariant value = 7;
+    GetSysSetValue(QStringLiteral("GroupSetPublic"), value);
+    EXPECT_EQ(value, QVariant(QStringLiteral("1")));
+    GetSysSetValue(QStringLiteral("NoSuchSetting"), value);
+    EXPECT_FALSE(value.isValid());
+}
+
+TEST_P(GlobalRoutinesTest, WithoutThePickerNothingIsChosen)
+{
+    // The program folder of the tests has no picker library yet: as a cancelled picker.
+    const QString id = query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    QString ids = QStringLiteral("kept"), values = QStringLiteral("kept");
+    EXPECT_FALSE(SelectRelatedRecords(id, QString(), ids, nullptr, false, values));
+    EXPECT_EQ(ids, "kept");
+    EXPECT_EQ(values, "kept");
+}
+
+TEST_P(GlobalRoutinesTest, DropDownsComeFromTheSheetAndTheUsersModules)
+{
+    const QString goods = query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    std::shared_ptr<IAppCache> cache;
+    ag_AppCache(cache);
+    TMdSheet *sheet = cache->GetMdSheet(goods, false);
+    ASSERT_NE(sheet, nullptr);
+    sheet->MstTbNode.firstChildElement(QStringLiteral("Specs")).setAttribute(QStringLiteral("DropDownItems"), "S,M,L");
+    QComboBox combo;
+    combo.addItem(QStringLiteral("old"));
+    FillMRUItemsFromSetting(goods, QStringLiteral("NoSuchField"), &combo);
+    EXPECT_EQ(combo.count(), 1);
+    FillMRUItemsFromSetting(goods, QStringLiteral("Specs"), &combo);
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(2), "L");
+
+    // The user's own modules decide which masters are offered.
+    QDomElement module;
+    ag_GetModuleXmlNd(module, goods);
+    ASSERT_FALSE(module.isNull());
+    const QString child = newId();
+    for (const QString &master : {goods, newId()})
+        ASSERT_EQ(execSql(QStringLiteral("insert into s_mdsheet_rlt (Id, MstMdId, MstMdCaption, ChildMdId, RltType) "
+                                         "values (:P0, :P1, 'M', :P2, 2)"),
+                          {newId(), master, child}),
+                  1);
+    QComboBox masters;
+    FillRltMasterSheets(child, &masters);
+    ASSERT_EQ(masters.count(), 1);
+    EXPECT_EQ(masters.itemData(0).toString(), goods);
+
+    masters.addItem(QStringLiteral("second"), 2);
+    masters.setCurrentIndex(0);
+    SelectComboItemByValue(2, &masters);
+    EXPECT_EQ(masters.currentIndex(), 1);
+    SelectComboItemByValue(99, &masters);
+    EXPECT_EQ(masters.currentIndex(), 1);
+}
+
+// schemakit offers its handlers to the stand-alone and the network client, not to the server side.
+class StandaloneRoutinesTest : public TSessionTest
+{
+};
+
+TEST_P(StandaloneRoutinesTest, ColumnsAreAddedAndDroppedThroughSchemakit)
+{
+    ASSERT_TRUE(AddTableField(TDTFieldInfoBase(QStringLiteral("s_goods"), 50, 1, QStringLiteral("ExtraNote"))));
+    EXPECT_EQ(execSql(QStringLiteral("update s_goods set ExtraNote = 'x' where 1 = 0")), 0);
+    ASSERT_TRUE(DropTableField(QStringLiteral("s_goods"), QStringLiteral("ExtraNote")));
+    EXPECT_ANY_THROW({
+        if (execSql(QStringLiteral("update s_goods set ExtraNote = 'x' where 1 = 0")) == -1)
+            throw 1;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(, GlobalRoutinesTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
+INSTANTIATE_TEST_SUITE_P(, StandaloneRoutinesTest, ::testing::Values(TBackend::Sqlite), backendName);

@@ -1,0 +1,352 @@
+#include "umhGlobalRoutines.h"
+
+#include "IAppCache.h"
+#include "IDBExec.h"
+#include "IDbHd.h"
+#include "IReservoir.h"
+#include "TMdSheet.h"
+#include "mhCorehubLink.h"
+#include "mhDataSet.h"
+#include "mhLoader.h"
+#include "umhFilter.h"
+#include "umhInfo.h"
+#include "umhNudInfo.h"
+#include "umhScramble.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+
+namespace
+{
+
+using TDbExecProc = void (*)(std::shared_ptr<IDBExec> &);
+using TAppCacheProc = void (*)(std::shared_ptr<IAppCache> &);
+using TIntProc = int (*)();
+using TMainHwndProc = QObject *(*)();
+using TModuleXmlNdProc = void (*)(QDomElement &, const QString &);
+using TGetDbHdProc = void (*)(std::shared_ptr<IDbHd> &, quint8);
+using TSelRltRcProc = bool (*)(QObject *, const QString &, const QString &, QString &, QString &, quint8,
+                               TFilters *);
+using TSelDepProc = bool (*)(QObject *, QString &, QString &, quint8, const QString &);
+using TSelDepUserProc = bool (*)(QObject *, QString &, QString &, quint8, quint8, const QString &);
+
+std::shared_ptr<IDBExec> exec()
+{
+    std::shared_ptr<IDBExec> e;
+    RequireCorehubProc<TDbExecProc>("ag_DbExec")(e);
+    if (!e)
+        throw TMhRegError(1, 2, QStringLiteral("系统未初始化"));
+    return e;
+}
+
+std::shared_ptr<IAppCache> appCache()
+{
+    std::shared_ptr<IAppCache> cache;
+    RequireCorehubProc<TAppCacheProc>("ag_AppCache")(cache);
+    return cache;
+}
+
+TClientDataSet openQuery(TSqlInfo &sql)
+{
+    QVariant data;
+    exec()->OpenQuery(sql, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    ds.First();
+    return ds;
+}
+
+// Table names come from sheets and callers, so only plain identifiers reach the SQL text.
+const QString &checkedName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        throw TMhRegError(1, 2, QStringLiteral("无效的表名[%1]").arg(name));
+    return name;
+}
+
+bool updateScrambled(const QString &sql, const QString &param, const QString &id, const QDomDocument &doc)
+{
+    TSqlInfo update(sql);
+    update.GetParams()->Add(param, SaveXmlToScrambled(doc));
+    update.GetParams()->Add(QStringLiteral(":ID"), id);
+    return exec()->ExecSql(update) != -1;
+}
+
+} // namespace
+
+std::unique_ptr<TMdSheet> LoadMdSheet(const QString &id)
+{
+    TSqlInfo sql(QStringLiteral("select * from s_MdSheet where ID = :ID"));
+    sql.GetParams()->Add(QStringLiteral(":ID"), id);
+    const TClientDataSet ds = openQuery(sql);
+    if (ds.IsEmpty())
+        return nullptr;
+    return std::make_unique<TMdSheet>(ds.AsString("ID"), ds.AsString("DtName"), ds.AsString("Caption"),
+                                      ds.AsString("FrameXml"));
+}
+
+bool UpdateMdSheetProperties(const TMdSheet &sheet)
+{
+    TSqlInfo sql(QStringLiteral(
+        "Update s_MdSheet  set DtName = :DtName, Caption = :Caption, IsSellObj = :IsSellObj,"
+        "IsAuditObj = :IsAuditObj,IsDetailObj = :IsDetailObj,IsChildPageObj = :IsChildPageObj,"
+        "FrameXml = :XmlStrm, Remark = :Remark,QuickQryFtName = :QuickQryFtName,IsPurchaseObj = :IsPurchaseObj,"
+        "MultiRlt = :MultiRlt,IsTouchObj = :IsTouchObj,IsChargeObj = :IsChargeObj  where ID = :ID"));
+    TParameList &p = *sql.GetParams();
+    p.Add(QStringLiteral(":DtName"), sheet.GetDtName());
+    p.Add(QStringLiteral(":Caption"), sheet.GetCaption());
+    p.Add(QStringLiteral(":IsSellObj"), sheet.GetIsSellObj());
+    p.Add(QStringLiteral(":IsAuditObj"), sheet.GetIsAuditObj());
+    p.Add(QStringLiteral(":IsDetailObj"), sheet.GetIsDetialObj());
+    p.Add(QStringLiteral(":IsChildPageObj"), sheet.GetIsChildPageObj());
+    p.Add(QStringLiteral(":XmlStrm"), SaveXmlToScrambled(sheet.XmlDoc));
+    p.Add(QStringLiteral(":Remark"), sheet.GetRemark());
+    p.Add(QStringLiteral(":QuickQryFtName"), sheet.GetQuickQryName());
+    p.Add(QStringLiteral(":IsPurchaseObj"), sheet.GetIsPurchaseObj());
+    p.Add(QStringLiteral(":MultiRlt"), sheet.GetIsMultiRltObj());
+    p.Add(QStringLiteral(":IsTouchObj"), sheet.GetIsTouchObj());
+    p.Add(QStringLiteral(":IsChargeObj"), sheet.GetIsChargeObj());
+    p.Add(QStringLiteral(":ID"), sheet.ID);
+    return exec()->ExecSql(sql) != -1;
+}
+
+bool UpdateMdSheetFrameXml(const QString &id, const QDomDocument &doc)
+{
+    return updateScrambled(QStringLiteral("Update s_MdSheet  set FrameXml = :XmlStrm where ID = :ID"),
+                           QStringLiteral(":XmlStrm"), id, doc);
+}
+
+bool UpdateMdSheetGridColXml(const QString &id, const QDomDocument &doc)
+{
+    return updateScrambled(QStringLiteral("update s_mdsheet Set GridColXml = :GridColXml  where ID = :ID"),
+                           QStringLiteral(":GridColXml"), id, doc);
+}
+
+void GetSysSetValue(const QString &name, QVariant &value)
+{
+    value = QVariant();
+    QDomDocument options;
+    appCache()->GetSysOption(false, options);
+    if (options.isNull())
+        return;
+    const QDomElement item = options.documentElement().firstChildElement(name);
+    if (!item.isNull())
+        value = item.attribute(QStringLiteral("Value"));
+}
+
+void FillMRUItemsFromSetting(const QString &mdSheetId, const QString &fieldName, QComboBox *edit)
+{
+    const TMdSheet *sheet = appCache()->GetMdSheet(mdSheetId, false);
+    if (!sheet)
+        return;
+    const QDomElement field = sheet->MstTbNode.firstChildElement(fieldName);
+    if (field.isNull())
+        return;
+    edit->clear();
+    edit->addItems(field.attribute(QStringLiteral("DropDownItems")).split(QLatin1Char(',')));
+}
+
+void SelectComboItemByValue(const QVariant &value, QComboBox *combo)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i) == value) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo)
+{
+    combo->setCurrentIndex(-1);
+    combo->clearEditText();
+    TSqlInfo sql(QStringLiteral("Select distinct mstmdid,MstMdCaption from s_mdsheet_rlt where "
+                                "(ChildMdId = :ChildMdId)and(RltType = 2)"));
+    sql.GetParams()->Add(QStringLiteral(":ChildMdId"), mdSheetId);
+    TClientDataSet ds = openQuery(sql);
+    const auto moduleNode = RequireCorehubProc<TModuleXmlNdProc>("ag_GetModuleXmlNd");
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QDomElement module;
+        moduleNode(module, ds.AsString("mstmdid"));
+        if (!module.isNull())
+            combo->addItem(ds.AsString("MstMdCaption"), ds.AsString("mstmdid"));
+    }
+}
+
+bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QString &newParentId,
+                        const QString &oldPrefix, const QString &newPrefix, int oldLevel, int newLevel)
+{
+    checkedName(table);
+    TSqlInfo read(QStringLiteral("select ID,ParentNo,TreeLevel FROM %1 WHERE ParentNo Like :Prefix").arg(table));
+    read.GetParams()->Add(QStringLiteral(":Prefix"), oldPrefix + QLatin1Char('%'));
+    TClientDataSet ds = openQuery(read);
+    TSqlInfoList list;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QString path = ds.AsString("ParentNo");
+        // LIKE also matches "_" and "%" anywhere and ignores case on MariaDB: only true prefixes move.
+        if (!path.startsWith(oldPrefix))
+            continue;
+        // Only the leading prefix is the moved part; the same text deeper down belongs to other nodes.
+        const QString newPath = newPrefix + path.mid(oldPrefix.size());
+        const bool isNode = ds.AsString("ID") == nodeId;
+        auto *update = new TSqlInfo(
+            isNode ? QStringLiteral("update %1 set ParentID = :ParentID, ParentNo = :ParentNo, "
+                                    "TreeLevel = :TreeLevel where ID = :ID").arg(table)
+                   : QStringLiteral("update %1 set ParentNo = :ParentNo, TreeLevel = :TreeLevel where ID = :ID")
+                         .arg(table));
+        list.Add(update);
+        if (isNode)
+            update->GetParams()->Add(QStringLiteral(":ParentID"), newParentId);
+        update->GetParams()->Add(QStringLiteral(":ParentNo"), newPath);
+        update->GetParams()->Add(QStringLiteral(":TreeLevel"), ds.AsInteger("TreeLevel") + newLevel - oldLevel);
+        update->GetParams()->Add(QStringLiteral(":ID"), ds.AsString("ID"));
+    }
+    if (list.Count() == 0)
+        return false;
+    return exec()->ExecTransaction(list) > 0;
+}
+
+void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount, double &storageCount)
+{
+    TSqlInfo sql(QStringLiteral("select BookCount,StorageCount from s_storage_stocks where (GoodsID = :GoodsID)"
+                                "and(StorageID = :StorageID)"));
+    sql.GetParams()->Add(QStringLiteral(":GoodsID"), goodsId);
+    sql.GetParams()->Add(QStringLiteral(":StorageID"), storageId);
+    const TClientDataSet ds = openQuery(sql);
+    bookCount = 0;
+    storageCount = 0;
+    if (ds.IsEmpty())
+        return;
+    bool ok = false;
+    const double book = ds.FieldValue("BookCount").toDouble(&ok);
+    bookCount = ok ? book : 0;
+    const double storage = ds.FieldValue("StorageCount").toDouble(&ok);
+    storageCount = ok ? storage : 0;
+}
+
+void UpdateStorageStock(TClientDataSet &dataSet, TSqlInfoList &list, const QString &qtyField, bool increase,
+                        int kind)
+{
+    const int dbType = RequireCorehubProc<TIntProc>("ag_DBType")();
+    // The unique key on (GoodsID, StorageID) makes the insert a no-op when the row exists, also when another
+    // bill made it a moment ago.
+    const QString insert =
+        QStringLiteral("Insert Into s_storage_stocks (StorageID,StorageIDValues,GoodsID,GoodsIDValues,"
+                       "StorageCount,BookCount)values(:StorageID,:StorageIDValues,:GoodsID,:GoodsIDValues,0,0)") +
+        (dbType == dbtMySql ? QStringLiteral(" ON DUPLICATE KEY UPDATE StorageID = StorageID")
+                            : QStringLiteral(" ON CONFLICT (GoodsID,StorageID) DO NOTHING"));
+    QString set;
+    if (kind == 0 || kind == 2)
+        set = QStringLiteral("BookCount = BookCount + :Qty");
+    if (kind == 1 || kind == 2)
+        set += (set.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("StorageCount = StorageCount + :Qty");
+    if (set.isEmpty())
+        throw TMhRegError(1, 2, QStringLiteral("无效的库存类型[%1]").arg(kind));
+
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        const QVariant qty = dataSet.FieldValue(qtyField);
+        const double q = qty.toDouble();
+        if (!qty.isValid() || q == 0)
+            continue;
+        const double s = increase ? q : -q;
+        const QString goods = dataSet.AsString("GoodsID");
+        const QString storage = dataSet.AsString("StorageID");
+
+        auto *row = new TSqlInfo(insert);
+        list.Add(row);
+        row->GetParams()->Add(QStringLiteral(":StorageID"), storage);
+        row->GetParams()->Add(QStringLiteral(":StorageIDValues"), dataSet.FieldValue("StorageIDValues"));
+        row->GetParams()->Add(QStringLiteral(":GoodsID"), goods);
+        row->GetParams()->Add(QStringLiteral(":GoodsIDValues"), dataSet.FieldValue("GoodsIDValues"));
+
+        auto *stock = new TSqlInfo(QStringLiteral("update s_storage_stocks set %1 where (StorageID = :StorageID) "
+                                                  "and (GoodsID = :GoodsID)").arg(set));
+        list.Add(stock);
+        stock->GetParams()->Add(QStringLiteral(":Qty"), s);
+        stock->GetParams()->Add(QStringLiteral(":StorageID"), storage);
+        stock->GetParams()->Add(QStringLiteral(":GoodsID"), goods);
+
+        auto *goodsRow = new TSqlInfo(QStringLiteral("update s_Goods set %1 where ID = :GoodsID").arg(set));
+        list.Add(goodsRow);
+        goodsRow->GetParams()->Add(QStringLiteral(":Qty"), s);
+        goodsRow->GetParams()->Add(QStringLiteral(":GoodsID"), goods);
+    }
+}
+
+bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const QString &rltMdSheetId,
+                       const QString &rltRcId)
+{
+    const TMdSheet *sheet = appCache()->GetMdSheet(mdSheetId, false);
+    if (!sheet)
+        throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
+    TSqlInfo sql(QStringLiteral("Insert Into %1_MultiRlt(MultiRcID,RltMdSheetID,RltRcID)  values "
+                                "(:MultiRcID,:RltMdSheetID,:RltRcID)").arg(checkedName(sheet->GetDtName())));
+    sql.GetParams()->Add(QStringLiteral(":MultiRcID"), multiRcId);
+    sql.GetParams()->Add(QStringLiteral(":RltMdSheetID"), rltMdSheetId);
+    sql.GetParams()->Add(QStringLiteral(":RltRcID"), rltRcId);
+    return exec()->ExecSql(sql) > 0;
+}
+
+bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QString &ids, TFilters *filters,
+                          bool multiSelect, QString &values)
+{
+    const TMdSheet *sheet = appCache()->GetMdSheet(mdSheetId, false);
+    if (!sheet)
+        throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
+    const QString table = sheet->GetDtName().toLower();
+    const auto mainHwnd = CorehubProc<TMainHwndProc>("ag_Main_hwnd");
+    QObject *window = mainHwnd ? mainHwnd() : nullptr;
+    void *handle = nullptr;
+    const TDllHandleGuard guard(handle);
+    // Without the picker library nothing was chosen, as when the user cancels.
+    if (table == QStringLiteral("s_user")) {
+        const auto pick = LoadDllProcAs<TSelDepUserProc>("formbank.dll", "Pfrm_SmSelDepUser", handle);
+        return pick && pick(window, ids, values, multiSelect, 1,
+                            fieldName.isEmpty() ? QStringLiteral("Name") : fieldName);
+    }
+    if (table == QStringLiteral("s_org")) {
+        const auto pick = LoadDllProcAs<TSelDepProc>("formbank.dll", "Pfrm_SmSelDep", handle);
+        return pick && pick(window, ids, values, multiSelect, fieldName);
+    }
+    std::unique_ptr<TFilters> own;
+    if (table == QStringLiteral("s_goods")) {
+        if (!filters) {
+            own = std::make_unique<TFilters>(QStringLiteral("s_goods"));
+            filters = own.get();
+        }
+        filters->AddBoolItem(QStringLiteral("Actived"), 2, 0);
+    }
+    const auto pick = LoadDllProcAs<TSelRltRcProc>("formbank.dll", "Pfrm_SmSelRltRc", handle);
+    return pick && pick(window, mdSheetId, fieldName, ids, values, multiSelect, filters);
+}
+
+namespace
+{
+
+template <typename F> bool withDbHd(F &&call)
+{
+    void *handle = nullptr;
+    const TDllHandleGuard guard(handle);
+    const auto getHd = LoadDllProcAs<TGetDbHdProc>("schemakit.dll", "mdh_GetDbHd", handle);
+    if (!getHd)
+        throw TMhRegError(1, 2, QStringLiteral("数据库结构库不可用[%1]").arg(DllFilePath("schemakit.dll")));
+    std::shared_ptr<IDbHd> hd;
+    getHd(hd, quint8(RequireCorehubProc<TIntProc>("ag_LoginType")()));
+    if (!hd)
+        throw TMhRegError(1, 2, QStringLiteral("数据库结构库没有提供处理器"));
+    // The handle goes before the guard frees its library.
+    return call(*hd);
+}
+
+} // namespace
+
+bool DropTableField(const QString &table, const QString &field)
+{
+    return withDbHd([&](IDbHd &hd) { return hd.DropColumn(table, field); });
+}
+
+bool AddTableField(const TDTFieldInfoBase &fieldInfo)
+{
+    return withDbHd([&](IDbHd &hd) { return hd.AddColumn(fieldInfo); });
+}

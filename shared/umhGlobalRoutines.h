@@ -1,0 +1,69 @@
+#pragma once
+
+#include "mhExport.h"
+
+#include <QDomDocument>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QComboBox;
+class TClientDataSet;
+class TDTFieldInfoBase;
+class TFilters;
+class TMdSheet;
+class TSqlInfoList;
+
+// Shared routines for module sheets and common record chores. They act on the session through corehub's
+// exports (ag_DbExec, ag_AppCache, ag_Main_hwnd, ag_LoginType, ag_DBType); executor errors reach the caller.
+
+// The sheet of the s_MdSheet row with that ID; nullptr when there is none. The caller owns it.
+MH_EXPORT std::unique_ptr<TMdSheet> LoadMdSheet(const QString &id);
+// Write the sheet's properties and document, or only its document or grid layout, back to its row; false
+// when the executor reports a failure.
+MH_EXPORT bool UpdateMdSheetProperties(const TMdSheet &sheet);
+MH_EXPORT bool UpdateMdSheetFrameXml(const QString &id, const QDomDocument &doc);
+MH_EXPORT bool UpdateMdSheetGridColXml(const QString &id, const QDomDocument &doc);
+
+// The attribute Value of the system option Name (a child of the options' root); unassigned when missing.
+MH_EXPORT void GetSysSetValue(const QString &name, QVariant &value);
+
+// The drop-down items of a main-table field of the cached sheet (its DropDownItems, split at ",") become the
+// combo's list; a missing field leaves the combo as it is.
+MH_EXPORT void FillMRUItemsFromSetting(const QString &mdSheetId, const QString &fieldName, QComboBox *edit);
+// Selects the first item whose value (item data) equals Value; no match keeps the selection.
+MH_EXPORT void SelectComboItemByValue(const QVariant &value, QComboBox *combo);
+// Clears the combo's edit text and appends the master sheets of the sheet's relations of type 2 that the
+// current user has among his modules: caption shown, master sheet ID as the item's value.
+MH_EXPORT void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo);
+
+// Moves a node of a tree table (ID, ParentID, ParentNo, TreeLevel) and its subtree under a new parent:
+// the leading OldPrefix of every path becomes NewPrefix and the levels shift by NewLevel - OldLevel, all in
+// one transaction. False when no path starts with OldPrefix.
+MH_EXPORT bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QString &newParentId,
+                                  const QString &oldPrefix, const QString &newPrefix, int oldLevel,
+                                  int newLevel);
+
+// The counters of one goods in one storage; 0 and 0 without a counter row.
+MH_EXPORT void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount,
+                              double &storageCount);
+// Appends the stock movement of the bill lines of DataSet (GoodsID, GoodsIDValues, StorageID,
+// StorageIDValues and the quantity column QtyField) to the caller's transaction: per line, the counter row
+// of the goods and storage when it is missing (never a second one), then the change of the counters of
+// s_storage_stocks and s_Goods. Kind 0 changes BookCount, 1 StorageCount, 2 both; Increase false subtracts.
+// Lines without a quantity change nothing.
+MH_EXPORT void UpdateStorageStock(TClientDataSet &dataSet, TSqlInfoList &list, const QString &qtyField,
+                                  bool increase, int kind);
+
+// Links a record of a multi-relation sheet to a record of another sheet; true when a row was written.
+MH_EXPORT bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId,
+                                 const QString &rltMdSheetId, const QString &rltRcId);
+
+// Opens the record picker that suits the sheet's table (users, departments, or records of the sheet);
+// true when the user confirmed. False, with IDs and Values unchanged, when the picker is not available.
+MH_EXPORT bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QString &ids,
+                                    TFilters *filters, bool multiSelect, QString &values);
+
+// Drop or add a column of a table of the session's database through schemakit; the handle's answer.
+MH_EXPORT bool DropTableField(const QString &table, const QString &field);
+MH_EXPORT bool AddTableField(const TDTFieldInfoBase &fieldInfo);

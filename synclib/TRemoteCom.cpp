@@ -1,0 +1,43 @@
+#include "TRemoteCom.h"
+
+#include "mhDataSet.h"
+#include "mhWire.h"
+#include "uSyncSession.h"
+#include "umhInfo.h"
+#include "umhScramble.h"
+
+// Any failure means the session is gone: the keep-alive then ends it.
+bool TRemoteCom::RefreshUser(const QString &userKey)
+{
+    try {
+        return mhwire::CallServer(*SessionPool(), QStringLiteral("RefashUsCtr"), userKey, {userKey}).toBool();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TRemoteCom::CreateTableXml(const QString &tableName, QDomDocument &xml)
+{
+    const QString key = SyncSession().UserKey;
+    const QString text =
+        mhwire::CallServer(*SessionPool(), QStringLiteral("GetDBTBStruct"), key, {tableName, key}).toString();
+    xml = QDomDocument();
+    QString error;
+    if (!text.isEmpty() && !LoadXmlFromScrambled(text, xml, &error))
+        throw TMhRegError(904, 2, QStringLiteral("表结构文档无效[%1]：%2").arg(tableName, error));
+}
+
+bool TRemoteCom::SyncRecords(const QString &tableName, const QVariant &data)
+{
+    QCborValue packet;
+    if (data.metaType() == QMetaType::fromType<QCborValue>()) {
+        packet = data.value<QCborValue>();
+    } else {
+        TClientDataSet ds;
+        ds.SetData(data);
+        packet = ds.ToCbor();
+    }
+    const QString key = SyncSession().UserKey;
+    return mhwire::CallServer(*SessionPool(), QStringLiteral("SynRcToSvc"), key, {tableName, packet, key})
+        .toBool();
+}
