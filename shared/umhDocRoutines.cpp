@@ -7,13 +7,11 @@
 #include "mhCorehubLink.h"
 #include "mhDataSet.h"
 #include "mhFormat.h"
-#include "mhGbk.h"
 #include "mhLoader.h"
 #include "uCodeRuleHd.h"
 #include "umhInfo.h"
 #include "umhUtils.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -25,29 +23,12 @@ namespace
 const QString DocFolder = QStringLiteral("CusDoc\\");
 const QString DocSheetId = QStringLiteral("{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}");
 
-// One key of the session's ini. TIniFile's readers live in corehub, which this library cannot link; the
-// file itself is plain GBK text with sections and keys found without letter case.
+// One key of the session's ini; the default when there is no session.
 QString readAppIni(const QString &section, const QString &key, const QString &def)
 {
     const auto appIni = CorehubProc<TIniFile *(*)()>("ag_AppIni");
     const TIniFile *ini = appIni ? appIni() : nullptr;
-    if (!ini)
-        return def;
-    QFile f(ini->FileName());
-    if (!f.open(QIODevice::ReadOnly))
-        return def;
-    bool inSection = false;
-    for (const QString &raw : mhgbk::decode(f.readAll()).split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
-    }
-    return def;
+    return ini ? ini->ReadString(section, key, def) : def;
 }
 
 template <typename Fn> Fn ferryProc(const char *name)
