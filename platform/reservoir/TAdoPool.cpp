@@ -57,47 +57,15 @@ TAdoPool::~TAdoPool()
         drop(std::move(entry.second));
 }
 
-int TAdoPool::GetDBType() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_dbType;
-}
 
-void TAdoPool::SetDBType(quint8 value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_dbType = value;
-}
 
-void TAdoPool::SetActive(bool value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_active = value;
-}
 
-void TAdoPool::SetOnError(TPoolErrorHandler handler)
-{
-    QMutexLocker lock(&m_mutex);
-    m_onError = std::move(handler);
-}
 
-void TAdoPool::SetConnectionTemplate(const TConnectionTemplate &conn)
-{
-    QMutexLocker lock(&m_mutex);
-    m_template = conn;
-}
 
 void TAdoPool::fail(const QString &nativeText)
 {
-    TPoolErrorHandler handler;
-    {
-        QMutexLocker lock(&m_mutex);
-        handler = m_onError;
-    }
     qCWarning(lcReservoir).noquote() << "pool" << m_id << "cannot connect:" << nativeText;
-    if (handler)
-        handler(nativeText);
-    throw TMhRegError(1, 2, nativeText);
+    Fail(1, nativeText);
 }
 
 TCustomConnection *TAdoPool::LockConnection()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IReservoir.h"
+#include "TPoolBase.h"
 
 #include <QMutex>
 #include <memory>
@@ -9,19 +9,14 @@
 // Pool of database connections, one per thread: a thread's first lock opens its connection (named after
 // the pool and the thread), later locks on that thread hand out the same one. A thread's connection is
 // closed when the thread ends, all others when the pool is released. Create it with std::make_shared.
-class TAdoPool final : public IReservoir, public std::enable_shared_from_this<TAdoPool> {
+class TAdoPool final : public TPoolBase, public std::enable_shared_from_this<TAdoPool> {
 public:
     TAdoPool();
     ~TAdoPool() override;
 
     quint8 GetPoolKind() const override { return pkDatabase; }
-    int GetDBType() const override;
-    void SetDBType(quint8 value) override;
-    void SetActive(bool value) override;
-    void SetOnError(TPoolErrorHandler handler) override;
     TCustomConnection *LockConnection() override;
     void UnlockConnection(TCustomConnection *conn) override;
-    void SetConnectionTemplate(const TConnectionTemplate &conn) override;
 
     // Closes the connection of the thread with that key (from the thread's own exit).
     void ThreadEnded(quintptr threadKey);
@@ -34,10 +29,5 @@ private:
     static void drop(std::unique_ptr<TThreadConnection> c);
 
     const int m_id;
-    mutable QMutex m_mutex;
-    TConnectionTemplate m_template;
-    TPoolErrorHandler m_onError;
-    int m_dbType = dbtNone;
-    bool m_active = false;
     std::unordered_map<quintptr, std::unique_ptr<TThreadConnection>> m_connections;
 };

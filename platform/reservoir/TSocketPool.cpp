@@ -37,49 +37,20 @@ TSocketPool::TSocketPool() = default;
 
 TSocketPool::~TSocketPool() = default;
 
-int TSocketPool::GetDBType() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_dbType;
-}
 
-void TSocketPool::SetDBType(quint8 value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_dbType = value;
-}
 
-void TSocketPool::SetActive(bool value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_active = value;
-}
 
-void TSocketPool::SetOnError(TPoolErrorHandler handler)
-{
-    QMutexLocker lock(&m_mutex);
-    m_onError = std::move(handler);
-}
 
-void TSocketPool::SetConnectionTemplate(const TConnectionTemplate &conn)
-{
-    QMutexLocker lock(&m_mutex);
-    m_template = conn;
-    // Connections to the old address are not handed out again.
-    m_idle.clear();
-}
 
 void TSocketPool::fail(const QString &nativeText)
 {
-    TPoolErrorHandler handler;
-    {
-        QMutexLocker lock(&m_mutex);
-        handler = m_onError;
-    }
     qCWarning(lcReservoir).noquote() << "application server unreachable:" << nativeText;
-    if (handler)
-        handler(nativeText);
-    throw TMhRegError(201, 2, nativeText);
+    Fail(201, nativeText);
+}
+
+void TSocketPool::TemplateChanged()
+{
+    m_idle.clear();
 }
 
 TCustomConnection *TSocketPool::LockConnection()
