@@ -1,4 +1,6 @@
 #include "mhCorehubLink.h"
+#include "IAppCache.h"
+#include "IDBExec.h"
 #include "mhLoader.h"
 #include "umhInfo.h"
 
@@ -27,4 +29,22 @@ void *RequireCorehubProcAddress(const char *procName)
     if (!proc)
         throw TMhRegError(1, 2, QStringLiteral("系统服务[%1]不可用").arg(QString::fromLatin1(procName)));
     return proc;
+}
+
+std::shared_ptr<IDBExec> SessionDbExec()
+{
+    std::shared_ptr<IDBExec> exec;
+    RequireCorehubProc<void (*)(std::shared_ptr<IDBExec> &)>("ag_DbExec")(exec);
+    if (!exec)
+        throw TMhRegError(1, 2, QStringLiteral("系统未初始化"));
+    return exec;
+}
+
+std::shared_ptr<IAppCache> SessionAppCache()
+{
+    std::shared_ptr<IAppCache> cache;
+    RequireCorehubProc<void (*)(std::shared_ptr<IAppCache> &)>("ag_AppCache")(cache);
+    if (!cache)
+        throw TMhRegError(1, 2, QStringLiteral("系统未初始化"));
+    return cache;
 }

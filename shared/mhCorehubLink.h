@@ -3,6 +3,10 @@
 #include "mhExport.h"
 
 #include <QString>
+#include <memory>
+
+class IAppCache;
+class IDBExec;
 
 // The shared library is linked by corehub, so it cannot link corehub back. Shared routines that act on the
 // session (the executor, the current user, the ini) reach corehub's exports by name; corehub stays loaded.
@@ -23,3 +27,7 @@ Fn RequireCorehubProc(const char *procName)
 {
     return reinterpret_cast<Fn>(RequireCorehubProcAddress(procName));
 }
+
+// The session's executor and application cache; raise TMhRegError "系统未初始化" when there is no session.
+MH_EXPORT std::shared_ptr<IDBExec> SessionDbExec();
+MH_EXPORT std::shared_ptr<IAppCache> SessionAppCache();

@@ -119,10 +119,7 @@ qint64 issueInTransaction(IReservoir &pool, const QString &guid, const TCounter 
 // counter is advanced only from the value just read, and read again when another session was first.
 qint64 issueThroughExecutor(const QString &guid, const TCounter &c)
 {
-    std::shared_ptr<IDBExec> exec;
-    RequireCorehubProc<void (*)(std::shared_ptr<IDBExec> &)>("ag_DbExec")(exec);
-    if (!exec)
-        throw TMhRegError(1, 2, QStringLiteral("数据库连接错误"));
+    const std::shared_ptr<IDBExec> exec = SessionDbExec();
     for (int attempt = 0; attempt < 100; ++attempt) {
         TSqlInfo read(
             QStringLiteral("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g"));

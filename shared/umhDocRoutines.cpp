@@ -1,5 +1,6 @@
 #include "umhDocRoutines.h"
 
+#include "IAppCache.h"
 #include "IDBExec.h"
 #include "TIniFile.h"
 #include "TMdSheet.h"
@@ -50,28 +51,12 @@ template <typename Fn> Fn ferryProc(const char *name)
     return reinterpret_cast<Fn>(proc);
 }
 
-std::shared_ptr<IDBExec> dbExec()
+QString documentCode()
 {
-    std::shared_ptr<IDBExec> exec;
-    RequireCorehubProc<void (*)(std::shared_ptr<IDBExec> &)>("ag_DbExec")(exec);
-    if (!exec)
-        throw TMhRegError(1, 2, QStringLiteral("数据库连接错误"));
-    return exec;
-}
-
-QString documentCode(IDBExec &exec)
-{
-    TSqlInfo sql(QStringLiteral("select ID, DtName, Caption, FrameXml from s_mdsheet where ID = :ID"));
-    sql.GetParams()->Add(QStringLiteral(":ID"), DocSheetId);
-    QVariant data;
-    exec.OpenQuery(sql, data);
-    TClientDataSet ds;
-    ds.SetData(data);
-    const TMdSheet sheet(DocSheetId, ds.AsString(QStringLiteral("DtName")),
-                         ds.AsString(QStringLiteral("Caption")),
-                         ds.AsString(QStringLiteral("FrameXml")));
     QString code;
-    TCodeRuleHd::GetCode(sheet.CodeRuleNode, false, code);
+    // Without the documents sheet there is no code rule, so the document gets no code.
+    if (const TMdSheet *sheet = SessionAppCache()->GetMdSheet(DocSheetId, false))
+        TCodeRuleHd::GetCode(sheet->CodeRuleNode, false, code);
     return code;
 }
 
@@ -111,8 +96,8 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
         return false;
     if (docId.trimmed().isEmpty())
         docId = QUuid::createUuid().toString().toUpper();
-    const std::shared_ptr<IDBExec> exec = dbExec();
-    const QString code = useCodeRule ? documentCode(*exec) : QString();
+    const std::shared_ptr<IDBExec> exec = SessionDbExec();
+    const QString code = useCodeRule ? documentCode() : QString();
     try {
         // Storing over another document's file would lose it when its row then refuses the key.
         if (handler->Exists(docId, DocFolder))
@@ -161,7 +146,7 @@ bool DeleteDocument(const QString &docId)
         GetFileHandler(false, handler);
         if (!handler)
             return false;
-        const std::shared_ptr<IDBExec> exec = dbExec();
+        const std::shared_ptr<IDBExec> exec = SessionDbExec();
         // The content is kept until the rows are gone, so a refused row deletion can put the file back.
         const std::optional<QByteArray> content = handler->GetStream(docId, DocFolder);
         if (!content && handler->Exists(docId, DocFolder))

@@ -19,8 +19,6 @@
 namespace
 {
 
-using TDbExecProc = void (*)(std::shared_ptr<IDBExec> &);
-using TAppCacheProc = void (*)(std::shared_ptr<IAppCache> &);
 using TIntProc = int (*)();
 using TMainHwndProc = QObject *(*)();
 using TModuleXmlNdProc = void (*)(QDomElement &, const QString &);
@@ -30,26 +28,10 @@ using TSelRltRcProc = bool (*)(QObject *, const QString &, const QString &, QStr
 using TSelDepProc = bool (*)(QObject *, QString &, QString &, quint8, const QString &);
 using TSelDepUserProc = bool (*)(QObject *, QString &, QString &, quint8, quint8, const QString &);
 
-std::shared_ptr<IDBExec> exec()
-{
-    std::shared_ptr<IDBExec> e;
-    RequireCorehubProc<TDbExecProc>("ag_DbExec")(e);
-    if (!e)
-        throw TMhRegError(1, 2, QStringLiteral("系统未初始化"));
-    return e;
-}
-
-std::shared_ptr<IAppCache> appCache()
-{
-    std::shared_ptr<IAppCache> cache;
-    RequireCorehubProc<TAppCacheProc>("ag_AppCache")(cache);
-    return cache;
-}
-
 TClientDataSet openQuery(TSqlInfo &sql)
 {
     QVariant data;
-    exec()->OpenQuery(sql, data);
+    SessionDbExec()->OpenQuery(sql, data);
     TClientDataSet ds;
     ds.SetData(data);
     ds.First();
@@ -70,7 +52,7 @@ bool updateScrambled(const QString &sql, const QString &param, const QString &id
     TSqlInfo update(sql);
     update.GetParams()->Add(param, SaveXmlToScrambled(doc));
     update.GetParams()->Add(QStringLiteral(":ID"), id);
-    return exec()->ExecSql(update) != -1;
+    return SessionDbExec()->ExecSql(update) != -1;
 }
 
 } // namespace
@@ -108,7 +90,7 @@ bool UpdateMdSheetProperties(const TMdSheet &sheet)
     p.Add(QStringLiteral(":IsTouchObj"), sheet.GetIsTouchObj());
     p.Add(QStringLiteral(":IsChargeObj"), sheet.GetIsChargeObj());
     p.Add(QStringLiteral(":ID"), sheet.ID);
-    return exec()->ExecSql(sql) != -1;
+    return SessionDbExec()->ExecSql(sql) != -1;
 }
 
 bool UpdateMdSheetFrameXml(const QString &id, const QDomDocument &doc)
@@ -127,7 +109,7 @@ void GetSysSetValue(const QString &name, QVariant &value)
 {
     value = QVariant();
     QDomDocument options;
-    appCache()->GetSysOption(false, options);
+    SessionAppCache()->GetSysOption(false, options);
     if (options.isNull())
         return;
     const QDomElement item = options.documentElement().firstChildElement(name);
@@ -137,7 +119,7 @@ void GetSysSetValue(const QString &name, QVariant &value)
 
 void FillMRUItemsFromSetting(const QString &mdSheetId, const QString &fieldName, QComboBox *edit)
 {
-    const TMdSheet *sheet = appCache()->GetMdSheet(mdSheetId, false);
+    const TMdSheet *sheet = SessionAppCache()->GetMdSheet(mdSheetId, false);
     if (!sheet)
         return;
     const QDomElement field = sheet->MstTbNode.firstChildElement(fieldName);
@@ -204,7 +186,7 @@ bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QStri
     }
     if (list.Count() == 0)
         return false;
-    return exec()->ExecTransaction(list) > 0;
+    return SessionDbExec()->ExecTransaction(list) > 0;
 }
 
 void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount, double &storageCount)
@@ -277,7 +259,7 @@ void UpdateStorageStock(TClientDataSet &dataSet, TSqlInfoList &list, const QStri
 bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const QString &rltMdSheetId,
                        const QString &rltRcId)
 {
-    const TMdSheet *sheet = appCache()->GetMdSheet(mdSheetId, false);
+    const TMdSheet *sheet = SessionAppCache()->GetMdSheet(mdSheetId, false);
     if (!sheet)
         throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
     TSqlInfo sql(QStringLiteral("Insert Into %1_MultiRlt(MultiRcID,RltMdSheetID,RltRcID)  values "
@@ -285,13 +267,13 @@ bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const
     sql.GetParams()->Add(QStringLiteral(":MultiRcID"), multiRcId);
     sql.GetParams()->Add(QStringLiteral(":RltMdSheetID"), rltMdSheetId);
     sql.GetParams()->Add(QStringLiteral(":RltRcID"), rltRcId);
-    return exec()->ExecSql(sql) > 0;
+    return SessionDbExec()->ExecSql(sql) > 0;
 }
 
 bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QString &ids, TFilters *filters,
                           bool multiSelect, QString &values)
 {
-    const TMdSheet *sheet = appCache()->GetMdSheet(mdSheetId, false);
+    const TMdSheet *sheet = SessionAppCache()->GetMdSheet(mdSheetId, false);
     if (!sheet)
         throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
     const QString table = sheet->GetDtName().toLower();
