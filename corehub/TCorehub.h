@@ -3,6 +3,7 @@
 #include "IDBExec.h"
 #include "IReservoir.h"
 #include "IRuleHandle.h"
+#include "TMailBatchHd.h"
 #include "TIniFile.h"
 #include "TUserInfo.h"
 #include "mhExport.h"
@@ -80,6 +81,7 @@ public:
     const QString &QueryStorageIds() const { return m_queryStorageIds; }
     const QString &QueryUserIds() const { return m_queryUserIds; }
     const QTimer *KeepAlive() const { return m_keepAlive; }
+    TMailBatchHd &MailBatches() { return m_mailBatches; }
 
 private:
     TCorehub() = default;
@@ -116,6 +118,7 @@ private:
     QString m_queryUserIds;
     QTimer *m_keepAlive = nullptr;
     QPointer<QObject> m_mainHwnd;
+    TMailBatchHd m_mailBatches;
 
     // Pool, executor, rules and state are also read from worker threads (ag_DbExec).
     mutable QMutex m_mutex;

@@ -5,6 +5,7 @@
 #include "IReservoir.h"
 #include "TIniFile.h"
 #include "TUserInfo.h"
+#include "TmhMailBatchSend.h"
 #include "mhExport.h"
 
 #include <QByteArray>
@@ -59,6 +60,10 @@ MH_EXTERN_C void ag_CurrUsQueryUserIds(QString &ids);
 // The notice popup (root "UdpMsg") at the bottom right of the screen; it frees itself when closed. Owner
 // receives the jump to a caller's record.
 MH_EXTERN_C void ag_ShowMsgunt(const QDomDocument &msg, QObject *owner);
+
+// Mail tasks: the running sender of a task (made when missing; raises 601-603) and the list of them.
+MH_EXTERN_C void ag_GetSendMailUtil(std::shared_ptr<TmhMailBatchSend> &sender, const QString &mailTaskId);
+MH_EXTERN_C TMailSenderList *ag_GetSendMailList();
 
 // Looked up by name ("corehub.dll").
 using TAgCreateIniFileProc = void (*)(quint8 loginType);

@@ -114,6 +114,16 @@ MH_EXTERN_C void ag_ShowMsgunt(const QDomDocument &msg, QObject *owner)
     form->show();
 }
 
+MH_EXTERN_C void ag_GetSendMailUtil(std::shared_ptr<TmhMailBatchSend> &sender, const QString &mailTaskId)
+{
+    sender = hub().MailBatches().GetSender(mailTaskId);
+}
+
+MH_EXTERN_C TMailSenderList *ag_GetSendMailList()
+{
+    return &hub().MailBatches().List();
+}
+
 MH_EXTERN_C bool ag_Login(const QString &loginName, const QString &pwd)
 {
     return hub().Login(loginName, pwd);

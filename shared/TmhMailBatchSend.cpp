@@ -1,0 +1,563 @@
+#include "TmhMailBatchSend.h"
+
+#include "IDBExec.h"
+#include "THPublicOp.h"
+#include "mhAppHome.h"
+#include "mhCorehubLink.h"
+#include "mhDataSet.h"
+#include "mhFormat.h"
+#include "mhGbk.h"
+#include "umhDocRoutines.h"
+#include "umhInfo.h"
+#include "umhScramble.h"
+#include "umhUtils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <QUuid>
+#include <curl/curl.h>
+#include <sodium.h>
+
+Q_LOGGING_CATEGORY(lcMail, "mh.shared.mail", QtWarningMsg)
+
+namespace
+{
+
+const QString NoMailText = QStringLiteral("没有指定邮件");
+const QString NoAddressText = QStringLiteral("没有指定邮件列表");
+const QString NoServerText = QStringLiteral("没有有效的邮件发送服务器");
+const QString StoreFolder = QStringLiteral("MailAtt\\");
+
+TClientDataSet openQuery(const QString &sql, const std::vector<QPair<QString, QVariant>> &params)
+{
+    TSqlInfo info(sql);
+    for (const auto &p : params)
+        info.GetParams()->Add(p.first, p.second);
+    QVariant data;
+    SessionDbExec()->OpenQuery(info, data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    ds.First();
+    return ds;
+}
+
+// Text that goes into a mail header line must not be able to start another header.
+bool safeHeaderText(const QString &text)
+{
+    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+}
+
+bool safeAddress(const QString &addr)
+{
+    static const QString bad = QStringLiteral("\r\n<>\",; ");
+    if (addr.isEmpty())
+        return false;
+    for (const QChar c : addr)
+        if (bad.contains(c) || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+QByteArray encodedWord(const QString &text)
+{
+    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+}
+
+QByteArray smtpUrl(const TMailSvcAccount &a)
+{
+    return QStringLiteral("smtp://%1:%2").arg(a.Host).arg(a.Port).toUtf8();
+}
+
+void setAccount(CURL *c, const TMailSvcAccount &a, const QByteArray &url, const QByteArray &user,
+                const QByteArray &pwd)
+{
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // Use TLS when the server offers it; accounts without it still work on the local network.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // An account without a password is a relay that takes mail without logging in.
+    if (!a.Pwd.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, pwd.constData());
+    }
+}
+
+// Greeting, EHLO and authentication only.
+bool connectAndLogin(const TMailSvcAccount &a)
+{
+    CURL *c = curl_easy_init();
+    if (!c)
+        return false;
+    const QByteArray url = smtpUrl(a), user = a.UserName.toUtf8(), pwd = a.Pwd.toUtf8();
+    setAccount(c, a, url, user, pwd);
+    curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_cleanup(c);
+    if (rc != CURLE_OK)
+        qCInfo(lcMail) << "mail server" << a.Host << a.Port << "refused:" << curl_easy_strerror(rc);
+    return rc == CURLE_OK;
+}
+
+struct TSendOutcome {
+    bool ok = false;
+    bool replyError = false;
+};
+
+struct TMailContent {
+    QString subject;
+    QString html;
+    QStringList attachments;                // full paths of files that exist
+    QList<QPair<QString, QString>> inlines; // ID, full path
+};
+
+TSendOutcome sendOne(const TMailSvcAccount &a, const TMailContent &m, const QString &name,
+                     const QString &addr)
+{
+    TSendOutcome out;
+    if (!safeAddress(addr) || !safeHeaderText(name))
+        return out;
+    CURL *c = curl_easy_init();
+    if (!c)
+        return out;
+    const QByteArray url = smtpUrl(a), user = a.UserName.toUtf8(), pwd = a.Pwd.toUtf8();
+    setAccount(c, a, url, user, pwd);
+    const QByteArray from = "<" + user + ">";
+    const QByteArray rcpt = "<" + addr.toUtf8() + ">";
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    curl_slist *rcpts = curl_slist_append(nullptr, rcpt.constData());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpts);
+
+    const QByteArray host = a.Host.toUtf8().isEmpty() ? QByteArray("localhost") : a.Host.toUtf8();
+    const QByteArray headerLines[] = {
+        "Subject: " + encodedWord(m.subject),
+        "From: " + encodedWord(a.UserName) + " " + from,
+        "To: " + (name.isEmpty() ? QByteArray() : encodedWord(name) + " ") + rcpt,
+        "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" + host + ">",
+        "X-Priority: 3",
+    };
+    curl_slist *headers = nullptr;
+    for (const QByteArray &h : headerLines)
+        headers = curl_slist_append(headers, h.constData());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+
+    curl_mime *mime = curl_mime_init(c);
+    // The body goes out as base64 GBK: 8-bit text labelled 7bit gets mangled by relays.
+    const QByteArray body = mhgbk::encode(m.html);
+    curl_mimepart *part = curl_mime_addpart(mime);
+    curl_mime_data(part, body.constData(), size_t(body.size()));
+    curl_mime_type(part, "text/html; charset=GBK");
+    curl_mime_encoder(part, "base64");
+    std::vector<QByteArray> keep;
+    for (const QString &path : m.attachments) {
+        keep.push_back(QFile::encodeName(path));
+        part = curl_mime_addpart(mime);
+        curl_mime_filedata(part, keep.back().constData());
+        curl_mime_encoder(part, "base64");
+    }
+    static const QMimeDatabase mimeDb;
+    std::vector<curl_slist *> partHeaders;
+    for (const auto &img : m.inlines) {
+        keep.push_back(QFile::encodeName(img.second));
+        part = curl_mime_addpart(mime);
+        curl_mime_filedata(part, keep.back().constData());
+        curl_mime_filename(part, nullptr);
+        const QString type = mimeDb.mimeTypeForFile(img.second, QMimeDatabase::MatchContent).name();
+        keep.push_back(type.startsWith(QLatin1String("image/")) ? type.toLatin1() : QByteArray("image/jpeg"));
+        curl_mime_type(part, keep.back().constData());
+        curl_mime_encoder(part, "base64");
+        curl_slist *ph = curl_slist_append(nullptr, ("Content-ID: <" + img.first.toUtf8() + ">").constData());
+        ph = curl_slist_append(ph, "Content-Disposition: inline");
+        curl_mime_headers(part, ph, 1);
+    }
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
+
+    const CURLcode rc = curl_easy_perform(c);
+    out.ok = rc == CURLE_OK;
+    if (!out.ok) {
+        long code = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+        out.replyError = code >= 400;
+        qCInfo(lcMail) << "mail to" << addr << "failed:" << curl_easy_strerror(rc) << code;
+    }
+    curl_mime_free(mime);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(rcpts);
+    curl_easy_cleanup(c);
+    return out;
+}
+
+QByteArray secretKey()
+{
+    if (sodium_init() < 0)
+        throw TMhRegError(1, 0, QStringLiteral("加密库不可用"));
+    QFile f(mhhome::homePath(QStringLiteral("mailsvc.key")));
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            throw TMhRegError(1, 0, QStringLiteral("无法读取密钥文件"));
+        const QByteArray key = f.readAll();
+        if (key.size() != crypto_secretbox_KEYBYTES)
+            throw TMhRegError(1, 0, QStringLiteral("密钥文件已损坏"));
+        return key;
+    }
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(key) != key.size())
+        throw TMhRegError(1, 0, QStringLiteral("无法写入密钥文件"));
+    return key;
+}
+
+} // namespace
+
+QString SealMailSecret(const QString &pwd)
+{
+    const QByteArray key = secretKey();
+    const QByteArray plain = pwd.toUtf8();
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(plain.constData()), quint64(plain.size()),
+                          nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+    return QString::fromLatin1(out.toBase64());
+}
+
+QString OpenMailSecret(const QString &stored)
+{
+    if (stored.isEmpty())
+        return QString();
+    const QByteArray key = secretKey();
+    const QByteArray box = QByteArray::fromBase64(stored.toLatin1());
+    const int overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    QByteArray plain(qMax(0, box.size() - overhead), Qt::Uninitialized);
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    if (box.size() < overhead ||
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
+                                   quint64(box.size() - crypto_secretbox_NONCEBYTES), nonce,
+                                   reinterpret_cast<const unsigned char *>(key.constData())) != 0)
+        throw TMhRegError(603, 0, QStringLiteral("邮件服务器密码无法解密"));
+    return QString::fromUtf8(plain);
+}
+
+QString MailTempDir()
+{
+    QString dir = QDir(mhhome::programDir()).filePath(QStringLiteral("TempDoc"));
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/');
+}
+
+QString RewriteInlineImages(const QString &html)
+{
+    static const QString tag = QStringLiteral("<IMG");
+    static const QString src = QStringLiteral("src=\"");
+    QString rest = html;
+    QString result;
+    int at;
+    while ((at = rest.indexOf(tag)) >= 0) {
+        result += rest.left(at);
+        rest = rest.mid(at);
+        const int end = rest.indexOf(QLatin1Char('>'));
+        const QString old = end < 0 ? rest : rest.left(end + 1);
+        QString value;
+        const int s = old.indexOf(src);
+        if (s >= 0) {
+            const int e = old.indexOf(QLatin1Char('"'), s + src.size());
+            value = e < 0 ? old.mid(s + src.size()) : old.mid(s + src.size(), e - s - src.size());
+        }
+        const QString fileName =
+            QFileInfo(QString(value).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        result += QStringLiteral("<IMG src=\"cid:%1\" alt=\"%2\" name = \"%2\" >").arg(value, fileName);
+        rest = rest.mid(old.size());
+    }
+    return result + rest;
+}
+
+TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &taskId)
+    : m_taskId(taskId), m_ownerList(ownerList)
+{
+    const QString idParam = QStringLiteral(":ID");
+    TClientDataSet task =
+        openQuery(QStringLiteral("Select * from s_mailtask where ID = :ID"), {{idParam, taskId}});
+    m_taskName = task.AsString(QStringLiteral("Name"));
+    m_taskRemark = task.AsString(QStringLiteral("Remark"));
+    const QString mailId = task.AsString(QStringLiteral("MailID"));
+    m_currNodeName = task.AsString(QStringLiteral("AddCurrNdName")).trimmed();
+    if (!m_currNodeName.isEmpty()) {
+        m_sent = int(task.AsInteger(QStringLiteral("SentsuccessfulCount")));
+        m_failed = int(task.AsInteger(QStringLiteral("SendFailureCount")));
+        m_processed = m_sent + m_failed;
+    }
+    if (mailId.isEmpty())
+        throw TMhRegError(601, 0, NoMailText);
+
+    TClientDataSet adds =
+        openQuery(QStringLiteral("select * from s_mailtask_adds where id = :ID"), {{idParam, taskId}});
+    if (adds.IsEmpty() || !LoadXmlFromScrambled(adds.AsString(QStringLiteral("AddsStream")), m_addresses))
+        throw TMhRegError(602, 0, NoAddressText);
+
+    m_svcListIds = task.AsString(QStringLiteral("SvcListIds"));
+    if (m_svcListIds.trimmed().isEmpty())
+        throw TMhRegError(603, 0, NoServerText);
+    loadServers(m_svcListIds);
+    if (!ConnectSmtpAccount())
+        throw TMhRegError(603, 0, NoServerText);
+
+    fetchFiles(mailId);
+
+    TClientDataSet mail =
+        openQuery(QStringLiteral("Select * from s_mail where id = :ID"), {{idParam, mailId}});
+    m_htmlBody = RewriteInlineImages(mail.AsString(QStringLiteral("HtmlSteam")));
+    m_subject = mail.AsString(QStringLiteral("Subject"));
+}
+
+TmhMailBatchSend::~TmhMailBatchSend() = default;
+
+// The ID list is bound item by item, never pasted into the statement; the listed order is the order tried.
+void TmhMailBatchSend::loadServers(const QString &svcListIds)
+{
+    QStringList ids;
+    for (QString id : svcListIds.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        id = id.trimmed();
+        if (id.size() >= 2 && id.startsWith(QLatin1Char('\'')) && id.endsWith(QLatin1Char('\'')))
+            id = id.mid(1, id.size() - 2);
+        if (!id.isEmpty())
+            ids << id;
+    }
+    if (ids.isEmpty())
+        return;
+    QStringList marks;
+    std::vector<QPair<QString, QVariant>> params;
+    for (int i = 0; i < ids.size(); ++i) {
+        marks << QStringLiteral(":Svc%1").arg(i);
+        params.emplace_back(marks.last(), ids.at(i));
+    }
+    TClientDataSet ds = openQuery(
+        QStringLiteral("Select * from s_mailsvc where ID in (%1)").arg(marks.join(QLatin1Char(','))), params);
+    std::vector<TMailSvcAccount> found;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TMailSvcAccount a;
+        a.ID = ds.AsString(QStringLiteral("ID"));
+        a.Host = ds.AsString(QStringLiteral("SvcHost"));
+        a.Port = int(ds.AsInteger(QStringLiteral("SvcPort")));
+        a.UserName = ds.AsString(QStringLiteral("UserName"));
+        a.Pwd = OpenMailSecret(ds.AsString(QStringLiteral("Pwd")));
+        found.push_back(a);
+    }
+    for (const QString &id : ids)
+        for (const TMailSvcAccount &a : found)
+            if (a.ID.compare(id, Qt::CaseInsensitive) == 0)
+                m_servers.push_back(a);
+}
+
+void TmhMailBatchSend::fetchFiles(const QString &mailId)
+{
+    TClientDataSet atts = openQuery(QStringLiteral("select * from s_mailatt where MailId = :MailId"),
+                                    {{QStringLiteral(":MailId"), mailId}});
+    if (atts.IsEmpty())
+        return;
+    std::shared_ptr<IFileHandle> store;
+    GetFileHandler(false, store);
+    const QString temp = MailTempDir();
+    for (atts.First(); !atts.Eof(); atts.Next()) {
+        const QString id = atts.AsString(QStringLiteral("ID"));
+        // Only the last path component: a stored name must not place a file outside the folder.
+        const QString fileName =
+            QFileInfo(atts.AsString(QStringLiteral("FileName")).replace(QLatin1Char('\\'), QLatin1Char('/')))
+                .fileName();
+        if (atts.AsInteger(QStringLiteral("AttType")) != 0) {
+            const QString local = QFileInfo(id).fileName();
+            if (!local.isEmpty() && store)
+                store->GetFile(id, temp + local, StoreFolder);
+            m_inlineImages << id;
+        } else {
+            if (!fileName.isEmpty() && store)
+                store->GetFile(id, temp + fileName, StoreFolder);
+            m_attachments << fileName;
+        }
+    }
+}
+
+QString TmhMailBatchSend::CurrNodeName() const
+{
+    QMutexLocker lock(&m_nodeLock);
+    return m_currNodeName;
+}
+
+void TmhMailBatchSend::setCurrNodeName(const QString &name)
+{
+    QMutexLocker lock(&m_nodeLock);
+    m_currNodeName = name;
+}
+
+const TMailSvcAccount *TmhMailBatchSend::CurrentAccount() const
+{
+    return m_serverIndex < int(m_servers.size()) ? &m_servers[size_t(m_serverIndex)] : nullptr;
+}
+
+bool TmhMailBatchSend::ConnectSmtpAccount()
+{
+    for (; m_serverIndex < int(m_servers.size()); ++m_serverIndex)
+        if (connectAndLogin(m_servers[size_t(m_serverIndex)]))
+            return true;
+    return false;
+}
+
+void TmhMailBatchSend::SendMailTaskBody()
+{
+    if (!ConnectSmtpAccount())
+        throw TMhRegError(603, 0, NoServerText);
+    TMailContent content;
+    content.subject = m_subject;
+    content.html = m_htmlBody;
+    const QString temp = MailTempDir();
+    for (const QString &name : m_attachments)
+        if (!name.isEmpty() && QFileInfo::exists(temp + name))
+            content.attachments << temp + name;
+    for (const QString &id : m_inlineImages) {
+        const QString local = QFileInfo(id).fileName();
+        if (!local.isEmpty() && safeHeaderText(id) && QFileInfo::exists(temp + local))
+            content.inlines << qMakePair(id, temp + local);
+    }
+
+    const QDomElement root = m_addresses.documentElement();
+    QDomElement node;
+    const QString resume = CurrNodeName();
+    if (!resume.isEmpty())
+        node = root.firstChildElement(resume);
+    if (node.isNull())
+        node = root.firstChildElement();
+    for (; !node.isNull(); node = node.nextSiblingElement()) {
+        setCurrNodeName(node.tagName());
+        const TSendOutcome out = sendOne(*CurrentAccount(), content, node.attribute(QStringLiteral("Name")),
+                                         node.attribute(QStringLiteral("Add")).trimmed());
+        if (out.ok) {
+            ++m_sent;
+        } else {
+            ++m_failed;
+            if (out.replyError && !ConnectSmtpAccount()) {
+                ++m_processed;
+                throw TMhRegError(603, 0, NoServerText);
+            }
+        }
+        ++m_processed;
+    }
+}
+
+void TmhMailBatchSend::FinishMailTask()
+{
+    const bool aborted = !m_abortText.isEmpty();
+    TSqlInfo sql;
+    TParameList *p = sql.GetParams();
+    p->Add(QStringLiteral(":Total"), GetMailRecipientCount(this));
+    p->Add(QStringLiteral(":Sent"), SentCount());
+    p->Add(QStringLiteral(":Failed"), FailedCount());
+    p->Add(QStringLiteral(":ID"), m_taskId);
+    if (aborted) {
+        // A run that stopped early is not finished: keep the resume point so the task can go on.
+        sql.SetSql(
+            QStringLiteral("Update s_mailtask set TotalEmailCount = :Total,SentsuccessfulCount = :Sent,"
+                           "SendFailureCount = :Failed,AddCurrNdName = :Node where id = :ID"));
+        p->Add(QStringLiteral(":Node"), CurrNodeName());
+    } else {
+        setCurrNodeName(QString());
+        sql.SetSql(QStringLiteral("Update s_mailtask set State = 3,TotalEmailCount = :Total,"
+                                  "SentsuccessfulCount = :Sent,SendFailureCount = :Failed,Process = 100,"
+                                  "AddCurrNdName = :Node,ComplateTime = :Time where id = :ID"));
+        p->Add(QStringLiteral(":Node"), QStringLiteral(""));
+        p->Add(QStringLiteral(":Time"),
+               FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), QDateTime::currentDateTime()));
+    }
+    try {
+        SessionDbExec()->ExecSql(sql);
+    } catch (const TMhRegError &e) {
+        qCWarning(lcMail) << "mail task row not written:" << e.Message();
+    }
+
+    QDomDocument msg = NewUdpMsgXml(16);
+    QString text = QString::number(SentCount()) + QStringLiteral("封邮件成功发送");
+    if (aborted)
+        text += QStringLiteral("，") + m_abortText;
+    msg.documentElement().setAttribute(QStringLiteral("MessagesStr"), text);
+    using TShowMsgunt = void (*)(const QDomDocument &, QObject *);
+    if (auto show = CorehubProc<TShowMsgunt>("ag_ShowMsgunt")) {
+        try {
+            show(msg, nullptr);
+        } catch (const TMhRegError &e) {
+            qCWarning(lcMail) << "notice not shown:" << e.Message();
+        }
+    }
+
+    if (m_onFinished) {
+        const TFinishedEvent finished = m_onFinished;
+        finished(this);
+        return;
+    }
+    if (m_ownerList)
+        for (int i = 0; i < m_ownerList->size(); ++i)
+            if (m_ownerList->at(i).second.get() == this) {
+                m_ownerList->removeAt(i); // may free this sender
+                return;
+            }
+}
+
+void StartMailSend(TmhMailBatchSend *sender)
+{
+    auto *worker = new THPublicOp(true);
+    worker->SetSynchronized(0);
+    worker->SetOnExecute([sender](QObject *) {
+        try {
+            sender->SendMailTaskBody();
+        } catch (const TMhRegError &e) {
+            sender->m_abortText = e.Message();
+            throw;
+        } catch (...) {
+            sender->m_abortText = QStringLiteral("邮件发送中断");
+            throw;
+        }
+    });
+    QObject::connect(worker, &QThread::finished, QCoreApplication::instance(),
+                     [sender]() { sender->FinishMailTask(); });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    sender->m_abortText.clear();
+    sender->m_worker = worker;
+    worker->start();
+    if (!worker->isRunning() && !worker->isFinished()) {
+        delete worker;
+        sender->m_worker = nullptr;
+    }
+}
+
+int GetMailRecipientCount(TmhMailBatchSend *sender)
+{
+    int n = 0;
+    for (QDomElement e = sender->Addresses().documentElement().firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement())
+        ++n;
+    return n;
+}
+
+void LoadMailAttachments(const QString &mailId)
+{
+    TClientDataSet atts = openQuery(QStringLiteral("Select ID from s_mailatt where MailID = :MailId"),
+                                    {{QStringLiteral(":MailId"), mailId}});
+    if (atts.IsEmpty())
+        return;
+    std::shared_ptr<IFileHandle> store;
+    GetFileHandler(true, store);
+    if (!store)
+        return;
+    const QString temp = MailTempDir();
+    for (atts.First(); !atts.Eof(); atts.Next()) {
+        const QString id = atts.AsString(QStringLiteral("ID"));
+        const QString local = QFileInfo(id).fileName();
+        if (!local.isEmpty())
+            store->GetFile(id, temp + local, StoreFolder);
+    }
+}
