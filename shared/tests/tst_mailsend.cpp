@@ -144,13 +144,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/MailAtt")));
         GetFileHandler(false, store);
         ASSERT_NE(store, nullptr);
-        // Only where the system schema lacks them.
-        exec("create table if not exists s_mailtask (ID varchar(38) primary key, Name varchar(100),"
-             " Remark varchar(255), MailID varchar(38), AddCurrNdName varchar(50), State integer,"
-             " TotalEmailCount integer, SentsuccessfulCount integer, SendFailureCount integer,"
-             " Process integer, SvcListIds varchar(255), ComplateTime varchar(20))");
-        exec("create table if not exists s_mailsvc (ID varchar(38) primary key, SvcHost varchar(100),"
-             " SvcPort integer, UserName varchar(100), Pwd varchar(255))");
         tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
         exec("insert into s_mailsvc (ID, SvcHost, SvcPort, UserName, Pwd) values (?, ?, ?, ?, ?)",
              {"SVC-OK", smtp.host, smtp.port, "sender@example.com", QString()});
