@@ -27,6 +27,8 @@ TMhRegError::TMhRegError(int code, int kind, const QString &message)
 // Out of line so the type's identity lives in the shared library alone.
 TMhRegError::~TMhRegError() = default;
 
+#include "mhFormat.h"
+
 #include <QDateTime>
 
 void TParame::SetName(const QString &name)
@@ -53,8 +55,7 @@ void TParame::SetValue(const QVariant &value)
     case QMetaType::QDateTime:
     case QMetaType::QDate:
         // An empty date is a null parameter, not the text "".
-        m_value = value.toDateTime().isValid() ? QVariant(value.toDateTime().toString("yyyy-MM-dd hh:mm:ss"))
-                                               : QVariant();
+        m_value = value.toDateTime().isValid() ? QVariant(DateTimeToSqlText(value.toDateTime())) : QVariant();
         break;
     default:
         m_value = value;

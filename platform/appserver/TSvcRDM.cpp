@@ -3,6 +3,7 @@
 #include "TUserInfo.h"
 #include "corehub.h"
 #include "mhDataSet.h"
+#include "mhFormat.h"
 #include "mhWire.h"
 #include "synclib.h"
 #include "umhInfo.h"
@@ -183,7 +184,7 @@ QCborValue TSvcRDM::execTransaction(const QCborArray &a)
 
 QCborValue TSvcRDM::getServerTime()
 {
-    return exec()->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return DateTimeToSqlText(exec()->GetServerTime());
 }
 
 // rdDSPPublic(CommandText, Params): the command text is the session key followed by the select; the
