@@ -1,0 +1,95 @@
+#include "TmhCurrencyEdit.h"
+
+#include "mhFormat.h"
+
+#include <QApplication>
+#include <QRegularExpressionValidator>
+
+TmhCurrencyEdit::TmhCurrencyEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\s*-?[\d,]*(\.\d*)?\s*)")),
+                                                 this));
+    connect(this, &QLineEdit::returnPressed, this, [this] {
+        commitText();
+        showValue();
+    });
+    showValue();
+}
+
+void TmhCurrencyEdit::SetProperties(const TCurrencyEditProperties &props)
+{
+    m_props = props;
+    if (m_value.isValid())
+        m_value = QVariant::fromValue(rounded(m_value.value<TCurrency>()));
+    showValue();
+}
+
+void TmhCurrencyEdit::SetNullString(const QString &text)
+{
+    m_nullString = text;
+    showValue();
+}
+
+void TmhCurrencyEdit::SetValue(const QVariant &value)
+{
+    QVariant v;
+    if (value.isValid() && !value.isNull() &&
+        !(value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())) {
+        const TCurrency c = value.metaType() == QMetaType::fromType<TCurrency>() ? value.value<TCurrency>()
+                                                                                 : TCurrency::FromVariant(value);
+        v = QVariant::fromValue(rounded(c));
+    }
+    const bool changed = v.isValid() != m_value.isValid() ||
+                         (v.isValid() && v.value<TCurrency>() != m_value.value<TCurrency>());
+    m_value = v;
+    showValue();
+    if (changed)
+        emit ValueChanged(this);
+}
+
+void TmhCurrencyEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    showValue();
+}
+
+void TmhCurrencyEdit::focusOutEvent(QFocusEvent *event)
+{
+    commitText();
+    QLineEdit::focusOutEvent(event);
+    showValue();
+}
+
+void TmhCurrencyEdit::commitText()
+{
+    if (isReadOnly())
+        return;
+    const QString text = this->text().trimmed();
+    TCurrency c;
+    if (text.isEmpty() || text == QLatin1String("-")) {
+        SetValue(QVariant());
+    } else if (TCurrency::TryParse(QString(text).remove(QLatin1Char(',')), c)) {
+        SetValue(QVariant::fromValue(c));
+    } else {
+        // Out of range: keep the last good value rather than a wrong one.
+        QApplication::beep();
+        showValue();
+    }
+}
+
+TCurrency TmhCurrencyEdit::rounded(const TCurrency &value) const
+{
+    return value.Round(qMax(m_props.DecimalPlaces, 0));
+}
+
+void TmhCurrencyEdit::showValue()
+{
+    QString text;
+    if (!m_value.isValid())
+        text = hasFocus() ? QString() : m_nullString;
+    else
+        text = FormatFloat(hasFocus() ? m_props.EditFormat : m_props.DisplayFormat, m_value.value<TCurrency>());
+    if (text != this->text())
+        setText(text);
+}
