@@ -31,6 +31,9 @@ struct TConnectionTemplate {
     // the traffic; every socket read and write gives up after TimeoutMs.
     bool Intercept = false;
     int TimeoutMs = 30000;
+    // Database pools: a connection left unused this long is checked before it is handed out again, and
+    // opened anew when the server has dropped it (idle timeout, restart); 0 checks at every first lock.
+    int IdleCheckMs = 60000;
 };
 
 // A connection taken out of a pool.

@@ -4,7 +4,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
 #include <QUuid>
+#include <functional>
 
 namespace mhtest {
 
@@ -52,13 +54,14 @@ bool serverInfo(const QString &server, ServerInfo &info)
     return info.port > 0;
 }
 
-QString freshMariaDatabase(const QString &name)
+// Runs the work on a fresh administrator connection to the harness's MariaDB; false when it cannot be reached.
+static bool withMariaAdmin(const std::function<void(QSqlQuery &)> &work)
 {
     ServerInfo info;
     if (!serverInfo("mariadb", info))
-        return {};
+        return false;
     const QString conn = "mhtest-admin-" + QUuid::createUuid().toString(QUuid::Id128);
-    QString result;
+    bool reached = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conn);
         db.setHostName(info.host);
@@ -66,20 +69,45 @@ QString freshMariaDatabase(const QString &name)
         db.setUserName(info.user);
         db.setPassword(info.password);
         if (db.open()) {
+            reached = true;
             QSqlQuery q(db);
-            if (q.exec("DROP DATABASE IF EXISTS `" + name + "`")
-                && q.exec("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"))
-                result = name;
-            else
-                qWarning("cannot create test database %s: %s", qPrintable(name),
-                         qPrintable(q.lastError().text()));
+            work(q);
         } else {
             qWarning("cannot reach test MariaDB: %s", qPrintable(db.lastError().text()));
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(conn);
+    return reached;
+}
+
+QString freshMariaDatabase(const QString &name)
+{
+    QString result;
+    withMariaAdmin([&](QSqlQuery &q) {
+        if (q.exec("DROP DATABASE IF EXISTS `" + name + "`")
+            && q.exec("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"))
+            result = name;
+        else
+            qWarning("cannot create test database %s: %s", qPrintable(name), qPrintable(q.lastError().text()));
+    });
     return result;
+}
+
+bool killMariaSession(qint64 connectionId)
+{
+    bool done = false;
+    withMariaAdmin([&](QSqlQuery &q) {
+        done = q.exec("KILL " + QString::number(connectionId));
+        for (int i = 0; done && i < 100; ++i) {
+            if (!q.exec("select count(*) from information_schema.PROCESSLIST where ID = " +
+                        QString::number(connectionId)) ||
+                !q.next() || q.value(0).toInt() == 0)
+                break;
+            QThread::msleep(20);
+        }
+    });
+    return done;
 }
 
 } // namespace mhtest

@@ -21,6 +21,9 @@ bool underCi();
 
 // Creates (or empties) a database on the harness's MariaDB and returns its name.
 QString freshMariaDatabase(const QString &name);
+// Ends a session of the harness's MariaDB, the way an idle timeout or a server restart ends it, and waits
+// until the server has let it go; false when that could not be done.
+bool killMariaSession(qint64 connectionId);
 
 // Folder of the programs and libraries under test.
 QString binDir();

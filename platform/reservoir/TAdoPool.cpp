@@ -3,6 +3,7 @@
 #include "TSessionSetup.h"
 #include "umhInfo.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QThread>
@@ -17,6 +18,9 @@ public:
 
     QString Name;
     QSqlDatabase Db;
+    // Only the owning thread touches these: how deep its locks nest, and the time since the last one ended.
+    int Depth = 0;
+    QElapsedTimer SinceUse;
 };
 
 namespace {
@@ -57,11 +61,6 @@ TAdoPool::~TAdoPool()
         drop(std::move(entry.second));
 }
 
-
-
-
-
-
 void TAdoPool::fail(const QString &nativeText)
 {
     qCWarning(lcReservoir).noquote() << "pool" << m_id << "cannot connect:" << nativeText;
@@ -95,9 +94,16 @@ TCustomConnection *TAdoPool::LockConnection()
     }
     if (!problem.isEmpty())
         fail(problem);
-    // Only this thread uses its connection, so it is opened outside the lock.
+    // Only this thread uses its connection, so it is checked and opened outside the lock. A nested lock
+    // never reopens: the outer one may be inside a transaction.
+    if (c->Depth == 0 && c->Db.isOpen() && c->SinceUse.isValid() && c->SinceUse.elapsed() >= conn.IdleCheckMs &&
+        !TSessionSetup::ForProvider(conn.Provider)->IsAlive(c->Db)) {
+        qCWarning(lcReservoir) << "pool" << m_id << "reopens a connection the server dropped";
+        c->Db.close();
+    }
     if (!c->Db.isOpen())
         open(*c, conn);
+    ++c->Depth;
     return c;
 }
 
@@ -123,8 +129,13 @@ void TAdoPool::UnlockConnection(TCustomConnection *conn)
         return;
     QMutexLocker lock(&m_mutex);
     const auto it = m_connections.find(currentThreadKey());
-    if (it == m_connections.end() || it->second.get() != conn)
+    if (it == m_connections.end() || it->second.get() != conn) {
         qCWarning(lcReservoir) << "pool" << m_id << "got a connection back on a thread it does not belong to";
+        return;
+    }
+    TThreadConnection &c = *it->second;
+    if (c.Depth > 0 && --c.Depth == 0)
+        c.SinceUse.restart();
 }
 
 void TAdoPool::ThreadEnded(quintptr threadKey)

@@ -35,6 +35,9 @@ public:
         }
         return sqlitefn::RegisterMySqlFunctions(access, error);
     }
+
+    // A file does not drop its connections.
+    bool IsAlive(QSqlDatabase &) const override { return true; }
 };
 
 // MariaDB/MySQL: rows matched (not only changed) count as affected, backslashes in literals are plain
@@ -64,6 +67,12 @@ public:
             }
         }
         return true;
+    }
+
+    bool IsAlive(QSqlDatabase &db) const override
+    {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT 1"));
     }
 };
 

@@ -17,4 +17,6 @@ public:
     virtual void Configure(QSqlDatabase &db, const TConnectionTemplate &conn) const = 0;
     // Runs on the open connection; false with the native text when the session cannot be prepared.
     virtual bool Prepare(QSqlDatabase &db, QString &error) const = 0;
+    // False when the server no longer answers on the open connection.
+    virtual bool IsAlive(QSqlDatabase &db) const = 0;
 };

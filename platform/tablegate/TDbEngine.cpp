@@ -3,6 +3,7 @@
 #include "umhInfo.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <sqlite3.h>
@@ -12,11 +13,25 @@ TClientDataSet TDbEngine::ReadAll(QSqlQuery &q) const
     return TClientDataSet::FromQuery(q);
 }
 
+void TDbEngine::ForgetLostConnection(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (db.isOpen() && Of(db).ConnectionLost(error))
+        QSqlDatabase(db).close();
+}
+
 namespace {
 
 class TMariaEngine final : public TDbEngine {
 public:
     QString BeginSql() const override { return QStringLiteral("START TRANSACTION"); }
+
+    // Server gone away, lost during a query, killed, or closed for inactivity.
+    bool ConnectionLost(const QSqlError &error) const override
+    {
+        static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("1927"),
+                                       QStringLiteral("4031")};
+        return codes.contains(error.nativeErrorCode());
+    }
 };
 
 // SQLite reports a column's declared type to Qt only for a few spellings (DATETIME, INT(11) and BIGINT

@@ -16,9 +16,10 @@ namespace {
 
 // The database's message goes to the log and to the caller; the statement only to the debug log, since
 // a caller may have written values into it.
-QString failure(const QSqlQuery &q, const QString &sql)
+QString failure(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql)
 {
     const QString text = q.lastError().text();
+    TDbEngine::ForgetLostConnection(db, q.lastError());
     qCWarning(lcTablegate).noquote() << "statement failed:" << text;
     qCDebug(lcTablegate).noquote() << "failed statement:" << sql;
     return text;
@@ -46,7 +47,7 @@ void TLocalDBExec::OpenQuery(const TSqlInfo &sql, QVariant &data)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!bound.Exec(q))
-        throw TMhRegError(1, 2, failure(q, sql.GetSql()));
+        throw TMhRegError(1, 2, failure(db, q, sql.GetSql()));
     data = TDbEngine::Of(db).ReadAll(q).Data();
 }
 
@@ -54,9 +55,10 @@ int TLocalDBExec::ExecSql(const TSqlInfo &sql)
 {
     const TBoundSql bound(sql);
     const TConnectionLock lock(*m_pool);
-    QSqlQuery q(database(lock));
+    const QSqlDatabase db = database(lock);
+    QSqlQuery q(db);
     if (!bound.Exec(q)) {
-        failure(q, sql.GetSql());
+        failure(db, q, sql.GetSql());
         return -1;
     }
     return q.numRowsAffected();
@@ -78,7 +80,7 @@ int TLocalDBExec::ExecTransaction(const TSqlInfoList &list)
     QSqlQuery q(db);
     for (size_t i = 0; i < bound.size(); ++i) {
         if (!bound[i].Exec(q))
-            throw TMhRegError(302, 2, failure(q, list.GetItem(int(i))->GetSql()));
+            throw TMhRegError(302, 2, failure(db, q, list.GetItem(int(i))->GetSql()));
     }
     transaction.Commit();
     return 1;
@@ -97,10 +99,11 @@ void TLocalDBExec::SetUserKey(const QString &)
 QDateTime TLocalDBExec::GetServerTime()
 {
     const TConnectionLock lock(*m_pool);
-    QSqlQuery q(database(lock));
+    const QSqlDatabase db = database(lock);
+    QSqlQuery q(db);
     // now() is the server's clock on MariaDB and the registered local clock on SQLite.
     if (!q.exec(QStringLiteral("select now()")) || !q.next())
-        throw TMhRegError(1, 2, failure(q, q.lastQuery()));
+        throw TMhRegError(1, 2, failure(db, q, q.lastQuery()));
     const QVariant v = q.value(0);
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();

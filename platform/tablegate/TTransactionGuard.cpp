@@ -12,14 +12,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcTablegate)
 TTransactionGuard::TTransactionGuard(const QSqlDatabase &db, const TDbEngine &engine) : m_db(db)
 {
     QSqlQuery q(m_db);
-    if (!q.exec(engine.BeginSql()))
+    if (!q.exec(engine.BeginSql())) {
+        TDbEngine::ForgetLostConnection(m_db, q.lastError());
         throw TMhRegError(302, 2, q.lastError().text());
+    }
     m_open = true;
 }
 
 TTransactionGuard::~TTransactionGuard()
 {
-    if (!m_open)
+    // A connection closed after it was lost has no transaction left to roll back.
+    if (!m_open || !m_db.isOpen())
         return;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("ROLLBACK")))
@@ -29,7 +32,9 @@ TTransactionGuard::~TTransactionGuard()
 void TTransactionGuard::Commit()
 {
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("COMMIT")))
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        TDbEngine::ForgetLostConnection(m_db, q.lastError());
         throw TMhRegError(302, 2, q.lastError().text());
+    }
     m_open = false;
 }

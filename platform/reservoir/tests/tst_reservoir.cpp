@@ -123,3 +123,28 @@ TEST(Pool, RefusesConnectionsUntilActiveAndForUnknownDrivers)
     pool->SetActive(true);
     EXPECT_THROW(pool->LockConnection(), TMhRegError);
 }
+
+TEST(MariaPool, AConnectionTheServerDroppedIsOpenedAnewOnlyAtAnOuterLock)
+{
+    mhtest::ServerInfo info;
+    MHTEST_REQUIRE_SERVER("mariadb", info);
+    TConnectionTemplate t = mariaTemplate(info);
+    t.IdleCheckMs = 0;
+    const std::shared_ptr<IReservoir> pool = newPool(t, dbtMySql);
+    ASSERT_TRUE(pool);
+    QString first;
+    {
+        const TConnectionLock outer(*pool);
+        first = scalar(databaseOf(outer.Connection()), "select connection_id()");
+        ASSERT_TRUE(mhtest::killMariaSession(first.toLongLong()));
+        // The outer lock may be inside a transaction, so a nested one must not switch sessions under it.
+        const TConnectionLock inner(*pool);
+        EXPECT_TRUE(scalar(databaseOf(inner.Connection()), "select 1").startsWith("<failed"));
+    }
+    const TConnectionLock again(*pool);
+    const QSqlDatabase db = databaseOf(again.Connection());
+    const QString second = scalar(db, "select connection_id()");
+    EXPECT_FALSE(second.startsWith("<failed"));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(scalar(db, "select instr(@@session.sql_mode, 'NO_BACKSLASH_ESCAPES') > 0"), "1");
+}

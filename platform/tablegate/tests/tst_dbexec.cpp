@@ -335,3 +335,34 @@ TEST_P(DbExecTest, EveryThreadRunsOnItsOwnConnection)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbExecTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
                          backendName);
+
+// The pool checks an idle connection only after a while; a statement that finds the session gone fails,
+// and the one after it runs on a new session.
+TEST(MariaDbExec, AfterTheServerDropsTheSessionOnlyOneStatementFails)
+{
+    mhtest::ServerInfo info;
+    MHTEST_REQUIRE_SERVER("mariadb", info);
+    const TConnectionTemplate t = mariaTemplate(info);
+    const std::shared_ptr<IReservoir> pool = newPool(t, dbtMySql);
+    ASSERT_TRUE(pool);
+    std::shared_ptr<IDBExec> exec;
+    dh_GetLocalDBExec(exec, pool);
+    const auto sessionId = [&] {
+        QVariant data;
+        exec->OpenQuery(*stmt("select connection_id() as Id"), data);
+        TClientDataSet ds;
+        ds.SetData(data);
+        return ds.FieldValue(0).toLongLong();
+    };
+    const qint64 first = sessionId();
+    ASSERT_TRUE(mhtest::killMariaSession(first));
+    EXPECT_THROW(sessionId(), TMhRegError);
+    const qint64 second = sessionId();
+    EXPECT_NE(second, first);
+
+    ASSERT_TRUE(mhtest::killMariaSession(second));
+    TSqlInfoList list;
+    list.Add(stmt("select 1").release());
+    EXPECT_THROW(exec->ExecTransaction(list), TMhRegError);
+    EXPECT_EQ(exec->ExecSql(*stmt("do 1")), 0);
+}
