@@ -205,9 +205,14 @@ TClientDataSet TAppCache::dataSet(QVariant &held, bool refresh, const QString &s
         TCorehub::Instance().SessionExec()->OpenQuery(query, data);
         held = data;
     }
+    return copyOf(held);
+}
+
+TClientDataSet TAppCache::copyOf(const QVariant &packet)
+{
     TClientDataSet ds;
     ds.SetFilterCaseInsensitive(true);
-    ds.SetData(held);
+    ds.SetData(packet);
     return ds;
 }
 
@@ -251,7 +256,7 @@ TClientDataSet TAppCache::GetQueryUsers(bool refresh)
         hub.SessionExec()->OpenQuery(sql, data);
         m_queryUsers = data;
     }
-    return dataSet(m_queryUsers, false, QString());
+    return copyOf(m_queryUsers);
 }
 
 TClientDataSet TAppCache::GetOrgs(bool refresh)

@@ -43,7 +43,8 @@ public:
     TClientDataSet GetMdSheetRltsOf(const QString &mstMdId, bool refresh);
     const IAppCache::TModuleList &GetPurchaseModules();
 
-    // Empties every store (a new session may belong to another user or database).
+    // Empties every store (a new session may belong to another user or database) but the sell and purchase
+    // module lists: callers hold those by reference, and they are built once per process.
     void Clear();
 
 private:
@@ -57,6 +58,7 @@ private:
                            const QString &mdSheetId, const QString &userId, TRowMode mode);
     QDomDocument option(std::optional<QDomDocument> &held, bool refresh, const QString &name);
     TClientDataSet dataSet(QVariant &held, bool refresh, const QString &sql);
+    static TClientDataSet copyOf(const QVariant &packet);
     const IAppCache::TModuleList &modules(std::optional<IAppCache::TModuleList> &held, const QString &sql);
 
     QHash<QString, std::shared_ptr<TMdSheet>> m_sheets;

@@ -463,6 +463,8 @@ bool TCorehub::Login(const QString &loginName, const QString &pwd)
         const std::unique_ptr<ILoginHandle> handler = newLoginHandler(m_user);
         if (!handler || !handler->Login(loginName, pwd))
             return false;
+        // A second login may be another user's: his layouts, phrases and visible users are read anew.
+        TAppCache::Instance().Clear();
         try {
             if (m_loginType == 2)
                 m_systemModules = readSystemModules(*SessionExec());

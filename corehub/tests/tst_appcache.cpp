@@ -93,6 +93,21 @@ TEST_P(UserStoreTest, NoneIsKeptUntilARefreshOfAnyModule)
     EXPECT_EQ(rootOf(doc), "B");
 }
 
+TEST_P(UserStoreTest, ASecondLoginReadsItAgain)
+{
+    const TUserStore s = std::get<1>(GetParam());
+    const std::shared_ptr<IAppCache> c = cache();
+    QDomDocument doc;
+    (c.get()->*s.Get)(ModuleA, false, doc);
+    ASSERT_EQ(rootOf(doc), "<nil>");
+    addUserConfig(ag_CurrUser()->ID, ModuleA, s.Column, "A");
+
+    // The next login may be another user's: nothing of the last session's stores may answer for it.
+    ASSERT_TRUE(ag_Login(QStringLiteral("Admin"), QString()));
+    (c.get()->*s.Get)(ModuleA, false, doc);
+    EXPECT_EQ(rootOf(doc), "A");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     , UserStoreTest,
     ::testing::Combine(::testing::Values(TBackend::Sqlite, TBackend::Maria),
