@@ -31,6 +31,8 @@ TfrmMsgUnt::TfrmMsgUnt() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint 
     setFixedSize(228, 88);
     setFont(QFont(QStringLiteral("Tahoma")));
     lblMsg = new QLabel(QStringLiteral("系统消息："), this);
+    // The text comes from another user's message: shown as sent, never as markup.
+    lblMsg->setTextFormat(Qt::PlainText);
     lblMsg->setWordWrap(true);
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblMsg->installEventFilter(this);
@@ -60,14 +62,16 @@ void TfrmMsgUnt::SetUp(const QDomDocument &msg, QObject *owner)
 void TfrmMsgUnt::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Positions are of the whole window, title bar and border included.
     const QRect screen = screenRect();
-    move(screen.width() - width() - 10, screen.height());
+    move(screen.x() + screen.width() - frameGeometry().width() - 10, screen.y() + screen.height());
     tmr1->start();
 }
 
 void TfrmMsgUnt::tmr1Timer()
 {
-    const int rest = screenRect().height() - height() - 30;
+    const QRect screen = screenRect();
+    const int rest = screen.y() + screen.height() - frameGeometry().height() - 30;
     if (y() > rest)
         move(x(), y() - 10);
     else

@@ -71,8 +71,10 @@ TEST(MsgUnt, SlidesUpToItsRestAndFreesItselfWhenClosed)
     EXPECT_EQ(form->size(), QSize(228, 88));
     EXPECT_EQ(form->lblMsg->text(), "会议改到三点");
 
+    // Positions count the whole window, its frame included.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(form->pos(), QPoint(screen.width() - 228 - 10, screen.height()));
+    const QSize outer = form->frameGeometry().size();
+    EXPECT_EQ(form->pos(), QPoint(screen.width() - outer.width() - 10, screen.height()));
     EXPECT_TRUE(form->tmr1->isActive());
     EXPECT_EQ(form->tmr1->interval(), 100);
 
@@ -81,12 +83,24 @@ TEST(MsgUnt, SlidesUpToItsRestAndFreesItselfWhenClosed)
     for (int tick = 0; tick < 20 && form->tmr1->isActive(); ++tick)
         form->tmr1Timer();
     EXPECT_FALSE(form->tmr1->isActive());
-    EXPECT_LE(form->y(), screen.height() - 88 - 30);
-    EXPECT_GT(form->y(), screen.height() - 88 - 40);
+    EXPECT_LE(form->y(), screen.height() - outer.height() - 30);
+    EXPECT_GT(form->y(), screen.height() - outer.height() - 40);
 
     form->close();
     deleteClosed();
     EXPECT_FALSE(form);
+}
+
+TEST(MsgUnt, ShowsMarkupInAMessageAsItWasSent)
+{
+    const QString text = QStringLiteral("<b>价格</b> <img src=\"file:///etc/x.png\">");
+    ag_ShowMsgunt(notice(text, QStringLiteral("0")), nullptr);
+    QPointer<TfrmMsgUnt> form = shownPopup();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->lblMsg->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form->lblMsg->text(), text);
+    form->close();
+    deleteClosed();
 }
 
 struct TClick {
