@@ -21,7 +21,7 @@ QString DllFilePath(const QString &dllName)
 
 void *LoadDllProc(const QString &dllName, const QString &procName, void *&handle)
 {
-    handle = dlopen(DllFilePath(dllName).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen(DllFilePath(dllName).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         qCDebug(lcLoader) << "cannot load" << dllName << dlerror();
         return nullptr;

@@ -7,7 +7,8 @@
 // Loads a library of the program folder by its file name ("ferry.dll" is libferry.so there) and returns
 // the address of one export, nullptr when the library or the export is missing. Handle receives the
 // library handle (nullptr when it did not load); the caller frees it with FreeDllHandle unless it keeps
-// the library loaded.
+// the library loaded. Freeing a handle never unmaps the library: widgets, interfaces and registries it
+// handed out keep running its code after the call that loaded it has returned.
 MH_EXPORT void *LoadDllProc(const QString &dllName, const QString &procName, void *&handle);
 MH_EXPORT void FreeDllHandle(void *handle);
 
