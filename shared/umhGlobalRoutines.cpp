@@ -14,6 +14,7 @@
 #include "umhScramble.h"
 
 #include <QComboBox>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace
@@ -113,7 +114,7 @@ void GetSysSetValue(const QString &name, QVariant &value)
     if (options.isNull())
         return;
     const QDomElement item = options.documentElement().firstChildElement(name);
-    if (!item.isNull())
+    if (item.hasAttribute(QStringLiteral("Value")))
         value = item.attribute(QStringLiteral("Value"));
 }
 
@@ -125,8 +126,16 @@ void FillMRUItemsFromSetting(const QString &mdSheetId, const QString &fieldName,
     const QDomElement field = sheet->MstTbNode.firstChildElement(fieldName);
     if (field.isNull())
         return;
+    // Only the list changes: the field's value stays what it was.
+    const QString text = edit->currentText();
+    const QSignalBlocker blocker(edit);
     edit->clear();
-    edit->addItems(field.attribute(QStringLiteral("DropDownItems")).split(QLatin1Char(',')));
+    // The option editor stores one item per line; older lists are comma-separated.
+    static const QRegularExpression separators(QStringLiteral(",|\\r?\\n"));
+    edit->addItems(field.attribute(QStringLiteral("DropDownItems")).split(separators, Qt::SkipEmptyParts));
+    edit->setCurrentIndex(edit->isEditable() ? -1 : edit->findText(text));
+    if (edit->isEditable())
+        edit->setEditText(text);
 }
 
 void SelectComboItemByValue(const QVariant &value, QComboBox *combo)
@@ -154,6 +163,9 @@ void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo)
         if (!module.isNull())
             combo->addItem(ds.AsString("MstMdCaption"), ds.AsString("mstmdid"));
     }
+    // Adding to an empty combo selects the first item; the choice is left to the user.
+    combo->setCurrentIndex(-1);
+    combo->clearEditText();
 }
 
 bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QString &newParentId,
@@ -207,52 +219,59 @@ void GetStockCounts(const QString &goodsId, const QString &storageId, double &bo
     storageCount = ok ? storage : 0;
 }
 
-void UpdateStorageStock(TClientDataSet &dataSet, TSqlInfoList &list, const QString &qtyField, bool increase,
+void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QString &qtyField, bool increase,
                         int kind)
 {
+    if (kind < 0 || kind > 2)
+        throw TMhRegError(1, 2, QStringLiteral("无效的库存类型[%1]").arg(kind));
     const int dbType = RequireCorehubProc<TIntProc>("ag_DBType")();
     // The unique key on (GoodsID, StorageID) makes the insert a no-op when the row exists, also when another
-    // bill made it a moment ago.
+    // bill made it a moment ago. A counter row of zeros changes no count, so it may be stored at once.
     const QString insert =
         QStringLiteral("Insert Into s_storage_stocks (StorageID,StorageIDValues,GoodsID,GoodsIDValues,"
                        "StorageCount,BookCount)values(:StorageID,:StorageIDValues,:GoodsID,:GoodsIDValues,0,0)") +
         (dbType == dbtMySql ? QStringLiteral(" ON DUPLICATE KEY UPDATE StorageID = StorageID")
                             : QStringLiteral(" ON CONFLICT (GoodsID,StorageID) DO NOTHING"));
-    QString set;
-    if (kind == 0 || kind == 2)
-        set = QStringLiteral("BookCount = BookCount + :Qty");
-    if (kind == 1 || kind == 2)
-        set += (set.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("StorageCount = StorageCount + :Qty");
-    if (set.isEmpty())
-        throw TMhRegError(1, 2, QStringLiteral("无效的库存类型[%1]").arg(kind));
+    const auto addCounts = [kind](TNudInfoBase &info, const QString &change) {
+        if (kind == 0 || kind == 2)
+            info.UpdateValues().Add(QStringLiteral("BookCount"), QStringLiteral("BookCount + ") + change, 1);
+        if (kind == 1 || kind == 2)
+            info.UpdateValues().Add(QStringLiteral("StorageCount"), QStringLiteral("StorageCount + ") + change, 1);
+    };
 
+    dataSet.DisableControls();
+    const struct TEnable {
+        TClientDataSet &Ds;
+        ~TEnable() { Ds.EnableControls(); }
+    } enable{dataSet};
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         const QVariant qty = dataSet.FieldValue(qtyField);
         const double q = qty.toDouble();
-        if (!qty.isValid() || q == 0)
+        if (!qty.isValid() || qty.isNull() || q == 0)
             continue;
-        const double s = increase ? q : -q;
+        // Written by us from a number, in C-locale form, so it is safe inside the expression.
+        const QString change = QString::number(increase ? q : -q, 'g', QLocale::FloatingPointShortest);
         const QString goods = dataSet.AsString("GoodsID");
         const QString storage = dataSet.AsString("StorageID");
 
-        auto *row = new TSqlInfo(insert);
-        list.Add(row);
-        row->GetParams()->Add(QStringLiteral(":StorageID"), storage);
-        row->GetParams()->Add(QStringLiteral(":StorageIDValues"), dataSet.FieldValue("StorageIDValues"));
-        row->GetParams()->Add(QStringLiteral(":GoodsID"), goods);
-        row->GetParams()->Add(QStringLiteral(":GoodsIDValues"), dataSet.FieldValue("GoodsIDValues"));
+        TSqlInfo row(insert);
+        row.GetParams()->Add(QStringLiteral(":StorageID"), storage);
+        row.GetParams()->Add(QStringLiteral(":StorageIDValues"), dataSet.FieldValue("StorageIDValues"));
+        row.GetParams()->Add(QStringLiteral(":GoodsID"), goods);
+        row.GetParams()->Add(QStringLiteral(":GoodsIDValues"), dataSet.FieldValue("GoodsIDValues"));
+        if (SessionDbExec()->ExecSql(row) < 0)
+            throw TMhRegError(1, 2, QStringLiteral("库存记录添加失败"));
 
-        auto *stock = new TSqlInfo(QStringLiteral("update s_storage_stocks set %1 where (StorageID = :StorageID) "
-                                                  "and (GoodsID = :GoodsID)").arg(set));
-        list.Add(stock);
-        stock->GetParams()->Add(QStringLiteral(":Qty"), s);
-        stock->GetParams()->Add(QStringLiteral(":StorageID"), storage);
-        stock->GetParams()->Add(QStringLiteral(":GoodsID"), goods);
+        auto stock = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_storage_stocks"));
+        addCounts(*stock, change);
+        stock->Where().Filters().AddStrItem(QStringLiteral("StorageID"), 2, storage, 0);
+        stock->Where().Filters().AddStrItem(QStringLiteral("GoodsID"), 2, goods, 0);
+        nudList.Add(stock.release());
 
-        auto *goodsRow = new TSqlInfo(QStringLiteral("update s_Goods set %1 where ID = :GoodsID").arg(set));
-        list.Add(goodsRow);
-        goodsRow->GetParams()->Add(QStringLiteral(":Qty"), s);
-        goodsRow->GetParams()->Add(QStringLiteral(":GoodsID"), goods);
+        auto goodsRow = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_Goods"));
+        addCounts(*goodsRow, change);
+        goodsRow->Where().Filters().AddStrItem(QStringLiteral("ID"), 2, goods, 0);
+        nudList.Add(goodsRow.release());
     }
 }
 

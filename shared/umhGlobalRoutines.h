@@ -12,7 +12,7 @@ class TClientDataSet;
 class TDTFieldInfoBase;
 class TFilters;
 class TMdSheet;
-class TSqlInfoList;
+class TNUDInfoList;
 
 // Shared routines for module sheets and common record chores. They act on the session through corehub's
 // exports (ag_DbExec, ag_AppCache, ag_Main_hwnd, ag_LoginType, ag_DBType); executor errors reach the caller.
@@ -48,11 +48,11 @@ MH_EXPORT bool UpdateTreeNodePath(const QString &table, const QString &nodeId, c
 MH_EXPORT void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount,
                               double &storageCount);
 // Appends the stock movement of the bill lines of DataSet (GoodsID, GoodsIDValues, StorageID,
-// StorageIDValues and the quantity column QtyField) to the caller's transaction: per line, the counter row
-// of the goods and storage when it is missing (never a second one), then the change of the counters of
-// s_storage_stocks and s_Goods. Kind 0 changes BookCount, 1 StorageCount, 2 both; Increase false subtracts.
-// Lines without a quantity change nothing.
-MH_EXPORT void UpdateStorageStock(TClientDataSet &dataSet, TSqlInfoList &list, const QString &qtyField,
+// StorageIDValues and the quantity column QtyField) to the caller's write list, which it posts with its bill:
+// per line, the change of the counters of s_storage_stocks and s_Goods. The counter row of a goods and
+// storage that has none is stored at once, never a second one. Kind 0 changes BookCount, 1 StorageCount,
+// 2 both; Increase false subtracts. Lines without a quantity change nothing.
+MH_EXPORT void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QString &qtyField,
                                   bool increase, int kind);
 
 // Links a record of a multi-relation sheet to a record of another sheet; true when a row was written.

@@ -1,5 +1,6 @@
 // The shared sheet, tree, stock and setting routines over a real session on both engines.
 #include "TMdSheet.h"
+#include "ledger.h"
 #include "tstHubSession.h"
 #include "umhGlobalRoutines.h"
 #include "umhNudInfo.h"
@@ -63,9 +64,9 @@ TStock stockOf(const QString &goods, const QString &storage)
 
 int postStock(TClientDataSet &lines, bool increase, int kind)
 {
-    TSqlInfoList list;
+    TNUDInfoList list;
     UpdateStorageStock(lines, list, QStringLiteral("Qty"), increase, kind);
-    return list.Count() == 0 ? 0 : exec()->ExecTransaction(list);
+    return list.Count() == 0 ? 0 : Nud_TransactionExec(list);
 }
 
 } // namespace
@@ -142,6 +143,35 @@ TEST_P(GlobalRoutinesTest, StockMovementsNeverMakeASecondCounterRow)
     EXPECT_EQ(stockOf(goods, storage).Rows, 1);
 }
 
+TEST_P(GlobalRoutinesTest, StockMovementsJoinTheBillsTransaction)
+{
+    const QString goods = newId(), storage = newId();
+    ASSERT_EQ(execSql(QStringLiteral("insert into s_goods (ID, Name, BookCount) values (:P0, 'Tea', 10)"), {goods}),
+              1);
+    TClientDataSet lines = billLines();
+    lines.AppendRecord({goods, "Tea", storage, "Main", 5.0});
+    TNUDInfoList list;
+    UpdateStorageStock(lines, list, QStringLiteral("Qty"), false, 0);
+    ASSERT_EQ(list.Count(), 2);
+    const TNudInfoBase *stock = list.GetItem(0);
+    EXPECT_EQ(stock->TableName(), "s_storage_stocks");
+    ASSERT_EQ(stock->UpdateValues().Count(), 1);
+    EXPECT_EQ(stock->UpdateValues().GetItem(0)->Value().toString(), "BookCount + -5");
+    EXPECT_EQ(stock->UpdateValues().GetItem(0)->IsExpression(), 1);
+    EXPECT_EQ(list.GetItem(1)->TableName(), "s_Goods");
+
+    // The bill's own write fails: no count moves; the new counter row holds zeros.
+    auto *bill = new TUpdateInfoBase(QStringLiteral("t_no_such_bill"));
+    bill->UpdateValues().Add(QStringLiteral("State"), 1);
+    list.Add(bill);
+    EXPECT_THROW(Nud_TransactionExec(list), TMhRegError);
+    const TStock s = stockOf(goods, storage);
+    EXPECT_EQ(s.Rows, 1);
+    EXPECT_DOUBLE_EQ(s.Book, 0);
+    EXPECT_DOUBLE_EQ(query(QStringLiteral("select BookCount from s_goods where ID = :P0"), {goods}).AsFloat("BookCount"),
+                     10);
+}
+
 TEST_P(GlobalRoutinesTest, ASheetIsLoadedAndWrittenBack)
 {
     const QString id = query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
@@ -203,14 +233,22 @@ TEST_P(GlobalRoutinesTest, DropDownsComeFromTheSheetAndTheUsersModules)
     ag_AppCache(cache);
     TMdSheet *sheet = cache->GetMdSheet(goods, false);
     ASSERT_NE(sheet, nullptr);
-    sheet->MstTbNode.firstChildElement(QStringLiteral("Specs")).setAttribute(QStringLiteral("DropDownItems"), "S,M,L");
+    QDomElement specs = sheet->MstTbNode.firstChildElement(QStringLiteral("Specs"));
+    specs.setAttribute(QStringLiteral("DropDownItems"), "S,M,L");
     QComboBox combo;
+    combo.setEditable(true);
     combo.addItem(QStringLiteral("old"));
     FillMRUItemsFromSetting(goods, QStringLiteral("NoSuchField"), &combo);
     EXPECT_EQ(combo.count(), 1);
+    combo.setEditText(QStringLiteral("XL"));
     FillMRUItemsFromSetting(goods, QStringLiteral("Specs"), &combo);
     ASSERT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.itemText(2), "L");
+    EXPECT_EQ(combo.currentText(), "XL") << "the field's value is not replaced by an item";
+    specs.setAttribute(QStringLiteral("DropDownItems"), "甲\r\n乙\n丙,丁");
+    FillMRUItemsFromSetting(goods, QStringLiteral("Specs"), &combo);
+    EXPECT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.itemText(1), "乙");
 
     // The user's own modules decide which masters are offered.
     QDomElement module;
@@ -226,6 +264,7 @@ TEST_P(GlobalRoutinesTest, DropDownsComeFromTheSheetAndTheUsersModules)
     FillRltMasterSheets(child, &masters);
     ASSERT_EQ(masters.count(), 1);
     EXPECT_EQ(masters.itemData(0).toString(), goods);
+    EXPECT_EQ(masters.currentIndex(), -1);
 
     masters.addItem(QStringLiteral("second"), 2);
     masters.setCurrentIndex(0);
