@@ -10,6 +10,7 @@ bool TLocalLogin::Login(const QString &loginName, const QString &pwd)
 {
     TUserInfo found;
     QString stored;
+    // A refused login leaves the session's record as it was: a typed password that failed is kept nowhere.
     if (!LoadUser(loginName, stored, found) || !PwdMatches(pwd, stored))
         return false;
     found.Password = pwd;
