@@ -25,5 +25,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "ag_SetLookAndFeel", "ag_PgRowCount", "ag_DbExec", "ag_GetPool", "ag_CreateReservoir",
                       "ag_DBType", "ag_AppCache", "ag_CurrUsMdStrm", "ag_SysMdStrm", "ag_GetModuleXmlNd",
                       "ag_CurrUsQueryDepIds", "ag_CurrUsMgrDepIds", "ag_CurrUsQueryStorageIds",
-                      "ag_CurrUsQueryUserIds", "ag_ShowMsgunt", "ag_Main_hwnd"),
+                      "ag_CurrUsQueryUserIds", "ag_ShowMsgunt", "ag_Main_hwnd", "ag_GetSendMailUtil",
+                      "ag_GetSendMailList"),
     [](const auto &info) { return std::string(info.param); });
