@@ -54,8 +54,9 @@ void TParame::SetValue(const QVariant &value)
         break;
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-        // An empty date is a null parameter, not the text "".
-        m_value = value.toDateTime().isValid() ? QVariant(DateTimeToSqlText(value.toDateTime())) : QVariant();
+        // An empty date is a cleared one: null, written as NULL (neither the text "" nor left out).
+        m_value = value.toDateTime().isValid() ? QVariant(DateTimeToSqlText(value.toDateTime()))
+                                               : QVariant::fromValue(nullptr);
         break;
     default:
         m_value = value;

@@ -486,12 +486,19 @@ bool paged(int pageIndex, int rows)
     return pageIndex != -1 && rows > 0;
 }
 
+// Rows before the page. A filter's index starts at 0 until a pager sets it; that and any other index
+// below 1 is the first page on both engines (MariaDB refuses a negative offset, SQLite ignores it).
+qint64 pageOffset(int pageIndex, int rows)
+{
+    return qint64(rows) * (qMax(pageIndex, 1) - 1);
+}
+
 QString mySqlLimit(int pageIndex)
 {
     const int rows = qssession::PgRowCount();
     if (!paged(pageIndex, rows))
         return QString();
-    return " Limit " + QString::number(qint64(rows) * (pageIndex - 1)) + "," + QString::number(rows);
+    return " Limit " + QString::number(pageOffset(pageIndex, rows)) + "," + QString::number(rows);
 }
 
 QString sqliteLimit(int pageIndex)
@@ -499,7 +506,7 @@ QString sqliteLimit(int pageIndex)
     const int rows = qssession::PgRowCount();
     if (!paged(pageIndex, rows))
         return QString();
-    return " Limit " + QString::number(rows) + " Offset " + QString::number(qint64(rows) * (pageIndex - 1));
+    return " Limit " + QString::number(rows) + " Offset " + QString::number(pageOffset(pageIndex, rows));
 }
 
 } // namespace

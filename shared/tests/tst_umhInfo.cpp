@@ -54,6 +54,7 @@ TEST(ParameList, ValuesAreStoredInTheirParameterForm)
     EXPECT_TRUE(l.GetItem(3)->Value().isNull());
     EXPECT_EQ(l.GetItem(4)->Value(), QStringLiteral("O'Brien \\ 中"));
     EXPECT_TRUE(l.GetItem(5)->Value().isNull());
+    EXPECT_TRUE(l.GetItem(5)->Value().isValid()) << "a cleared date is written, as NULL";
 }
 
 TEST(ParameList, AssignReplacesItemsAndKeepsOwnName)

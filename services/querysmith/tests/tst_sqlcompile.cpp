@@ -532,8 +532,10 @@ INSTANTIATE_TEST_SUITE_P(Dialects, Paging,
                                            TPaging{"mysql_page3", MySql, 20, 3, "  Limit 40,20"},
                                            TPaging{"mysql_all", MySql, 20, -1, " "},
                                            TPaging{"mysql_no_page_size", MySql, -1, 2, " "},
+                                           TPaging{"mysql_unset_index", MySql, 20, 0, "  Limit 0,20"},
                                            TPaging{"local_page2", Local, 20, 2, " Limit 20 Offset 20"},
                                            TPaging{"local_all", Local, 20, -1, ""},
+                                           TPaging{"local_unset_index", Local, 20, 0, " Limit 20 Offset 0"},
                                            TPaging{"local_no_page_size", Local, -1, 3, ""}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
