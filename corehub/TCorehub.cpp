@@ -246,6 +246,20 @@ void TCorehub::openAppIni(quint8 loginType)
     m_ini = ini.get();
 }
 
+// The local file store writes into its folders but does not make them; without them a fresh stand-alone
+// installation could store no document. A folder that cannot be made shows up as the store's own error.
+void TCorehub::makeLocalStoreFolders()
+{
+    QString dir = m_ini->ReadString("Doc", "LocalDocDir", m_appPath + "LocalDoc/");
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    for (const char *folder : {"CusDoc", "SysDoc", "MailAtt", "Report"}) {
+        if (!QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(folder)))
+            qCWarning(lcCorehub).noquote() << "cannot make the store folder" << folder << "in" << dir;
+    }
+}
+
 void TCorehub::releaseSession()
 {
     std::shared_ptr<IReservoir> pool;
@@ -304,6 +318,8 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     m_lookAndFeel = quint8(m_ini->ReadInteger("Style", "LookAndFeel", 3));
     m_pageRowCount = m_ini->ReadInteger("DataBase", "RmPageRowCount", -1);
 
+    if (loginType == 1)
+        makeLocalStoreFolders();
     const bool created = loginType == 1 && createStandaloneDb();
     const std::shared_ptr<IReservoir> pool = connectPool();
     if (loginType == 1)

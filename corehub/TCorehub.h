@@ -91,6 +91,7 @@ private:
     TIniFile &requireIni() const;
     void setState(TState state);
     void releaseSession();
+    void makeLocalStoreFolders();
     void clearUserRules();
     void openAppIni(quint8 loginType);
     std::shared_ptr<IReservoir> connectPool();

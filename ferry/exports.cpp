@@ -2,7 +2,9 @@
 #include "IFileHandle.h"
 #include "TmhFileFtpClient.h"
 #include "TmhFileFtpProgs.h"
+#include "TIniFile.h"
 #include "TmhLocalFile.h"
+#include "corehub.h"
 #include "ferryLog.h"
 #include "mhAppHome.h"
 #include "mhExport.h"
@@ -13,11 +15,13 @@ Q_LOGGING_CATEGORY(lcFerry, "mh.ferry", QtWarningMsg)
 
 namespace {
 
-// [Doc] LocalDocDir of the client ini. corehub owns that file and does not hand it out yet; until
-// ag_AppIni can be called here the handle uses the key's default, LocalDoc\ beside the program.
+// [Doc] LocalDocDir of the client ini, read at every operation so a changed setting applies at once; the
+// folder beside the program until corehub has an ini.
 QString LocalDocDir()
 {
-    return mhhome::homePath(QStringLiteral("LocalDoc\\"));
+    const QString fallback = mhhome::homePath(QStringLiteral("LocalDoc/"));
+    const TIniFile *ini = ag_AppIni();
+    return ini ? ini->ReadString(QStringLiteral("Doc"), QStringLiteral("LocalDocDir"), fallback) : fallback;
 }
 
 } // namespace

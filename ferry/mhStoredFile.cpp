@@ -204,12 +204,11 @@ QString storedPath(const QString &folder, const QString &name)
     if (dir.startsWith('/') || hasControlChar(dir) || parts.contains(".") || parts.contains(".."))
         throw TMhRegError(1, 2, QStringLiteral("无效的存储目录[%1]").arg(folder));
 
-    QString base = name;
-    base.replace('\\', '/');
-    base = base.mid(base.lastIndexOf('/') + 1);
-    if (base.isEmpty() || base == "." || base == ".." || hasControlChar(base))
+    // A name with a folder part is refused rather than shortened: "x/{N}" must not reach the file of {N}.
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\') ||
+        hasControlChar(name))
         throw TMhRegError(1, 2, QStringLiteral("无效的存储文件名[%1]").arg(name));
-    return (parts + QStringList{base}).join('/');
+    return (parts + QStringList{name}).join('/');
 }
 
 QString newName()

@@ -31,9 +31,9 @@ MH_EXPORT void decode(QIODevice &source, QIODevice &target, const TProgress &pro
 MH_EXPORT QByteArray decode(const QByteArray &stored);
 
 // The store-relative path of Folder + Name with "/" separators: the folder key's components ("CusDoc\"
-// gives "CusDoc") and the last component of Name. Raises TMhRegError for a folder that is absolute or
-// holds "." or "..", for a name without a usable last component, and for control characters (they would
-// end an FTP command).
+// gives "CusDoc") and Name. Raises TMhRegError for a folder that is absolute or holds "." or "..", for a
+// name that is empty, "." or "..", or holds a folder separator, and for control characters (they would end
+// an FTP command).
 MH_EXPORT QString storedPath(const QString &folder, const QString &name);
 
 // A new name for a stored file: a GUID in its braced 38-character upper-case text form.

@@ -102,8 +102,17 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
         // Storing over another document's file would lose it when its row then refuses the key.
         if (handler->Exists(docId, DocFolder))
             return false;
-        if (!handler->PutFile(filePath, docId, DocFolder, fileSize))
+        try {
+            if (!handler->PutFile(filePath, docId, DocFolder, fileSize))
+                return false;
+        } catch (const std::exception &) {
+            // A transfer broken off may leave a part of the file; the name was free a moment ago.
+            try {
+                handler->Delete(docId, DocFolder);
+            } catch (const std::exception &) {
+            }
             return false;
+        }
         const QFileInfo file(filePath);
         const TUserInfo *user = RequireCorehubProc<TUserInfo *(*)()>("ag_CurrUser")();
         TSqlInfo sql(QStringLiteral(
@@ -142,17 +151,12 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
 bool DeleteDocument(const QString &docId)
 {
     try {
+        // The store is reached first: a store that cannot be reached must not cost the rows.
         std::shared_ptr<IFileHandle> handler;
         GetFileHandler(false, handler);
         if (!handler)
             return false;
-        const std::shared_ptr<IDBExec> exec = SessionDbExec();
-        // The content is kept until the rows are gone, so a refused row deletion can put the file back.
-        const std::optional<QByteArray> content = handler->GetStream(docId, DocFolder);
-        if (!content && handler->Exists(docId, DocFolder))
-            return false;
-        if (content && !handler->Delete(docId, DocFolder))
-            return false;
+        // Rows before the file: a failure in between leaves an unused file, never a document without one.
         TSqlInfoList list;
         auto *links = new TSqlInfo(QStringLiteral("delete from s_doc_multirlt where MultiRcID = :Id"));
         list.Add(links);
@@ -160,16 +164,8 @@ bool DeleteDocument(const QString &docId)
         auto *row = new TSqlInfo(QStringLiteral("delete from s_doc where id = :Id"));
         list.Add(row);
         row->GetParams()->Add(QStringLiteral(":Id"), docId);
-        try {
-            exec->ExecTransaction(list);
-        } catch (const std::exception &) {
-            if (content) {
-                QString name = docId;
-                handler->PutStream(*content, name, DocFolder);
-            }
-            return false;
-        }
-        return true;
+        SessionDbExec()->ExecTransaction(list);
+        return handler->Delete(docId, DocFolder);
     } catch (const std::exception &) {
         return false;
     }

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "tstFiles.h"
@@ -144,14 +145,22 @@ TEST_P(FtpStore, DamagedStoredFileFailsCleanly)
     EXPECT_EQ(handle->GetStream(tag, "CusDoc\\"), std::nullopt);
 }
 
-TEST_P(FtpStore, TraversalNamesAreReducedToTheBaseName)
+TEST_P(FtpStore, NamesWithAFolderPartAreRefused)
 {
+    // The progress form reports its errors itself and answers false; the plain handle raises.
+    const auto refused = [](const std::function<bool()> &call) {
+        try {
+            return !call();
+        } catch (const TMhRegError &) {
+            return true;
+        }
+    };
     QString name = "..\\..\\" + tag;
-    ASSERT_TRUE(handle->PutStream("payload", name, "CusDoc\\"));
-    EXPECT_EQ(readAll(onServer(tag)), mhstored::encode("payload"));
+    EXPECT_TRUE(refused([&] { return handle->PutStream("payload", name, "CusDoc\\"); }));
+    EXPECT_FALSE(QFile::exists(onServer(tag)));
     EXPECT_FALSE(QFile::exists(info.extra + "/" + tag));
-    EXPECT_TRUE(handle->Exists("../" + tag, "CusDoc\\"));
-    EXPECT_EQ(handle->GetStream("/" + tag, "CusDoc\\"), QByteArray("payload"));
+    EXPECT_TRUE(refused([&] { return handle->Exists("../" + tag, "CusDoc\\"); }));
+    EXPECT_EQ(handle->GetStream("/" + tag, "CusDoc\\"), std::nullopt);
 }
 
 TEST_P(FtpStore, SameStoredBytesAsTheLocalHandle)

@@ -141,44 +141,26 @@ TEST_F(LocalFile, MissingFolderOrLocalFileRaises)
     EXPECT_THROW(handle->PutFile(local("nosuch"), name, "CusDoc\\", size), TMhRegError);
 }
 
-struct TraversalRow {
-    const char *name;
-    const char *storedAs; // nullptr: refused
-};
-void PrintTo(const TraversalRow &r, std::ostream *os)
-{
-    *os << '"' << r.name << '"';
-}
-
-class LocalTraversal : public LocalFile, public testing::WithParamInterface<TraversalRow>
+class LocalTraversal : public LocalFile, public testing::WithParamInterface<const char *>
 {
 };
 
-TEST_P(LocalTraversal, StaysInsideTheStoreFolder)
+TEST_P(LocalTraversal, NamesWithAFolderPartAreRefused)
 {
-    const QString name = QString::fromUtf8(GetParam().name);
+    const QString name = QString::fromUtf8(GetParam());
     const QString outside = QDir::cleanPath(store + "/../escaped");
     QFile::remove(outside);
     QString putName = name;
-    if (GetParam().storedAs) {
-        ASSERT_TRUE(handle->PutStream("payload", putName, "CusDoc\\"));
-        EXPECT_EQ(readAll(stored(GetParam().storedAs)), mhstored::encode("payload"));
-        EXPECT_TRUE(handle->Exists(name, "CusDoc\\"));
-        EXPECT_EQ(handle->GetStream(name, "CusDoc\\"), QByteArray("payload"));
-    } else {
-        EXPECT_THROW(handle->PutStream("payload", putName, "CusDoc\\"), TMhRegError);
-        EXPECT_THROW(handle->Exists(name, "CusDoc\\"), TMhRegError);
-        EXPECT_THROW(handle->Delete(name, "CusDoc\\"), TMhRegError);
-    }
+    EXPECT_THROW(handle->PutStream("payload", putName, "CusDoc\\"), TMhRegError);
+    EXPECT_THROW(handle->Exists(name, "CusDoc\\"), TMhRegError);
+    EXPECT_THROW(handle->Delete(name, "CusDoc\\"), TMhRegError);
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_EQ(QDir(store).entryList(QDir::Files), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LocalTraversal,
-                         testing::Values(TraversalRow{"..\\..\\escaped", "escaped"},
-                                         TraversalRow{"../../escaped", "escaped"},
-                                         TraversalRow{"/tmp/../escaped", "escaped"},
-                                         TraversalRow{"..", nullptr}, TraversalRow{"sub\\", nullptr}));
+                         testing::Values("..\\..\\escaped", "../../escaped", "/tmp/../escaped", "x/escaped", "..",
+                                         "sub\\"));
 
 TEST_F(LocalFile, FolderKeysLeavingTheStoreAreRefused)
 {

@@ -154,7 +154,7 @@ class StoredPath : public testing::TestWithParam<PathRow>
 {
 };
 
-TEST_P(StoredPath, UsesTheFolderKeyAndTheBaseNameOnly)
+TEST_P(StoredPath, UsesTheFolderKeyAndAPlainName)
 {
     const PathRow &r = GetParam();
     if (r.path)
@@ -170,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PathRow{"CusDoc\\", "{0A1B}", "CusDoc/{0A1B}"},
                     PathRow{"Report\\", "报表 1", "Report/报表 1"}, PathRow{"", "x", "x"},
                     PathRow{"CusDoc\\Sub\\", "x", "CusDoc/Sub/x"},
-                    PathRow{"CusDoc\\", "..\\..\\etc\\passwd", "CusDoc/passwd"},
-                    PathRow{"CusDoc\\", "../../etc/passwd", "CusDoc/passwd"},
-                    PathRow{"CusDoc\\", "/etc/passwd", "CusDoc/passwd"}, PathRow{"CusDoc\\", "..", nullptr},
+                    PathRow{"CusDoc\\", "..\\..\\etc\\passwd", nullptr},
+                    PathRow{"CusDoc\\", "../../etc/passwd", nullptr}, PathRow{"CusDoc\\", "/etc/passwd", nullptr},
+                    PathRow{"CusDoc\\", "x/{0A1B}", nullptr}, PathRow{"CusDoc\\", "..", nullptr},
                     PathRow{"CusDoc\\", ".", nullptr}, PathRow{"CusDoc\\", "", nullptr},
                     PathRow{"CusDoc\\", "sub\\", nullptr}, PathRow{"CusDoc\\", "x\r\nDELE y", nullptr},
                     PathRow{"..\\", "x", nullptr}, PathRow{"CusDoc\\..\\..\\", "x", nullptr},

@@ -26,8 +26,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(tstsystem::startSession(TBackend::Sqlite, &window));
         ag_GetPool(pool);
-        // The local store writes into its folders, it does not make them.
-        ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/CusDoc")));
+        // The stand-alone start makes the store's folders; the store itself makes none.
+        ASSERT_TRUE(QDir(mhhome::homePath("LocalDoc/CusDoc")).exists());
         GetFileHandler(false, store);
         ASSERT_NE(store, nullptr);
         source = dir.filePath("报价单.v2.txt");
@@ -197,7 +197,7 @@ TEST_F(DocRoutinesTest, DeletedDocumentLosesRowsLinksAndFile)
     EXPECT_EQ(docRows("{DOC-NOSTORE}"), 0);
 }
 
-TEST_F(DocRoutinesTest, RefusedRowDeletionPutsTheFileBack)
+TEST_F(DocRoutinesTest, RefusedRowDeletionKeepsDocumentAndFile)
 {
     QString id;
     int size = 0;
@@ -207,4 +207,18 @@ TEST_F(DocRoutinesTest, RefusedRowDeletionPutsTheFileBack)
     EXPECT_EQ(docRows(id), 1);
     EXPECT_EQ(stored(id), content);
     exec("alter table s_doc_multirlt_away rename to s_doc_multirlt");
+}
+
+TEST_F(DocRoutinesTest, ADamagedStoredFileDoesNotKeepItsDocument)
+{
+    QString id;
+    int size = 0;
+    ASSERT_TRUE(AddDocument(source, id, size, false));
+    QFile f(mhhome::homePath("LocalDoc/CusDoc/" + id));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no stored file");
+    f.close();
+    EXPECT_TRUE(DeleteDocument(id));
+    EXPECT_EQ(docRows(id), 0);
+    EXPECT_FALSE(f.exists());
 }
