@@ -37,14 +37,31 @@ QString TLedger::DeptSubSelect(const QStringList &deptIds)
     return "Select Id from S_Org where (" + terms.join("Or") + ")";
 }
 
+namespace
+{
+
+// The caller's conditions become one bracket joined by "and", so none of its "or"s reaches past it.
+void bracketAsAnd(TFilters &list)
+{
+    if (list.Count() == 0)
+        return;
+    TFilters own(list.DbTableName());
+    own.Assign(list);
+    list.Clear();
+    list.AddGroupItem(RelAnd)->SubFilters().Assign(own);
+}
+
+} // namespace
+
 void TLedger::AddRuleFilters(TFilterBase &filter) const
 {
     TFilters &top = filter.Filters();
-    if (top.Count() > 0) {
-        TFilters own(top.DbTableName());
-        own.Assign(top);
-        top.Clear();
-        top.AddGroupItem(RelAnd)->SubFilters().Assign(own);
+    bracketAsAnd(top);
+    // Conditions on joined tables follow the rights in the statement: an "or" among them would open
+    // every record to whoever asks.
+    if (filter.Rule()) {
+        for (int i = 0; i < filter.JoinFilters().Count(); ++i)
+            bracketAsAnd(filter.JoinFilters().GetItem(i)->Filters());
     }
     if (!filter.RcIdentifier().isEmpty())
         top.AddStrItem("RcIdentifier", OpEqual, filter.RcIdentifier(), RelAnd);
@@ -53,7 +70,8 @@ void TLedger::AddRuleFilters(TFilterBase &filter) const
     if (!m_rules.Loaded())
         throw TMhRegError(1, 2, QStringLiteral("用户权限尚未载入"));
     const TUserInfo *user = ag_CurrUser();
-    if (!user)
+    // An ended session leaves an empty record: its conditions would match other users' shared records.
+    if (!user || user->ID.isEmpty())
         throw TMhRegError(1, 2, QStringLiteral("没有登录用户"));
 
     const QStringList &deptIds = m_rules.QueryDeptIds();

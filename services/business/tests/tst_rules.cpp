@@ -331,6 +331,25 @@ TEST_P(RuleVisibility, TopLevelOrCannotWidenTheRights)
     EXPECT_EQ(filter.Filters().Count(), 11) << "the caller's filter must stay unchanged";
 }
 
+TEST_P(RuleVisibility, AnOrOnAJoinedTableCannotWidenTheRights)
+{
+    login(Case().User);
+    TRcFilter filter = recFilter();
+    // Owner missing or present: true for every record, joined by "or" as a saved search may be.
+    TFilters &owner = filter.JoinFilters().Add("s_user", "OwnerUserId", "ID", 1)->Filters();
+    owner.AddStrItem("ID", 0, QString(), 1);
+    owner.AddStrItem("ID", 1, QString(), 1);
+    EXPECT_EQ(visibleIds(filter), Case().Expected);
+}
+
+TEST_P(RuleVisibility, NothingIsReadOnceTheSessionsUserIsGone)
+{
+    login(Case().User);
+    currentUser = TUserInfo();
+    TRcFilter filter = recFilter();
+    EXPECT_THROW(visibleIds(filter), TMhRegError);
+}
+
 TEST_P(RuleVisibility, SqlInfoSelectsTheSameRecords)
 {
     login(Case().User);
