@@ -400,7 +400,8 @@ void TCorehub::CreateReservoir(quint8 loginType, const QString &hostSuffix, std:
         // The suffix picks RemoteHost, RemoteHost1 or RemoteHost2.
         const TIniFile ini(AppIniFileName(2));
         conn.Provider = QStringLiteral("MhSvc.SvcRDM");
-        conn.DataSource = ini.ReadString("Connect", "RemoteHost" + hostSuffix, "127.0.0.1");
+        // No built-in address: an alternative that is not set must fail, not reach this machine.
+        conn.DataSource = ini.ReadString("Connect", "RemoteHost" + hostSuffix, QString());
         conn.Port = ini.ReadInteger("Connect", "RemotePort", 1118);
         conn.Intercept = ini.ReadBool("Connect", "Intercept", false);
         dbType = dbtMySql;
@@ -486,7 +487,14 @@ bool TCorehub::Login(const QString &loginName, const QString &pwd)
                 m_systemModules = readSystemModules(*SessionExec());
             loadUserRules();
         } catch (...) {
-            // Without its rights the login did not happen.
+            // Without its rights the login did not happen, on the server neither.
+            if (m_loginType == 2 && !m_user.UserKey.isEmpty()) {
+                try {
+                    handler->Logout(m_user.UserKey);
+                } catch (...) {
+                }
+                SessionExec()->SetUserKey(QString());
+            }
             m_user = TUserInfo();
             clearUserRules();
             setState(csInitialised);

@@ -41,6 +41,8 @@ bool TRemoteLogin::Login(const QString &loginName, const QString &pwd)
     const QString key = outs.isEmpty() ? QString() : outs.at(0).toString();
     if (!accepted || key.isEmpty())
         return false;
+    // A failed second login must not cut off the session that is still running.
+    const QString previousKey = m_user.UserKey;
     try {
         m_corehub.SessionExec()->SetUserKey(key);
         TUserInfo found;
@@ -58,7 +60,7 @@ bool TRemoteLogin::Login(const QString &loginName, const QString &pwd)
             Logout(key);
         } catch (...) {
         }
-        m_corehub.SessionExec()->SetUserKey(QString());
+        m_corehub.SessionExec()->SetUserKey(previousKey);
         raiseCallFailed();
     }
 }

@@ -285,6 +285,26 @@ TEST_F(SessionFixture, DroppedServerFailsTheCallWithoutHanging)
     EXPECT_FALSE(cf_RefashSvc());
 }
 
+TEST_F(SessionFixture, AlternativeAddressesAreOnlyThoseSet)
+{
+    mhtest::ServerInfo maria;
+    MHTEST_REQUIRE_SERVER("mariadb", maria);
+    ASSERT_EQ(server.Start(testDatabaseName(), AdminPwd), QString());
+    writeClientIni(server.Port(), false);
+    // The server listens on 127.0.0.1 only; the configured address and no alternative lead elsewhere.
+    TIniFile(mhhome::homePath("mhClient.ini")).WriteString("Connect", "RemoteHost", "127.0.0.2");
+    EXPECT_ANY_THROW(ag_InitGlobal(nullptr, 2, 0));
+    const TIniFile ini(mhhome::homePath("mhClient.ini"));
+    EXPECT_EQ(ini.ReadString("Connect", "RemoteHost", QString()), "127.0.0.2");
+
+    // A set alternative that answers becomes the address of the next start and of the file store.
+    TIniFile(mhhome::homePath("mhClient.ini")).WriteString("Connect", "RemoteHost1", "127.0.0.1");
+    ag_InitGlobal(nullptr, 2, 0);
+    const TIniFile after(mhhome::homePath("mhClient.ini"));
+    EXPECT_EQ(after.ReadString("Connect", "RemoteHost", QString()), "127.0.0.1");
+    EXPECT_EQ(after.ReadString("Ftp", "FtpHost", QString()), "127.0.0.1");
+}
+
 TEST(SocketPool, SilentServerTimesOutAndClosedPortFails)
 {
     QTcpServer silent;
