@@ -16,13 +16,14 @@ TDbSqliteHd::TDbSqliteHd(std::shared_ptr<IReservoir> pool, const QString &userKe
 namespace {
 
 // The type words that keep a column's type code readable from the catalogue; the sizes are kept in the
-// declaration although SQLite does not enforce them.
+// declaration although SQLite does not enforce them. Texts compare without letter case, as they do on
+// the server (utf8mb4_general_ci), so a name, a login or a search finds the same rows in both.
 QString typeSql(int dataType, int size)
 {
     const QString n = QString::number(size);
     switch (dataType) {
     case 1:
-        return QStringLiteral("VARCHAR(") + n + u')';
+        return QStringLiteral("VARCHAR(") + n + QStringLiteral(") COLLATE NOCASE");
     case 3:
         return QStringLiteral("INTEGER");
     case 5:
@@ -41,7 +42,7 @@ QString typeSql(int dataType, int size)
     case 15:
         return QStringLiteral("BLOB");
     case 16:
-        return QStringLiteral("TEXT");
+        return QStringLiteral("TEXT COLLATE NOCASE");
     default:
         return QString();
     }

@@ -86,7 +86,7 @@ TEST_F(DdlText, CreateTableOnSqliteMakesTheAutoIncrementTheRowKey)
     const QDomDocument xml = goodsXml();
     EXPECT_EQ(sqlite->BuildCreateSql(xml),
               "CREATE TABLE \"Goods\" (\"Serial\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,"
-              "\"ID\" VARCHAR(38) NOT NULL,\"Name\" VARCHAR(200) DEFAULT 'O''B',"
+              "\"ID\" VARCHAR(38) COLLATE NOCASE NOT NULL,\"Name\" VARCHAR(200) COLLATE NOCASE DEFAULT 'O''B',"
               "\"Price\" MONEY REAL(24,4) NOT NULL DEFAULT '0',\"Flag\" BOOLEAN)");
     EXPECT_EQ(sqlite->CreateIndexes(xml),
               QStringList({"CREATE UNIQUE INDEX \"Goods_0\" ON \"Goods\" (\"ID\")",
@@ -110,7 +110,8 @@ TEST_F(DdlText, OnSqliteAPrimaryKeyBesideTheAutoIncrementBecomesUnique)
     AddTableColumnNode(pair, "B", 3, 0, 1, 0, "");
     AddTableKeyNode(pair, true, "PRIMARY", "A,B", 1);
     EXPECT_EQ(sqlite->BuildCreateSql(pair),
-              "CREATE TABLE \"Pair\" (\"A\" VARCHAR(10) NOT NULL,\"B\" INTEGER NOT NULL,PRIMARY KEY (\"A\",\"B\"))");
+              "CREATE TABLE \"Pair\" (\"A\" VARCHAR(10) COLLATE NOCASE NOT NULL,\"B\" INTEGER NOT NULL,"
+              "PRIMARY KEY (\"A\",\"B\"))");
 }
 
 struct TTypeCase {
@@ -123,7 +124,7 @@ struct TTypeCase {
 
 const TTypeCase TypeCases[] = {
     {0, nullptr, nullptr, nullptr, nullptr},
-    {1, " varchar(4)", " VARCHAR(4)", " VARCHAR(4) ", " VARCHAR(4) "},
+    {1, " varchar(4)", " VARCHAR(4) COLLATE NOCASE", " VARCHAR(4) ", " VARCHAR(4) COLLATE NOCASE "},
     {2, nullptr, nullptr, nullptr, nullptr},
     {3, " int(11)", " INTEGER", " INTEGER ", " INTEGER "},
     {5, " tinyint(3) unsigned", " BOOLEAN", " TINYINT(1) ", " BOOLEAN "},
@@ -136,7 +137,7 @@ const TTypeCase TypeCases[] = {
     {14, "int(10) unsigned NOT NULL AUTO_INCREMENT", " INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT", nullptr,
      nullptr},
     {15, " blob ", " BLOB", nullptr, nullptr},
-    {16, " text ", " TEXT", " Text ", " TEXT "},
+    {16, " text ", " TEXT COLLATE NOCASE", " Text ", " TEXT COLLATE NOCASE "},
     {29, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -283,6 +284,29 @@ TEST_P(DbHdTest, KeysOverSeveralColumnsWork)
     run("INSERT INTO Pair (A, B) VALUES ('x', 1)");
     run("INSERT INTO Pair (A, B) VALUES ('x', 2)");
     EXPECT_EQ(exec->ExecSql(*sql("INSERT INTO Pair (A, B) VALUES ('x', 1)")), -1);
+}
+
+// Both engines compare texts without letter case: a login, a search or a unique key finds the same rows.
+TEST_P(DbHdTest, TextsCompareWithoutLetterCase)
+{
+    ASSERT_TRUE(hd->CreateTable(goodsXml()));
+    run("INSERT INTO Goods (ID, Name, Price) VALUES ('g1', 'Green Tea', 1)");
+    const auto count = [&](const QString &where) {
+        QVariant data;
+        exec->OpenQuery(*sql("select count(*) as N from Goods where " + where), data);
+        TClientDataSet ds;
+        ds.SetData(data);
+        return ds.FieldValue(0).toInt();
+    };
+    EXPECT_EQ(count("Name = 'GREEN TEA'"), 1);
+    EXPECT_EQ(count("Name in ('green tea')"), 1);
+    EXPECT_EQ(count("Name between 'green' and 'GREEN TEA'"), 1);
+    EXPECT_EQ(exec->ExecSql(*sql("INSERT INTO Goods (ID, Price) VALUES ('G1', 1)")), -1) << "unique ID";
+
+    // A column added later compares the same way.
+    ASSERT_TRUE(hd->AddColumn(field("Goods", "Note", 1, 20)));
+    run("UPDATE Goods SET Note = 'Ab'");
+    EXPECT_EQ(count("Note = 'aB'"), 1);
 }
 
 // The system tables' form: ID is the primary key and Serial numbers the rows under a unique key.
