@@ -218,9 +218,10 @@ TSelFields::TSelFields(const QString &dbTableName, const QString &aliasTableName
 
 void TSelFields::SetDbTableName(const QString &name)
 {
-    m_dbTableName = name;
-    if (m_aliasTableName.isEmpty())
+    // An alias that only stood for the table follows it; "A.Name ... FROM B" would fail.
+    if (m_aliasTableName.isEmpty() || m_aliasTableName == m_dbTableName)
         m_aliasTableName = name;
+    m_dbTableName = name;
 }
 
 void TSelFields::SetAliasTableName(const QString &alias)

@@ -119,8 +119,10 @@ std::unique_ptr<TSqlInfo> TAggregateCp::Compile(TFilterBase &filter)
             if (kind < 1 || kind > 5)
                 continue;
             const QString &name = item.FieldCaption().isEmpty() ? item.FieldName() : item.FieldCaption();
+            // The output name is a quoted literal, so any caption is fine once its quotes are doubled
+            // (both engines read backslashes as plain characters).
             list += QString::fromLatin1(functions[kind - 1]) + table + "." + RequireName(item.FieldName()) +
-                    ") as '" + RequireName(name, false) + "',";
+                    ") as '" + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + "',";
         }
         info.SelectKeyword = " select " + list.chopped(list.isEmpty() ? 0 : 1);
     }

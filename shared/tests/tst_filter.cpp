@@ -377,6 +377,7 @@ TEST(FilterBase, SetDBTableNameRenamesAllButTheJoins)
     EXPECT_EQ(d.DBTableName(), "s_b");
     EXPECT_EQ(d.Filters().DbTableName(), "s_b");
     EXPECT_EQ(d.SelectFields().DbTableName(), "s_b");
+    EXPECT_EQ(d.SelectFields().AliasTableName(), "s_b") << "the columns are read from the new table";
     EXPECT_EQ(d.OrderBys().DbTableName(), "s_b");
     EXPECT_EQ(d.JoinFilters().TableName(), "s_a");
     EXPECT_EQ(d.JoinFilters().GetItem(0)->Filters().DbTableName(), "s_Goods");

@@ -652,13 +652,6 @@ std::vector<TBadName> badNames()
              sc_RcGroupCp(f);
          },
          "名称[Kind,(select 1)]不是有效的表名或字段名"},
-        {"aggregate_caption",
-         [] {
-             std::unique_ptr<TRcFilter> f(plainSelect());
-             f->SelectFields().Add("Qty", "a' ,(select 1) as 'b", 2);
-             sc_AggregateCp(*f);
-         },
-         "名称[a' ,(select 1) as 'b]不是有效的表名或字段名"},
         {"join_key",
          [] {
              std::unique_ptr<TRcFilter> f(plainSelect());

@@ -473,6 +473,16 @@ TEST_P(QueryExec, Aggregates)
     EXPECT_EQ(ds.AsFloat("AggCol_0"), 66);
     EXPECT_EQ(ds.AsInteger("Qty"), 11);
     EXPECT_EQ(ds.AsInteger("ID"), 12);
+
+    // A caption is only the output name, whatever it holds.
+    TRcFilter named("t_qs");
+    const QString caption = QStringLiteral("数量(件) a' ,(select 1) as 'b \\");
+    named.SelectFields().Add("Qty", caption, 2);
+    TClientDataSet one = open(*sc_AggregateCp(named));
+    ASSERT_EQ(one.FieldCount(), 1);
+    EXPECT_EQ(one.FieldDef(0).Name, caption);
+    one.First();
+    EXPECT_EQ(one.FieldValue(0).toDouble(), 66);
 }
 
 TEST_P(QueryExec, JoinWithOnExpressionConditionAndColumns)
