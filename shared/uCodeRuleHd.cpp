@@ -11,8 +11,8 @@
 #include <QAtomicPointer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace
@@ -68,43 +68,51 @@ void runPrepared(QSqlQuery &q)
         throw TMhRegError(1, 2, q.lastError().text());
 }
 
-// Read and advance in one transaction on the thread's own connection: SQLite takes the write lock at
-// BEGIN IMMEDIATE, MariaDB locks the counter row with FOR UPDATE. A missing counter row is created, so
-// a rule without one does not hand out 1 for ever.
-qint64 issueInTransaction(IReservoir &pool, const QString &guid, const TCounter &c)
+// The counter row of one serial part: keyed by the part's GuidStr (also its ID, as the rule editor
+// writes it) and tied to its rule, so that saving the rule replaces it.
+struct TCounterKey {
+    QString Guid;
+    QString RuleGuid;
+};
+
+bool isSqlite(const QSqlDatabase &db)
 {
-    TConnectionLock lock(pool);
-    auto *conn = dynamic_cast<TAdoConnection *>(lock.Connection());
-    if (!conn)
-        throw TMhRegError(1, 2, QStringLiteral("数据库连接错误"));
-    QSqlDatabase db = conn->Database();
-    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
-    const QString stamp = sqlite ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("now()");
+    return db.driverName() == QLatin1String("QSQLITE");
+}
+
+QString dbNow(const QSqlDatabase &db)
+{
+    return isSqlite(db) ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("now()");
+}
+
+// Read and advance in one transaction on the thread's own connection: SQLite takes the write lock at
+// BEGIN IMMEDIATE, MariaDB locks the counter row with FOR UPDATE. Nothing when there is no row.
+std::optional<qint64> advanceInTransaction(QSqlDatabase &db, const TCounterKey &key, const TCounter &c)
+{
+    const bool sqlite = isSqlite(db);
     QSqlQuery q(db);
     run(q, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("START TRANSACTION"));
     try {
         q.prepare(QStringLiteral("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g") +
                   (sqlite ? QString() : QStringLiteral(" for update")));
-        q.bindValue(QStringLiteral(":g"), guid);
+        q.bindValue(QStringLiteral(":g"), key.Guid);
         runPrepared(q);
-        const bool found = q.next();
-        const qint64 last = found ? q.value(0).toLongLong() : 0;
-        const QDateTime cleared = found ? readDateTime(q.value(1)) : QDateTime();
+        if (!q.next()) {
+            q.finish();
+            run(q, QStringLiteral("ROLLBACK"));
+            return std::nullopt;
+        }
+        const qint64 last = q.value(0).toLongLong();
+        const QDateTime cleared = readDateTime(q.value(1));
         q.finish();
         bool restart = false;
         const qint64 number = nextNumber(c, last, cleared, restart);
-        if (!found) {
-            q.prepare("insert into s_codenumber (ID, NumberGuid, CodeNumber, ClearDateTime) "
-                      "values (:id, :g, :n, " +
-                      stamp + ")");
-            q.bindValue(QStringLiteral(":id"), QUuid::createUuid().toString().toUpper());
-        } else if (restart) {
-            q.prepare("update s_codenumber set CodeNumber = :n, ClearDateTime = " + stamp +
+        if (restart)
+            q.prepare("update s_codenumber set CodeNumber = :n, ClearDateTime = " + dbNow(db) +
                       " where NumberGuid = :g");
-        } else {
+        else
             q.prepare(QStringLiteral("update s_codenumber set CodeNumber = :n where NumberGuid = :g"));
-        }
-        q.bindValue(QStringLiteral(":g"), guid);
+        q.bindValue(QStringLiteral(":g"), key.Guid);
         q.bindValue(QStringLiteral(":n"), number);
         runPrepared(q);
         run(q, QStringLiteral("COMMIT"));
@@ -115,8 +123,35 @@ qint64 issueInTransaction(IReservoir &pool, const QString &guid, const TCounter 
     }
 }
 
+// A missing counter row is created, so a rule without one does not hand out 1 for ever. It is created
+// outside the read: first callers that all miss the row would otherwise hold only a gap lock (MariaDB)
+// and fail on each other's insert. The unique ID lets one insert win; the others ignore theirs.
+qint64 issueInTransaction(IReservoir &pool, const TCounterKey &key, const TCounter &c)
+{
+    TConnectionLock lock(pool);
+    auto *conn = dynamic_cast<TAdoConnection *>(lock.Connection());
+    if (!conn)
+        throw TMhRegError(1, 2, QStringLiteral("数据库连接错误"));
+    QSqlDatabase db = conn->Database();
+    if (const std::optional<qint64> number = advanceInTransaction(db, key, c))
+        return *number;
+    QSqlQuery q(db);
+    q.prepare((isSqlite(db) ? QStringLiteral("insert or ignore") : QStringLiteral("insert ignore")) +
+              " into s_codenumber (ID, NumberGuid, CodeRuleGuid, CodeNumber, ClearDateTime) "
+              "values (:id, :g, :r, 0, " +
+              dbNow(db) + ")");
+    q.bindValue(QStringLiteral(":id"), key.Guid);
+    q.bindValue(QStringLiteral(":g"), key.Guid);
+    q.bindValue(QStringLiteral(":r"), key.RuleGuid);
+    runPrepared(q);
+    if (const std::optional<qint64> number = advanceInTransaction(db, key, c))
+        return *number;
+    throw TMhRegError(1, 2, QStringLiteral("编号[%1]取号失败").arg(key.Guid));
+}
+
 // A session without its own database (the application server's) cannot hold a transaction open: the
-// counter is advanced only from the value just read, and read again when another session was first.
+// counter is advanced only from the value and restart time just read, and read again when another
+// session was first. The restart time matters: a series restarted meanwhile can reach the same number.
 qint64 issueThroughExecutor(const QString &guid, const TCounter &c)
 {
     const std::shared_ptr<IDBExec> exec = SessionDbExec();
@@ -131,14 +166,17 @@ qint64 issueThroughExecutor(const QString &guid, const TCounter &c)
         if (ds.IsEmpty())
             return 1; // no counter to advance
         const qint64 last = ds.AsInteger(QStringLiteral("CodeNumber"));
+        const QVariant cleared = ds.FieldValue("ClearDateTime");
         bool restart = false;
-        const qint64 number = nextNumber(c, last, readDateTime(ds.FieldValue("ClearDateTime")), restart);
+        const qint64 number = nextNumber(c, last, readDateTime(cleared), restart);
         TSqlInfo write(QStringLiteral("update s_codenumber set CodeNumber = :n") +
                        (restart ? QStringLiteral(", ClearDateTime = now()") : QString()) +
-                       QStringLiteral(" where NumberGuid = :g and CodeNumber = :last"));
+                       QStringLiteral(" where NumberGuid = :g and CodeNumber = :last and (ClearDateTime = "
+                                      ":cleared or (ClearDateTime is null and :cleared is null))"));
         write.GetParams()->Add(QStringLiteral(":n"), number);
         write.GetParams()->Add(QStringLiteral(":g"), guid);
         write.GetParams()->Add(QStringLiteral(":last"), last);
+        write.GetParams()->Add(QStringLiteral(":cleared"), cleared);
         if (exec->ExecSql(write) > 0)
             return number;
     }
@@ -181,11 +219,12 @@ void TCodeRuleHd::GetSerialNumber(const QDomElement &partNode, bool preview, QSt
     c.Max -= 1;
     qint64 number = 1;
     if (!preview) {
-        const QString guid = partNode.attribute(QStringLiteral("GuidStr"));
+        const TCounterKey key{partNode.attribute(QStringLiteral("GuidStr")),
+                              partNode.parentNode().toElement().attribute(QStringLiteral("GuidStr"))};
         std::shared_ptr<IReservoir> pool;
         RequireCorehubProc<void (*)(std::shared_ptr<IReservoir> &)>("ag_GetPool")(pool);
-        number = pool && pool->GetPoolKind() == pkDatabase ? issueInTransaction(*pool, guid, c)
-                                                           : issueThroughExecutor(guid, c);
+        number = pool && pool->GetPoolKind() == pkDatabase ? issueInTransaction(*pool, key, c)
+                                                           : issueThroughExecutor(key.Guid, c);
     }
     text = QString::number(number).rightJustified(length, QLatin1Char('0'));
 }

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <barrier>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,11 @@ protected:
     QObject window;
     std::shared_ptr<IReservoir> pool;
 };
+
+QString newGuid()
+{
+    return QUuid::createUuid().toString().toUpper();
+}
 
 } // namespace
 
@@ -247,6 +253,82 @@ TEST_P(CodeNumberTest, ConcurrentIssuersNeverShareANumber)
     }
     EXPECT_EQ(all.size(), Threads * Issues);
     EXPECT_EQ(counter(guid).Number, Threads * Issues);
+}
+
+TEST_P(CodeNumberTest, CreatedCounterIsReplacedWhenTheRuleIsSaved)
+{
+    const QString guid = newGuid();
+    const QString ruleGuid = newGuid();
+    QDomDocument doc;
+    QDomElement rule = ruleOf(doc, {Serial4}, guid);
+    rule.setAttribute("GuidStr", ruleGuid);
+    const QDomElement part = rule.firstChildElement();
+    QString text;
+    TCodeRuleHd::GetSerialNumber(part, false, text);
+    EXPECT_EQ(text, "0001");
+    QSqlQuery q = exec("select ID, NumberGuid, CodeRuleGuid from s_codenumber where NumberGuid = ?", {guid});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), guid);
+    EXPECT_EQ(q.value(1).toString(), guid);
+    EXPECT_EQ(q.value(2).toString(), ruleGuid);
+    EXPECT_FALSE(q.next());
+
+    // Saving the rule resets its counters to the start number (here 10, stored as 9).
+    exec("delete from s_codenumber where CodeRuleGuid = ?", {ruleGuid});
+    exec("insert into s_codenumber (ID, NumberGuid, CodeRuleGuid, CodeNumber, ClearDateTime) "
+         "values (?, ?, ?, ?, ?)",
+         {guid, guid, ruleGuid, 9, DateTimeToSqlText(Fixed)});
+    TCodeRuleHd::GetSerialNumber(part, false, text);
+    EXPECT_EQ(text, "0010");
+    q = exec("select count(*) from s_codenumber where NumberGuid = ?", {guid});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(counter(guid).Number, 10);
+}
+
+TEST_P(CodeNumberTest, FirstIssuersOfANewCounterAllSucceedWithDistinctNumbers)
+{
+    constexpr int Threads = 4;
+    constexpr int Rounds = 12;
+    QStringList guids;
+    for (int r = 0; r < Rounds; ++r)
+        guids.append(newGuid());
+    std::vector<QStringList> got(Threads);
+    std::vector<QString> errors(Threads);
+    std::barrier start(Threads);
+    {
+        std::vector<std::thread> issuers;
+        for (int t = 0; t < Threads; ++t)
+            issuers.emplace_back([&, t] {
+                for (const QString &guid : guids) {
+                    QDomDocument doc; // the DOM is not shared between threads
+                    const QDomElement part = ruleOf(doc, {Serial4}, guid).firstChildElement();
+                    start.arrive_and_wait();
+                    try {
+                        QString text;
+                        TCodeRuleHd::GetSerialNumber(part, false, text);
+                        got[t].append(text);
+                    } catch (const std::exception &e) {
+                        errors[t] += QString::fromUtf8(e.what()) + "\n";
+                        got[t].append(QString());
+                    }
+                }
+            });
+        for (std::thread &t : issuers)
+            t.join();
+    }
+    for (int t = 0; t < Threads; ++t)
+        EXPECT_EQ(errors[t].toStdString(), "");
+    for (int r = 0; r < Rounds; ++r) {
+        QSet<QString> numbers;
+        for (int t = 0; t < Threads; ++t)
+            numbers.insert(got[t].value(r));
+        EXPECT_EQ(numbers, QSet<QString>({"0001", "0002", "0003", "0004"})) << "round " << r;
+        EXPECT_EQ(counter(guids[r]).Number, Threads);
+        QSqlQuery q = exec("select count(*) from s_codenumber where NumberGuid = ?", {guids[r]});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1) << "round " << r;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CodeNumberTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
