@@ -6,6 +6,8 @@
 #include "umhNudInfo.h"
 
 #include <QUuid>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,8 +25,21 @@ std::unique_ptr<TSqlInfo> TNudHandler::BuildInsertSql(TNudInfoBase &info)
         id = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     // Raises 305 "[ID]" when the values already name the column; Name is written only once the ID is in.
     info.InsertValues().Insert(0, QStringLiteral("ID"), 0, id);
+    const QString before = info.GetName();
     info.SetName(id);
-    return sc_InsertCp(info);
+    try {
+        return sc_InsertCp(info);
+    } catch (...) {
+        UndoInsertId(info, before);
+        throw;
+    }
+}
+
+// A description that was not compiled is as its caller made it, so a retry shows the real error again.
+void TNudHandler::UndoInsertId(TNudInfoBase &info, const QString &name)
+{
+    info.InsertValues().Delete(0);
+    info.SetName(name);
 }
 
 std::unique_ptr<TSqlInfo> TNudHandler::BuildSql(TNudInfoBase &info)
@@ -63,7 +78,19 @@ int TNudHandler::TransactionExec(const TNUDInfoList &list) const
         }
     }
     TSqlInfoList statements;
-    for (int i = 0; i < list.Count(); ++i)
-        statements.Add(BuildSql(*list.GetItem(i)).release());
+    std::vector<std::pair<TNudInfoBase *, QString>> inserts; // compiled so far, with their Name before
+    try {
+        for (int i = 0; i < list.Count(); ++i) {
+            TNudInfoBase &info = *list.GetItem(i);
+            const QString name = info.GetName();
+            statements.Add(BuildSql(info).release());
+            if (info.NudType() == 0)
+                inserts.emplace_back(&info, name);
+        }
+    } catch (...) {
+        for (const auto &[info, name] : inserts)
+            UndoInsertId(*info, name);
+        throw;
+    }
     return ledgersession::Exec()->ExecTransaction(statements);
 }

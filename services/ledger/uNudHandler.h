@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class TNudInfoBase;
@@ -17,4 +18,5 @@ private:
     // The statement of one description; null for a NudType other than 0, 1 and 2.
     static std::unique_ptr<TSqlInfo> BuildSql(TNudInfoBase &info);
     static std::unique_ptr<TSqlInfo> BuildInsertSql(TNudInfoBase &info);
+    static void UndoInsertId(TNudInfoBase &info, const QString &name);
 };

@@ -108,6 +108,33 @@ TEST_F(RecordedPost, IdAlreadyInTheValuesRaises305BeforeAnythingRuns)
     EXPECT_EQ(recorder->Calls, 0);
 }
 
+TEST_F(RecordedPost, AnInsertThatCannotBeCompiledStaysAsItWas)
+{
+    const auto bad = newRow(QString(), "C08");
+    bad->InsertValues().Add("Bad Col", 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Nud_Post(*bad);
+            ADD_FAILURE() << "a column name with a blank compiled";
+        } catch (const TMhRegError &e) {
+            EXPECT_EQ(e.Code(), 904) << "attempt " << attempt;
+        }
+        EXPECT_TRUE(bad->GetName().isEmpty());
+        EXPECT_EQ(bad->InsertValues().Count(), 3);
+    }
+
+    // In a list, the inserts compiled before the failing one are undone too.
+    TNUDInfoList list;
+    list.Add(newRow(QString(), "C09").release());
+    auto second = newRow(QString(), "C10");
+    second->InsertValues().Add("Bad Col", 1);
+    list.Add(second.release());
+    EXPECT_THROW(Nud_TransactionExec(list), TMhRegError);
+    EXPECT_TRUE(list.GetItem(0)->GetName().isEmpty());
+    EXPECT_EQ(list.GetItem(0)->InsertValues().Count(), 2);
+    EXPECT_EQ(recorder->Calls, 0);
+}
+
 TEST_F(RecordedPost, UnknownKindRunsNothing)
 {
     TNudInfoBase unknown("t_ledger", 5);
