@@ -5,49 +5,84 @@
 
 #include <QLoggingCategory>
 #include <QTcpSocket>
+#include <QThread>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAppServer)
 
-TAppServer::TAppServer(TSvcRDM &rdm, QObject *parent) : QObject(parent), m_rdm(rdm)
+namespace {
+
+// One client connection, living on its own thread; its database work runs there on the thread's own
+// pooled connection, which closes when the thread ends.
+class TConnection final : public QObject {
+public:
+    TConnection(TSvcRDM &rdm, qintptr handle) : m_rdm(rdm), m_handle(handle) {}
+
+    void Start()
+    {
+        m_socket = new QTcpSocket(this);
+        if (!m_socket->setSocketDescriptor(m_handle)) {
+            qCWarning(lcAppServer).noquote() << "cannot take a connection:" << m_socket->errorString();
+            QThread::currentThread()->quit();
+            return;
+        }
+        connect(m_socket, &QTcpSocket::readyRead, this, [this] { read(); });
+        connect(m_socket, &QTcpSocket::disconnected, this, [] { QThread::currentThread()->quit(); });
+    }
+
+private:
+    void read()
+    {
+        m_buffer += m_socket->readAll();
+        try {
+            for (;;) {
+                const bool compressed = m_buffer.size() > 4 && (quint8(m_buffer.at(4)) & mhwire::FlagCompressed);
+                QCborMap request;
+                if (!mhwire::TakeFrame(m_buffer, request))
+                    return;
+                m_socket->write(mhwire::EncodeFrame(m_rdm.Dispatch(request), compressed));
+            }
+        } catch (const TMhRegError &e) {
+            qCWarning(lcAppServer).noquote() << "closing a connection:" << e.Message();
+            m_buffer.clear();
+            m_socket->abort();
+            QThread::currentThread()->quit();
+        }
+    }
+
+    TSvcRDM &m_rdm;
+    const qintptr m_handle;
+    QTcpSocket *m_socket = nullptr;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
+TAppServer::TAppServer(TSvcRDM &rdm, QObject *parent) : QTcpServer(parent), m_rdm(rdm)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+}
+
+TAppServer::~TAppServer()
+{
+    close();
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly)) {
+        thread->quit();
+        thread->wait();
+    }
 }
 
 bool TAppServer::Listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return listen(QHostAddress::LocalHost, port);
 }
 
-void TAppServer::accept()
+void TAppServer::incomingConnection(qintptr handle)
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        m_buffers.insert(socket, QByteArray());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_buffers.remove(socket);
-            socket->deleteLater();
-        });
-    }
-}
-
-void TAppServer::readFrom(QTcpSocket *socket)
-{
-    const auto it = m_buffers.find(socket);
-    if (it == m_buffers.end())
-        return;
-    QByteArray &buffer = it.value();
-    buffer += socket->readAll();
-    try {
-        for (;;) {
-            const bool compressed = buffer.size() > 4 && (quint8(buffer.at(4)) & mhwire::FlagCompressed);
-            QCborMap request;
-            if (!mhwire::TakeFrame(buffer, request))
-                return;
-            socket->write(mhwire::EncodeFrame(m_rdm.Dispatch(request), compressed));
-        }
-    } catch (const TMhRegError &e) {
-        qCWarning(lcAppServer).noquote() << "closing a connection:" << e.Message();
-        m_buffers.remove(socket);
-        socket->abort();
-    }
+    auto *thread = new QThread(this);
+    auto *connection = new TConnection(m_rdm, handle);
+    connection->moveToThread(thread);
+    connect(thread, &QThread::started, connection, [connection] { connection->Start(); });
+    // The connection goes with its thread's end, on that thread; the thread object on this one.
+    connect(thread, &QThread::finished, connection, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }

@@ -2,26 +2,24 @@
 
 #include "TSvcRDM.h"
 
-#include <QHash>
-#include <QObject>
 #include <QTcpServer>
 
-class QTcpSocket;
-
-// The listener of the remote data module: frames in, one reply frame per request, in order. A reply is
-// compressed when its request was. A connection that sends a malformed frame is closed.
-class TAppServer final : public QObject {
+// The listener of the remote data module. Every connection is served on a thread of its own, so a long
+// query of one client does not hold up the others (their keep-alive included): frames in, one reply
+// frame per request, in order. A reply is compressed when its request was. A connection that sends a
+// malformed frame is closed.
+class TAppServer final : public QTcpServer {
 public:
-    TAppServer(TSvcRDM &rdm, QObject *parent = nullptr);
+    explicit TAppServer(TSvcRDM &rdm, QObject *parent = nullptr);
+    // Ends the connections' threads and waits for them.
+    ~TAppServer() override;
 
     bool Listen(quint16 port);
-    QString ErrorString() const { return m_server.errorString(); }
+    QString ErrorString() const { return errorString(); }
+
+protected:
+    void incomingConnection(qintptr handle) override;
 
 private:
-    void accept();
-    void readFrom(QTcpSocket *socket);
-
     TSvcRDM &m_rdm;
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
 };

@@ -2,9 +2,16 @@
 
 #include <sodium.h>
 
-QString TSessionTable::Open(const QString &userId, const QString &loginName)
+QString TSessionTable::Open(const QString &userId, const QString &loginName, bool exclusive)
 {
+    QMutexLocker lock(&m_mutex);
     dropExpired();
+    if (exclusive) {
+        for (const auto &entry : m_sessions) {
+            if (entry.second.LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
+                return QString();
+        }
+    }
     unsigned char bytes[32];
     QString key;
     do {
@@ -18,32 +25,24 @@ QString TSessionTable::Open(const QString &userId, const QString &loginName)
     return key;
 }
 
-const TSessionTable::TSession *TSessionTable::Touch(const QString &key)
+std::optional<TSessionTable::TSession> TSessionTable::Touch(const QString &key)
 {
+    QMutexLocker lock(&m_mutex);
     const auto it = m_sessions.find(key);
     if (it == m_sessions.end())
-        return nullptr;
+        return std::nullopt;
     if (it->second.LastSeen.hasExpired(m_expiryMs)) {
         m_sessions.erase(it);
-        return nullptr;
+        return std::nullopt;
     }
     it->second.LastSeen.restart();
-    return &it->second;
+    return it->second;
 }
 
 bool TSessionTable::Close(const QString &key)
 {
+    QMutexLocker lock(&m_mutex);
     return m_sessions.erase(key) > 0;
-}
-
-bool TSessionTable::HasUser(const QString &loginName)
-{
-    dropExpired();
-    for (const auto &entry : m_sessions) {
-        if (entry.second.LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
 }
 
 void TSessionTable::dropExpired()

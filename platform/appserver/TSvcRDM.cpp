@@ -97,9 +97,9 @@ QCborMap TSvcRDM::Dispatch(const QCborMap &request)
     }
 }
 
-const TSessionTable::TSession &TSvcRDM::requireSession(const QString &key)
+TSessionTable::TSession TSvcRDM::requireSession(const QString &key)
 {
-    const TSessionTable::TSession *s = m_sessions.Touch(key);
+    std::optional<TSessionTable::TSession> s = m_sessions.Touch(key);
     if (!s)
         throw TMhRegError(ErrSessionExpired, 2, QStringLiteral("用户身份验证过期，请重新登录！"));
     return *s;
@@ -115,9 +115,10 @@ QCborValue TSvcRDM::login(const QCborArray &a, QCborArray &outs)
     TUserInfo user;
     if (ag_SvcIdalLogin(loginName, pwd, user) != 1)
         throw TMhRegError(ErrWrongLogin, 2, QStringLiteral("错误的用户名或密码"));
-    if (!m_multiLogin && m_sessions.HasUser(user.LoginName))
+    const QString key = m_sessions.Open(user.ID, user.LoginName, !m_multiLogin);
+    if (key.isEmpty())
         throw TMhRegError(ErrAlreadyLoggedIn, 2, QStringLiteral("此用户名已登录，系统不允许重复登录！"));
-    outs.append(m_sessions.Open(user.ID, user.LoginName));
+    outs.append(key);
     qCInfo(lcAppServer).noquote() << "session opened for user" << user.ID;
     return true;
 }
@@ -140,7 +141,7 @@ QCborValue TSvcRDM::changePwd(const QCborArray &a)
 // A refresh of an unknown or expired key answers that the session is gone.
 QCborValue TSvcRDM::refashUsCtr(const QCborArray &a)
 {
-    return m_sessions.Touch(text(a, 0)) != nullptr;
+    return m_sessions.Touch(text(a, 0)).has_value();
 }
 
 // GetDBTBStruct(TableName, UserKey): the table-structure document, scrambled; empty when there is no table.
@@ -156,6 +157,9 @@ QCborValue TSvcRDM::getDBTBStruct(const QCborArray &a)
 QCborValue TSvcRDM::synRcToSvc(const QCborArray &a)
 {
     requireSession(text(a, 2));
+    // Every row of the table is replaced: a missing packet must not pass for "no rows".
+    if (!a.at(1).isMap())
+        throw TMhRegError(904, 2, QStringLiteral("同步数据格式错误"));
     return cf_SynRcToSvc(text(a, 0), QVariant::fromValue(a.at(1)));
 }
 

@@ -8,7 +8,8 @@
 
 // The remote data module "MhSvc.SvcRDM": the server methods over the server session's database. Every
 // method but Login needs a live session key; the session key is the argument UserKey where the method has
-// one, otherwise the request's key (the provider takes it from the head of its command text).
+// one, otherwise the request's key (the provider takes it from the head of its command text). Dispatch is
+// called from the threads of several connections at once.
 class TSvcRDM {
 public:
     TSvcRDM(qint64 sessionExpiryMs, bool multiLogin) : m_sessions(sessionExpiryMs), m_multiLogin(multiLogin) {}
@@ -29,7 +30,7 @@ private:
     QCborValue getServerTime();
     QCborValue publicProvider(const QCborArray &a);
 
-    const TSessionTable::TSession &requireSession(const QString &key);
+    TSessionTable::TSession requireSession(const QString &key);
 
     TSessionTable m_sessions;
     const bool m_multiLogin;

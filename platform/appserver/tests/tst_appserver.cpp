@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 #include <mhTestServers.h>
 
@@ -271,6 +274,45 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
     TClientDataSet ds;
     ds.SetData(QVariant::fromValue(packet));
     EXPECT_EQ(ds.RecordCount(), 1);
+
+    // A record sync without its packet replaces nothing.
+    for (const QCborArray &args : {QCborArray{"s_user", QCborValue(), key}, QCborArray{"s_user", QCborValue(QCborValue::Undefined), key}})
+        EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("SynRcToSvc"), key, args); }), 904);
+    const QCborValue users = mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key,
+                                                {mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select ID from s_user")))});
+    TClientDataSet left;
+    left.SetData(QVariant::fromValue(users));
+    EXPECT_GT(left.RecordCount(), 0);
+}
+
+TEST_F(SessionFixture, ASlowQueryDoesNotHoldUpOtherClients)
+{
+    mhtest::ServerInfo maria;
+    MHTEST_REQUIRE_SERVER("mariadb", maria);
+    ASSERT_EQ(server.Start(testDatabaseName(), AdminPwd), QString());
+    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    QCborArray outs;
+    ASSERT_TRUE(mhwire::CallServer(*pool, QStringLiteral("Login"), QString(),
+                                   {"Admin", AdminPwd, mhwire::ClientToken()}, &outs)
+                    .toBool());
+    const QString key = outs.at(0).toString();
+
+    std::atomic<bool> slowDone{false};
+    std::thread slow([&] {
+        // A connection of its own, as every client has.
+        const std::shared_ptr<IReservoir> other = socketPool(server.Port());
+        const QCborArray sleep{mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select sleep(3) as S")))};
+        try {
+            mhwire::CallServer(*other, QStringLiteral("OpenQuery"), key, sleep);
+        } catch (...) {
+        }
+        slowDone = true;
+    });
+    QThread::msleep(300); // the slow query is on its way
+    EXPECT_TRUE(mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), key, {key}).toBool());
+    EXPECT_FALSE(slowDone) << "the keep-alive waited for another client's query";
+    slow.join();
+    EXPECT_TRUE(slowDone);
 }
 
 TEST_F(SessionFixture, DroppedServerFailsTheCallWithoutHanging)
