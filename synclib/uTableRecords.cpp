@@ -12,6 +12,9 @@
 void ReplaceTableRecords(IDBExec &exec, const TDbDialect &dialect, const QString &tableName,
                          const TClientDataSet &data)
 {
+    // Every row is replaced: data that never opened must not pass for "no rows".
+    if (!data.Active())
+        throw TMhRegError(904, 2, QStringLiteral("数据表[%1]的同步数据为空").arg(tableName));
     const QString table = dialect.QuoteName(tableName);
     const QDomDocument structure = dialect.WriteTableXml(exec, tableName);
     if (structure.isNull())

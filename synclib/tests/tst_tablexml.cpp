@@ -202,6 +202,8 @@ TEST_P(TableXmlTest, RefusedUploadKeepsTheOldRows)
     data.AppendRecord({"{new1}", 1});
     EXPECT_THROW(cf_SynRcToSvc("t_keys", data.Data()), TMhRegError);
     EXPECT_THROW(cf_SynRcToSvc("t_absent", data.Data()), TMhRegError);
+    // No packet is no "empty table".
+    EXPECT_THROW(cf_SynRcToSvc("t_keys", QVariant()), TMhRegError);
 
     TClientDataSet rows = openRows(*exec, "SELECT ID FROM t_keys");
     ASSERT_EQ(rows.RecordCount(), 1);

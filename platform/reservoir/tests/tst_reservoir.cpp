@@ -46,6 +46,7 @@ TEST_P(PoolTest, FirstLockOpensAPreparedSession)
             : QList<std::pair<QString, QString>>{
                   {"select instr(@@session.sql_mode, 'ONLY_FULL_GROUP_BY') = 0", "1"},
                   {"select instr(@@session.sql_mode, 'NO_BACKSLASH_ESCAPES') > 0", "1"},
+                  {"select instr(@@session.sql_mode, 'STRICT_TRANS_TABLES') > 0", "1"},
                   {"select @@session.character_set_connection", "utf8mb4"}};
     for (const auto &[sql, expected] : checks)
         EXPECT_EQ(scalar(db, sql), expected) << sql.toStdString();

@@ -324,6 +324,20 @@ TEST_P(DbExecTest, DateFunctionsGiveMySqlAnswers)
     EXPECT_EQ(today.AsInteger("a") + today.AsInteger("b"), before.daysTo(before.addSecs(2)));
 }
 
+// A value longer than its column is refused on the server, never stored cut short.
+TEST_P(DbExecTest, TooLongATextIsRefusedNotCut)
+{
+    const int written = insert("{L}", QString(201, QLatin1Char('x')));
+    if (GetParam() == TBackend::Maria) {
+        EXPECT_EQ(written, -1);
+        EXPECT_EQ(rowCount(), 0);
+    } else {
+        // SQLite keeps every value whole.
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(open("select Name from t_probe where ID = '{L}'").AsString("Name").size(), 201);
+    }
+}
+
 TEST_P(DbExecTest, EveryThreadRunsOnItsOwnConnection)
 {
     int inserted = -1;
