@@ -3,7 +3,6 @@
 #include "TDbDialect.h"
 #include "mhDataSet.h"
 #include "uDbIdentifier.h"
-#include "uSyncSession.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
 #include "umhNudInfo.h"
@@ -141,11 +140,13 @@ bool TDbMySqlHd::CreateTable(const QDomDocument &xml)
     return Exec(BuildCreateSql(xml));
 }
 
-// The catalogue column is named after the server's database, which comes from the settings.
+// Asked of the connection's own database, whatever the settings name it (a network client has no name).
 bool TDbMySqlHd::TableExists(const QString &tableName)
 {
-    const QString column = QuoteName(QStringLiteral("Tables_in_") + SyncSession().ServerDatabase);
-    return !OpenSql(QStringLiteral("Show Tables where %1 = :T").arg(column), tableName).IsEmpty();
+    return !OpenSql(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                   "DATABASE() AND TABLE_NAME = :T"),
+                    tableName)
+                .IsEmpty();
 }
 
 bool TDbMySqlHd::DropTable(const QString &tableName)

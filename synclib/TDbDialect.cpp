@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 TDbDialect::~TDbDialect() = default;
 
@@ -242,14 +243,28 @@ public:
                                                    "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
                                                    "DATABASE() AND TABLE_NAME = :T"),
                                     tableName);
+        // Rows are grouped by key name and ordered by their place in the key, so an interleaved answer
+        // can neither split a key nor reorder its columns.
         QList<TKeyInfo> keys;
+        QList<QList<std::pair<qint64, QString>>> columnsOf;
         for (stats.First(); !stats.Eof(); stats.Next()) {
             const QString name = stats.AsString(QStringLiteral("INDEX_NAME"));
-            if (keys.isEmpty() || keys.last().Name != name) {
+            qsizetype k = 0;
+            while (k < keys.size() && keys.at(k).Name != name)
+                ++k;
+            if (k == keys.size()) {
                 const bool primary = name.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0;
                 keys.append(TKeyInfo{name, {}, stats.AsInteger(QStringLiteral("NON_UNIQUE")) == 0, primary});
+                columnsOf.append(QList<std::pair<qint64, QString>>());
             }
-            keys.last().Fields.append(stats.AsString(QStringLiteral("COLUMN_NAME")));
+            columnsOf[k].append({stats.AsInteger(QStringLiteral("SEQ_IN_INDEX")),
+                                 stats.AsString(QStringLiteral("COLUMN_NAME"))});
+        }
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            std::stable_sort(columnsOf[k].begin(), columnsOf[k].end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (const auto &column : columnsOf.at(k))
+                keys[k].Fields.append(column.second);
         }
         std::stable_sort(keys.begin(), keys.end(),
                          [](const TKeyInfo &a, const TKeyInfo &b) { return a.Primary && !b.Primary; });

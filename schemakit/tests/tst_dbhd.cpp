@@ -249,6 +249,11 @@ TEST_P(DbHdTest, TablesAreCreatedListedFoundAndDropped)
     EXPECT_TRUE(hd->TableExists("GOODS"));
     EXPECT_FALSE(hd->TableExists("Goods2"));
     EXPECT_FALSE(hd->TableExists("Goods' or '1'='1"));
+    // Whatever the settings call the server's database, the connection's own is asked.
+    TSyncSession renamed = SyncSession();
+    renamed.ServerDatabase = "crm-elsewhere";
+    SetSyncSession(renamed);
+    EXPECT_TRUE(hd->TableExists("Goods"));
     const QStringList names = hd->GetTableNames();
     ASSERT_EQ(names.size(), 1) << names.join(',').toStdString(); // no sqlite_sequence
     EXPECT_EQ(names.first().toLower(), "goods");
