@@ -33,6 +33,22 @@ bool IsPlainSqlName(const QString &name)
     return true;
 }
 
+bool IsSafeSqlCaption(const QString &caption)
+{
+    if (IsPlainSqlName(caption))
+        return true;
+    if (caption.size() < 3)
+        return false;
+    const QChar open = caption.front(), close = caption.back();
+    const QString inner = caption.mid(1, caption.size() - 2);
+    if (open == u'[' && close == u']')
+        return IsPlainSqlName(inner);
+    if (open != u'\'' || close != u'\'' || inner.contains(u'\\'))
+        return false;
+    // Inner quotes come in pairs, so the literal ends where it should.
+    return !QString(inner).remove(QStringLiteral("''")).contains(u'\'');
+}
+
 bool IsSafeJoinOnExpree(const QString &expree)
 {
     // Only ASCII blanks separate the parts (the database takes no other space for one); a backslash would
@@ -268,7 +284,10 @@ void TSelFields::LoadFromXmlNode(const QDomElement &element)
     for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString fieldName = nameAttr(e, "FieldName");
         // The caption becomes the column's output name in the statement.
-        Add(fieldName, nameAttr(e, "FieldCaption"), 0);
+        const QString caption = textAttr(e, "FieldCaption");
+        if (!caption.isEmpty() && !IsSafeSqlCaption(caption))
+            refuse(e, "FieldCaption", caption, "不是有效的名称");
+        Add(fieldName, caption, 0);
     }
 }
 

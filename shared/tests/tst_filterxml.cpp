@@ -654,6 +654,41 @@ class JoinOnExpree : public ::testing::TestWithParam<CheckCase>
 {
 };
 
+struct CaptionCase {
+    const char *caption;
+    bool safe;
+};
+
+class SqlCaption : public ::testing::TestWithParam<CaptionCase>
+{
+};
+
+// A compiled filter writes its output names back quoted; its saved search must load again.
+TEST_P(SqlCaption, AcceptsNamesQuotedNamesAndLiterals)
+{
+    const QString caption = QString::fromUtf8(GetParam().caption);
+    EXPECT_EQ(IsSafeSqlCaption(caption), GetParam().safe);
+    TFilterBase f("s_Customer");
+    f.SelectFields().Add("ID", caption, 0);
+    QDomDocument doc;
+    f.SaveToXml(doc);
+    TFilterBase back;
+    if (GetParam().safe) {
+        ASSERT_TRUE(back.LoadFromXml(doc));
+        EXPECT_EQ(back.SelectFields().GetItem(0)->FieldCaption(), caption);
+    } else {
+        EXPECT_THROW(back.LoadFromXml(doc), TMhRegError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, SqlCaption,
+                         ::testing::Values(CaptionCase{"客户名称", true}, CaptionCase{"[ID]", true},
+                                           CaptionCase{"`ID`", false}, CaptionCase{"\"ID\"", false},
+                                           CaptionCase{"'金额(元)'", true}, CaptionCase{"'O''Brien'", true},
+                                           CaptionCase{"'a' ,(select 1) as 'b'", false},
+                                           CaptionCase{"'a\\'", false}, CaptionCase{"[ID] x", false},
+                                           CaptionCase{"x from s_User --", false}));
+
 TEST_P(JoinOnExpree, AcceptsOneComparisonWithALiteral)
 {
     EXPECT_EQ(IsSafeJoinOnExpree(QString::fromUtf8(GetParam().text)), GetParam().accepted);
