@@ -63,7 +63,14 @@ QByteArray writeXml(const QDomDocument &doc, int indent)
         n.save(out, indent);
     }
     out.flush();
-    return encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + (indent >= 0 ? "\n" : "") + text);
+    return withoutControlChars(
+        encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + (indent >= 0 ? "\n" : "") + text));
+}
+
+QByteArray withoutControlChars(QByteArray xml)
+{
+    xml.removeIf([](char c) { return quint8(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+    return xml;
 }
 
 QDomDocument newXml(const QString &rootName)

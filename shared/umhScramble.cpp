@@ -126,6 +126,6 @@ static bool declaredGbk(const QDomDocument &doc)
 
 QString SaveXmlToScrambled(const QDomDocument &doc)
 {
-    const QByteArray bytes = declaredGbk(doc) ? mhgbk::writeXml(doc) : doc.toByteArray(-1);
+    const QByteArray bytes = declaredGbk(doc) ? mhgbk::writeXml(doc) : mhgbk::withoutControlChars(doc.toByteArray(-1));
     return ScrambleXmlText(bytes, MhScrambleKey);
 }

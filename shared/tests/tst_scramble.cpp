@@ -162,6 +162,25 @@ TEST(ScrambleXml, DocumentWithoutGbkDeclarationIsStoredAsUtf8)
     EXPECT_EQ(doc.documentElement().attribute("Name"), QStringLiteral("设置"));
 }
 
+// A control character pasted into a caption or a search value must not make the document unreadable.
+TEST(ScrambleXml, ControlCharactersAreDroppedTabsAndLineBreaksKept)
+{
+    for (const bool gbk : {true, false}) {
+        SCOPED_TRACE(gbk ? "GBK" : "UTF-8");
+        QDomDocument source = gbk ? mhgbk::newXml("Cfg") : QDomDocument();
+        if (!gbk)
+            source.appendChild(source.createElement("Cfg"));
+        QDomElement root = source.documentElement();
+        root.setAttribute("Caption", QString::fromUtf8("客户\x01名称\x1f"));
+        root.appendChild(source.createTextNode(QString::fromUtf8("a\tb\nc\x0b")));
+        QDomDocument doc;
+        QString error;
+        ASSERT_TRUE(LoadXmlFromScrambled(SaveXmlToScrambled(source), doc, &error)) << error.toStdString();
+        EXPECT_EQ(doc.documentElement().attribute("Caption"), QStringLiteral("客户名称"));
+        EXPECT_EQ(doc.documentElement().text(), QStringLiteral("a\tb\nc"));
+    }
+}
+
 TEST(ScrambleXml, EmptyOrMalformedTextGivesNoDocument)
 {
     QDomDocument doc = mhgbk::newXml("Old");
