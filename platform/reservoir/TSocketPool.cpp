@@ -6,6 +6,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -28,7 +29,9 @@ public:
     bool Usable() const { return !Broken && Socket.state() == QAbstractSocket::ConnectedState; }
 
     const TConnectionTemplate Settings;
-    QThread *const Owner;
+    // Null once the thread is gone (a thread of its own ends with its QThread), so a later thread at the
+    // same address is never handed this socket.
+    const QPointer<QThread> Owner;
     QTcpSocket Socket;
     bool Broken = false;
 };
@@ -36,11 +39,6 @@ public:
 TSocketPool::TSocketPool() = default;
 
 TSocketPool::~TSocketPool() = default;
-
-
-
-
-
 
 void TSocketPool::fail(const QString &nativeText)
 {
@@ -61,6 +59,12 @@ TCustomConnection *TSocketPool::LockConnection()
         if (!m_active)
             throw TMhRegError(1, 2, QStringLiteral("连接池未激活"));
         for (auto it = m_idle.begin(); it != m_idle.end();) {
+            // The sockets of ended threads are closed here; an object of a finished thread may be deleted
+            // on another one.
+            if (!(*it)->Owner || (*it)->Owner->isFinished()) {
+                it = m_idle.erase(it);
+                continue;
+            }
             if ((*it)->Owner != QThread::currentThread()) {
                 ++it;
                 continue;
