@@ -78,6 +78,10 @@ void setAccount(CURL *c, const TMailSvcAccount &a, const QByteArray &url, const 
 {
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    // A server that stops answering must not hold the task for ever.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // Use TLS when the server offers it; accounts without it still work on the local network.
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
@@ -248,7 +252,29 @@ QString OpenMailSecret(const QString &stored)
 
 QString MailTempDir()
 {
-    QString dir = QDir(mhhome::programDir()).filePath(QStringLiteral("TempDoc"));
+    QString dir = mhhome::homePath(QStringLiteral("TempDoc"));
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/');
+}
+
+namespace
+{
+
+// The last path component of a stored name, or nothing for a name that names no file.
+QString localFileName(const QString &stored)
+{
+    const QString name = QFileInfo(QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
+}
+
+} // namespace
+
+QString TmhMailBatchSend::taskTempDir() const
+{
+    QString folder = localFileName(m_taskId);
+    if (folder.isEmpty())
+        folder = QStringLiteral("task");
+    const QString dir = MailTempDir() + folder;
     QDir().mkpath(dir);
     return dir + QLatin1Char('/');
 }
@@ -364,21 +390,26 @@ void TmhMailBatchSend::fetchFiles(const QString &mailId)
         return;
     std::shared_ptr<IFileHandle> store;
     GetFileHandler(false, store);
-    const QString temp = MailTempDir();
+    if (!store)
+        throw TMhRegError(1, 0, QStringLiteral("无法连接文件服务器，邮件附件不能取得"));
+    const QString temp = taskTempDir();
+    // A mail without one of its files must not go out as if it had it, nor with an older file of that name.
+    const auto fetch = [&](const QString &id, const QString &local, const QString &shownName) {
+        if (local.isEmpty())
+            throw TMhRegError(1, 0, QStringLiteral("邮件附件[%1]的文件名无效").arg(shownName));
+        QFile::remove(temp + local);
+        if (!store->GetFile(id, temp + local, StoreFolder))
+            throw TMhRegError(1, 0, QStringLiteral("邮件附件[%1]无法取得").arg(shownName));
+    };
     for (atts.First(); !atts.Eof(); atts.Next()) {
         const QString id = atts.AsString(QStringLiteral("ID"));
         // Only the last path component: a stored name must not place a file outside the folder.
-        const QString fileName =
-            QFileInfo(atts.AsString(QStringLiteral("FileName")).replace(QLatin1Char('\\'), QLatin1Char('/')))
-                .fileName();
+        const QString fileName = localFileName(atts.AsString(QStringLiteral("FileName")));
         if (atts.AsInteger(QStringLiteral("AttType")) != 0) {
-            const QString local = QFileInfo(id).fileName();
-            if (!local.isEmpty() && store)
-                store->GetFile(id, temp + local, StoreFolder);
+            fetch(id, localFileName(id), id);
             m_inlineImages << id;
         } else {
-            if (!fileName.isEmpty() && store)
-                store->GetFile(id, temp + fileName, StoreFolder);
+            fetch(id, fileName, atts.AsString(QStringLiteral("FileName")));
             m_attachments << fileName;
         }
     }
@@ -416,13 +447,13 @@ void TmhMailBatchSend::SendMailTaskBody()
     TMailContent content;
     content.subject = m_subject;
     content.html = m_htmlBody;
-    const QString temp = MailTempDir();
+    const QString temp = taskTempDir();
     for (const QString &name : m_attachments)
-        if (!name.isEmpty() && QFileInfo::exists(temp + name))
+        if (!name.isEmpty() && QFileInfo(temp + name).isFile())
             content.attachments << temp + name;
     for (const QString &id : m_inlineImages) {
-        const QString local = QFileInfo(id).fileName();
-        if (!local.isEmpty() && safeHeaderText(id) && QFileInfo::exists(temp + local))
+        const QString local = localFileName(id);
+        if (!local.isEmpty() && safeHeaderText(id) && QFileInfo(temp + local).isFile())
             content.inlines << qMakePair(id, temp + local);
     }
 
@@ -440,11 +471,10 @@ void TmhMailBatchSend::SendMailTaskBody()
         if (out.ok) {
             ++m_sent;
         } else {
-            ++m_failed;
-            if (out.replyError && !ConnectSmtpAccount()) {
-                ++m_processed;
+            // The address the run stopped at is its resume point: it is tried again, so not counted yet.
+            if (out.replyError && !ConnectSmtpAccount())
                 throw TMhRegError(603, 0, NoServerText);
-            }
+            ++m_failed;
         }
         ++m_processed;
     }
@@ -509,6 +539,10 @@ void TmhMailBatchSend::FinishMailTask()
 
 void StartMailSend(TmhMailBatchSend *sender)
 {
+    // A second run of one sender would mail every remaining address twice.
+    if (sender->m_started)
+        throw TMhRegError(1, 0, QStringLiteral("邮件任务[%1]已在发送").arg(sender->m_taskName));
+    sender->m_started = true;
     auto *worker = new THPublicOp(true);
     worker->SetSynchronized(0);
     worker->SetOnExecute([sender](QObject *) {

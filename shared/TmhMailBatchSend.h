@@ -75,6 +75,8 @@ private:
     void setCurrNodeName(const QString &name);
     void loadServers(const QString &svcListIds);
     void fetchFiles(const QString &mailId);
+    // This task's own folder under the temporary folder, so tasks never send each other's files.
+    QString taskTempDir() const;
 
     QString m_htmlBody;
     QDomDocument m_addresses;
@@ -86,6 +88,8 @@ private:
     QString m_subject;
     TFinishedEvent m_onFinished;
     QPointer<THPublicOp> m_worker;
+    // A sender runs once; the task goes on with a new sender, which reads the resume point.
+    bool m_started = false;
     std::atomic<int> m_processed{0};
     std::atomic<int> m_failed{0};
     std::atomic<int> m_sent{0};

@@ -312,6 +312,39 @@ TEST_F(MailSendTest, PausedTaskGoesOnFromItsResumePointWithItsCounts)
     EXPECT_EQ(taskRow("T2").toStdString(), "3|4|3|1|100|");
 }
 
+TEST_F(MailSendTest, ASenderRunsOnce)
+{
+    addTask("T5", 1, "'SVC-OK'");
+    std::shared_ptr<TmhMailBatchSend> sender;
+    ag_GetSendMailUtil(sender, "T5");
+    ASSERT_NE(sender, nullptr);
+    StartMailSend(sender.get());
+    EXPECT_THROW(StartMailSend(sender.get()), TMhRegError);
+    sender.reset();
+    QElapsedTimer guard;
+    guard.start();
+    while (!ag_GetSendMailList()->isEmpty() && guard.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(received().size(), 1);
+    EXPECT_EQ(taskRow("T5").toStdString(), "3|1|1|0|100|");
+}
+
+TEST_F(MailSendTest, AMailWhoseAttachmentCannotBeFetchedIsNotSent)
+{
+    // An older file of the same name must not stand in for the missing one.
+    ASSERT_TRUE(store->Delete("{ATT-1}", "MailAtt\\"));
+    QDir().mkpath(MailTempDir() + "T6");
+    QFile old(MailTempDir() + "T6/报价单.txt");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("上周的报价");
+    old.close();
+    addTask("T6", 1, "'SVC-OK'");
+    std::shared_ptr<TmhMailBatchSend> sender;
+    EXPECT_THROW(ag_GetSendMailUtil(sender, "T6"), TMhRegError);
+    EXPECT_TRUE(ag_GetSendMailList()->isEmpty());
+    EXPECT_TRUE(received().isEmpty());
+}
+
 struct TRefusedCase {
     const char *name;
     int acceptLogins;
@@ -344,8 +377,9 @@ TEST_P(MailRefusedTest, RefusedMailIsNeverReportedAsSent)
     }
     ASSERT_NO_FATAL_FAILURE(runTask("T3"));
     EXPECT_TRUE(received().isEmpty());
-    // Construction, the body's login and the login for the first mail got in; the next was refused.
-    EXPECT_EQ(taskRow("T3").toStdString(), "1|2|0|1|0|a1");
+    // Construction, the body's login and the login for the first mail got in; the next was refused. The
+    // address the run stopped at is its resume point and is not counted yet, so going on counts it once.
+    EXPECT_EQ(taskRow("T3").toStdString(), "1|2|0|0|0|a1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, MailRefusedTest,
