@@ -38,6 +38,9 @@ void THPublicOp::run()
         event = m_onExecute;
         synchronized = m_synchronized;
     }
+    // A thread started again reports its own run only.
+    m_done = 0;
+    m_fatal = nullptr;
     try {
         if (event) {
             if (synchronized == 1) {
@@ -46,9 +49,11 @@ void THPublicOp::run()
                 if (!app)
                     throw std::runtime_error("THPublicOp: no main thread to synchronise with");
                 std::exception_ptr raised;
+                bool ran = false;
                 const bool queued = QMetaObject::invokeMethod(
                     app,
-                    [&event, &raised] {
+                    [&event, &raised, &ran] {
+                        ran = true;
                         try {
                             event(nullptr);
                         } catch (...) {
@@ -56,7 +61,8 @@ void THPublicOp::run()
                         }
                     },
                     Qt::BlockingQueuedConnection);
-                if (!queued)
+                // A call dropped unrun (the application went away) releases the wait as well.
+                if (!queued || !ran)
                     throw std::runtime_error("THPublicOp: no main thread to synchronise with");
                 if (raised)
                     std::rethrow_exception(raised);

@@ -15,7 +15,8 @@
 // The creator wires what the thread class offers: free on terminate is finished -> deleteLater, the
 // termination event a slot on finished with a receiver on the main thread (queued there), and Terminate is
 // requestInterruption(). A synchronised event needs the main thread's event loop: the main thread must not
-// wait() for such a worker, or both block for ever.
+// wait() for such a worker, or both block for ever. Like every QThread it must not be destroyed while it
+// runs (Qt ends the process): give it no parent that may go first, and free it on finished.
 class MH_EXPORT THPublicOp : public QThread
 {
     Q_OBJECT

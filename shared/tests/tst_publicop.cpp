@@ -76,6 +76,26 @@ const OpCase opCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PublicOp, ::testing::ValuesIn(opCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(PublicOpStart, AThreadStartedAgainReportsItsOwnRun)
+{
+    THPublicOp op(true);
+    bool raise = false;
+    op.SetOnExecute([&raise](QObject *) {
+        if (raise)
+            throw std::runtime_error("second run failed");
+    });
+    runToEnd(op);
+    EXPECT_EQ(op.Done(), 1);
+    raise = true;
+    runToEnd(op);
+    EXPECT_EQ(op.Done(), 0);
+    EXPECT_TRUE(op.FatalException());
+    raise = false;
+    runToEnd(op);
+    EXPECT_EQ(op.Done(), 1);
+    EXPECT_FALSE(op.FatalException());
+}
+
 TEST(PublicOpStart, NotSuspendedStartsAtOnce)
 {
     THPublicOp op(false);
