@@ -61,16 +61,30 @@ void TmhCurrencyEdit::focusOutEvent(QFocusEvent *event)
     showValue();
 }
 
+QVariant TmhCurrencyEdit::Value() const
+{
+    if (hasFocus() && isModified() && !isReadOnly())
+        return typedValue().value_or(m_value);
+    return m_value;
+}
+
+std::optional<QVariant> TmhCurrencyEdit::typedValue() const
+{
+    const QString text = this->text().trimmed();
+    if (text.isEmpty() || text == QLatin1String("-"))
+        return QVariant();
+    TCurrency c;
+    if (!TCurrency::TryParse(QString(text).remove(QLatin1Char(',')), c))
+        return std::nullopt;
+    return QVariant::fromValue(rounded(c));
+}
+
 void TmhCurrencyEdit::commitText()
 {
     if (isReadOnly())
         return;
-    const QString text = this->text().trimmed();
-    TCurrency c;
-    if (text.isEmpty() || text == QLatin1String("-")) {
-        SetValue(QVariant());
-    } else if (TCurrency::TryParse(QString(text).remove(QLatin1Char(',')), c)) {
-        SetValue(QVariant::fromValue(c));
+    if (const std::optional<QVariant> typed = typedValue()) {
+        SetValue(*typed);
     } else {
         // Out of range: keep the last good value rather than a wrong one.
         QApplication::beep();

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QVariant>
+#include <optional>
 
 // How a money or decimal value is shown and edited: FormatFloat masks for display (focus elsewhere) and for
 // editing, and the decimals a typed value is rounded to. Grid columns and the currency edit share it.
@@ -29,8 +30,9 @@ public:
     QString NullString() const { return m_nullString; }
     void SetNullString(const QString &text);
 
-    // TCurrency, or an invalid QVariant for null.
-    QVariant Value() const { return m_value; }
+    // TCurrency, or an invalid QVariant for null. An amount being typed counts already: a form may save
+    // while the focus is still in the box.
+    QVariant Value() const;
     // Accepts TCurrency, numbers and money text; anything that is no money value raises TMhRegError 904.
     void SetValue(const QVariant &value);
 
@@ -43,6 +45,8 @@ protected:
 
 private:
     void commitText();
+    // The typed text as a value: nothing when it is no money value.
+    std::optional<QVariant> typedValue() const;
     void showValue();
     TCurrency rounded(const TCurrency &value) const;
 

@@ -36,15 +36,17 @@ TmhGridView::~TmhGridView() = default;
 
 void TmhGridView::SetDataModel(TDataSetModel *model)
 {
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
+    // Only our own connections go: the view's connections to the model are the view's business.
+    for (const QMetaObject::Connection &c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
     m_model = model;
     setModel(model);
     if (model) {
         // A new field list means new sections, which start out shown and in field order.
-        connect(model, &QAbstractItemModel::modelReset, this, &TmhGridView::columnsChanged);
-        connect(model, &QAbstractItemModel::columnsInserted, this, &TmhGridView::columnsChanged);
-        connect(model, &QAbstractItemModel::columnsRemoved, this, &TmhGridView::columnsChanged);
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, &TmhGridView::columnsChanged);
+        m_modelConnections << connect(model, &QAbstractItemModel::columnsInserted, this, &TmhGridView::columnsChanged);
+        m_modelConnections << connect(model, &QAbstractItemModel::columnsRemoved, this, &TmhGridView::columnsChanged);
     }
     columnsChanged();
 }

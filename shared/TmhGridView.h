@@ -68,6 +68,7 @@ private:
     void layoutColumns();
 
     QPointer<TDataSetModel> m_model;
+    QList<QMetaObject::Connection> m_modelConnections;
     std::vector<std::unique_ptr<TmhGridColumn>> m_columns;
     int m_updating = 0;
 };

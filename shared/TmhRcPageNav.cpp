@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 namespace {
 
@@ -63,9 +64,12 @@ TmhRcPageNav::TmhRcPageNav(QWidget *parent) : QWidget(parent)
     m_edtJump->setFixedWidth(30);
     row->addWidget(m_edtJump);
     connect(m_edtJump, &TmhSpinEdit::OnKeyDown, this, &TmhRcPageNav::jumpKeyDown);
+    // The box corrects its number when it is left, before it says so: what the user typed is noted here.
+    connect(m_edtJump, &QLineEdit::textEdited, this, [this] { m_jumpTyped = true; });
     connect(m_edtJump, &TmhSpinEdit::OnExit, this, [this] {
-        // Disabling the focused box moves the focus away; the user has not left it.
-        if (m_edtJump->isEnabled())
+        // Disabling the focused box moves the focus away; the user has not left it. A box left as it was
+        // (after Enter, or after the links moved on) must not take the list back to its page.
+        if (m_edtJump->isEnabled() && m_jumpTyped)
             Jump();
     });
 
@@ -178,12 +182,19 @@ void TmhRcPageNav::Navigate(QLabel *link)
 
 void TmhRcPageNav::Jump()
 {
-    const int page = m_edtJump->Value().toInt();
-    if (page > m_pageCount)
-        m_edtJump->SetValue(m_pageCount);
-    else if (page < 1)
-        m_edtJump->SetValue(1);
-    m_pageIndex = m_edtJump->Value().toInt();
+    // Digits too many for a number are beyond the last page; anything else that is no number is page 1.
+    const std::optional<QVariant> typed = m_edtJump->TextNumber();
+    const QString text = m_edtJump->text().trimmed();
+    int page = typed ? typed->toInt() : 1;
+    if (!typed && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        page = m_pageCount;
+    const int clamped = qMax(1, qMin(page, m_pageCount));
+    // A box whose text is not the page the list goes to shows that page; an empty one stays empty.
+    if (clamped != page || (!typed && !text.isEmpty()))
+        m_edtJump->SetValue(clamped);
+    m_jumpTyped = false;
+    page = clamped;
+    m_pageIndex = page;
     Refresh();
 }
 

@@ -54,5 +54,6 @@ private:
     QLabel *m_lblPage = nullptr;
     QLabel *m_lnkJump = nullptr;
     TmhSpinEdit *m_edtJump = nullptr;
+    bool m_jumpTyped = false; // the user changed the box since the last jump
     QLabel *m_lblPageUnit = nullptr;
 };

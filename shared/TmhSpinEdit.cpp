@@ -71,19 +71,26 @@ TmhSpinEdit::TmhSpinEdit(QWidget *parent) : QLineEdit(parent)
     setAcceptDrops(false);
 }
 
-QVariant TmhSpinEdit::Value() const
+std::optional<QVariant> TmhSpinEdit::TextNumber() const
 {
     if (m_valueType == svtInt) {
         bool ok = false;
         const int n = text().toInt(&ok);
-        return ok ? QVariant(n) : QVariant(int(asInt(m_minValue)));
+        return ok ? std::optional<QVariant>(n) : std::nullopt;
     }
     QString t = text();
     const QChar dp = decimalPoint();
     if (dp != '.')
         t.replace(dp, '.');
     TCurrency c;
-    return QVariant::fromValue(TCurrency::TryParse(t, c) ? c : asCurrency(m_minValue));
+    return TCurrency::TryParse(t, c) ? std::optional<QVariant>(QVariant::fromValue(c)) : std::nullopt;
+}
+
+QVariant TmhSpinEdit::Value() const
+{
+    if (const std::optional<QVariant> n = TextNumber())
+        return *n;
+    return m_valueType == svtInt ? QVariant(int(asInt(m_minValue))) : QVariant::fromValue(asCurrency(m_minValue));
 }
 
 void TmhSpinEdit::SetValue(const QVariant &value)

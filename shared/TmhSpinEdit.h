@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QVariant>
+#include <optional>
 
 enum sValueType { svtInt, sVtFloat };
 
@@ -30,6 +31,8 @@ public:
 
     // The text as a number (int, or TCurrency for sVtFloat); MinValue when the text is not a number.
     QVariant Value() const;
+    // The text as a number; nothing when it is not one ("-", "1.2.3", too large).
+    std::optional<QVariant> TextNumber() const;
     // Clamps to the bounds and writes the number as text.
     void SetValue(const QVariant &value);
     QVariant CheckValue(const QVariant &value) const;

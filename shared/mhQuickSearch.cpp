@@ -86,9 +86,10 @@ TSearchSpinEdit::TSearchSpinEdit(sValueType type, QWidget *parent) : TmhSpinEdit
     connect(this, &QLineEdit::textChanged, this, [this] { emit OnEditValueChanged(this); });
 }
 
+// Text that is no number searches for nothing rather than for the lowest value.
 QVariant TSearchSpinEdit::EditValue() const
 {
-    return text().trimmed().isEmpty() ? QVariant() : Value();
+    return TextNumber().value_or(QVariant());
 }
 
 void TSearchSpinEdit::SetEditValue(const QVariant &value)

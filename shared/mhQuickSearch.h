@@ -54,7 +54,7 @@ class MH_EXPORT TSearchSpinEdit : public TmhSpinEdit
 public:
     explicit TSearchSpinEdit(sValueType type = svtInt, QWidget *parent = nullptr);
 
-    // Null for an empty box, else Value().
+    // Null for an empty box or text that is no number, else the number.
     QVariant EditValue() const;
     // Null empties the box.
     void SetEditValue(const QVariant &value);

@@ -75,6 +75,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrencyEditTyping,
                                          TypedCase{"1,234", "1234"}, TypedCase{"a1b2", "12"},
                                          TypedCase{"-", "null"}, TypedCase{"1.2.3", "1.23"}));
 
+TEST_F(CurrencyEdit, AnAmountBeingTypedIsTheValueAlready)
+{
+    edit->SetValue(100);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "500.5");
+    EXPECT_EQ(units(), "500.5") << "a save from a toolbar button leaves the focus here";
+    other->setFocus();
+    EXPECT_EQ(units(), "500.5");
+}
+
 TEST_F(CurrencyEdit, EnterTakesTheValueAndSignalsOnlyAChange)
 {
     QSignalSpy changed(edit, &TmhCurrencyEdit::ValueChanged);

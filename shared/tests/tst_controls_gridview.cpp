@@ -53,6 +53,16 @@ TEST_F(GridView, ShowsOnlyItsColumnsInTheirOrderWithTheirCaptions)
     EXPECT_EQ(shown(), (QStringList{"客户名称"}));
 }
 
+TEST_F(GridView, SettingTheSameModelAgainKeepsTheViewFollowingIt)
+{
+    add("Name", "名称");
+    view.SetDataModel(&model);
+    ds.AppendRecord({"1", "茶", "2", ""});
+    EXPECT_EQ(view.model()->rowCount(), 1);
+    EXPECT_EQ(view.verticalHeader()->count(), 1) << "the view heard of the new row";
+    EXPECT_EQ(shown(), (QStringList{"名称"}));
+}
+
 TEST_F(GridView, ColumnsSurviveANewFieldListAndChangesWaitForEndUpdate)
 {
     add("Remark", "备注")->SetWidth(150);

@@ -216,8 +216,21 @@ TEST_P(PageNavJump, TheJumpLinkJumps)
 INSTANTIATE_TEST_SUITE_P(ThreePages, PageNavJump,
                          testing::Values(JumpCase{"0", 1, "1"}, JumpCase{"99", 3, "3"}, JumpCase{"2", 2, "2"},
                                          JumpCase{"3", 3, "3"}, JumpCase{"-5", 1, "1"},
+                                         JumpCase{"99999999999", 3, "3"}, JumpCase{"-", 1, "1"},
                                          // An empty box reads as its lower bound, which needs no correction.
                                          JumpCase{"", 1, ""}));
+
+TEST_F(PageNav, LeavingTheBoxAsItWasDoesNotGoBack)
+{
+    nav->SetRecordCount(161, 1);
+    pages.clear();
+    typeInJumpBox("3");
+    QTest::keyClick(jumpBox(), Qt::Key_Return);
+    press("首页");
+    QTest::keyClick(jumpBox(), Qt::Key_Tab);
+    EXPECT_EQ(nav->PageIndex(), 1);
+    EXPECT_EQ(pages, (QList<int>{3, 1}));
+}
 
 TEST_F(PageNav, RecountKeepsThePageUnlessItIsGone)
 {

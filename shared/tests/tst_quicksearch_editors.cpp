@@ -276,6 +276,14 @@ TEST_F(EditorTest, NumberBoxesGiveNullWhenClearedByTheUser)
     EXPECT_EQ(money->GetValue1(), QVariant::fromValue(TCurrency::FromString("1.2346")));
     typeOver(money, "");
     EXPECT_EQ(money->GetValue1(), QVariant());
+
+    // Text that is no number searches for nothing, not for 0.
+    for (const char *text : {"-", "3000000000"}) {
+        typeOver(spin, text);
+        EXPECT_EQ(spin->GetValue1(), QVariant()) << text;
+    }
+    typeOver(money, "-");
+    EXPECT_EQ(money->GetValue1(), QVariant());
 }
 
 TEST_F(EditorTest, DateSetterIsQuietButTheUsersEditIsNot)
