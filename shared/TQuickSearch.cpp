@@ -25,8 +25,8 @@ const TOperatorCode TextCodes[] = {{"为空", 0},           {"不为空", 1}, {"
                                    {"不等于（精确）", 3}, {"包含", 4},   {"不包含", 5}};
 const TOperatorCode NumberCodes[] = {{"等于", 2}, {"小于", 4}, {"小于等于", 5}, {"大于", 6}, {"大于等于", 7}};
 const TOperatorCode BooleanCodes[] = {{"是", 2}, {"否", 3}};
-const TOperatorCode TimeCodes[] = {{"不晚于", 2}, {"不早于", 3}};
-// "不晚于" and "不早于" include the day given (<= and >= by whole days).
+// "不晚于" and "不早于" include the time or day given (<= and >=; dates by whole days).
+const TOperatorCode TimeCodes[] = {{"不晚于", 5}, {"不早于", 6}};
 const TOperatorCode DateCodes[] = {
     {"等于", 2},          {"不晚于", 5},        {"不早于", 7}, {"昨天", 8},        {"今天", 9},
     {"小于等于今天", 10}, {"大于等于今天", 11}, {"明天", 12},  {"上周", 13},       {"本周", 14},

@@ -571,6 +571,8 @@ std::vector<OperatorCase> operatorCases()
     add(3, 2, "(Time(T.F) < Time(A1))", {A::Value1});
     add(3, 3, "(Time(T.F) > Time(A1))", {A::Value1});
     add(3, 4, "(Time(T.F) = Time(A1))", {A::Value1});
+    add(3, 5, "(Time(T.F) <= Time(A1))", {A::Value1});
+    add(3, 6, "(Time(T.F) >= Time(A1))", {A::Value1});
     add(4, 0, isNull);
     add(4, 1, notNull);
     add(4, 2, "(To_Days(T.F) = to_days(A1))", {A::Value1});
@@ -703,7 +705,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, OperatorMisfit,
                          ::testing::Values(MisfitCase{0, 8, "StrFilter查询类别[8]与数据类型不匹配"},
                                            MisfitCase{1, 8, "NumFilter查询类别[8]与数据类型不匹配"},
                                            MisfitCase{2, 4, "BoolFilter查询类别[4]与数据类型不匹配"},
-                                           MisfitCase{3, 5, "TimeFilter查询类别[5]与数据类型不匹配"},
+                                           MisfitCase{3, 7, "TimeFilter查询类别[7]与数据类型不匹配"},
                                            MisfitCase{4, 21, "DateFilter查询类别[21]与数据类型不匹配"},
                                            MisfitCase{4, 24, "DateFilter查询类别[24]与数据类型不匹配"},
                                            MisfitCase{4, 27, "DateFilter查询类别[27]与数据类型不匹配"},

@@ -257,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Number, Conditions,
 
 INSTANTIATE_TEST_SUITE_P(
     Time, Conditions,
-    testing::Values(ConditionCase{"开始时间", "不晚于", "TTimeEdtCtr", true, 3, 2},
-                    ConditionCase{"开始时间", "不早于", "TTimeEdtCtr", true, 3, 3},
+    testing::Values(ConditionCase{"开始时间", "不晚于", "TTimeEdtCtr", true, 3, 5},
+                    ConditionCase{"开始时间", "不早于", "TTimeEdtCtr", true, 3, 6},
                     ConditionCase{"开始时间", "介于", "TBwTimeCtr", true, 8, 1},
                     // A date-time field is searched by whole days, boundary days included.
                     ConditionCase{"创建时间", "不晚于", "TDateEdtCtr", true, 4, 5},

@@ -227,6 +227,9 @@ const TSearchCase SearchCases[] = {
     // time of day
     {"TimeNotLater", "开始时间", "不晚于", values(QTime(12, 30)), rows({"r1", "r2"})},
     {"TimeNotEarlier", "开始时间", "不早于", values(QTime(10, 0)), rows({"r2", "r3"})},
+    // the time given is included, as the day is for dates
+    {"TimeNotLaterThanItsOwn", "开始时间", "不晚于", values(QTime(12, 0)), rows({"r1", "r2"})},
+    {"TimeNotEarlierThanItsOwn", "开始时间", "不早于", values(QTime(12, 0)), rows({"r2", "r3"})},
     {"TimeBetween", "开始时间", "介于", values(QTime(8, 30), QTime(12, 0)), rows({"r1", "r2"})},
     // date: boundary days are included
     {"DateToday", "单据日期", "今天", Untouched, rows({"r1"})},
