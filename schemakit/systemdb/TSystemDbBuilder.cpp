@@ -136,7 +136,11 @@ void TSystemDbBuilder::ensureSheetTables(const TSystemDbDefinition &definition)
                 qCWarning(lcSystemDb).noquote() << e.Message();
             }
         }
-        add(TSchemakit::TableXmlOfSheet(*sheet));
+        QDomDocument xml = TSchemakit::TableXmlOfSheet(*sheet);
+        // A login name names one user: the login reads the first row of that name.
+        if (sheet->GetDtName().compare(QLatin1String("s_user"), Qt::CaseInsensitive) == 0)
+            AddTableKeyNode(xml, false, QStringLiteral("LoginName"), QStringLiteral("LoginName"), 1);
+        add(xml);
         if (sheet->GetIsMultiRltObj())
             add(TSystemDbDefinition::MultiRltTableXml(sheet->GetDtName()));
     }

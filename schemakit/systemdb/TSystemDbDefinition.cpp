@@ -73,10 +73,16 @@ QHash<int, QString> operationNames(const QDomDocument &rows)
     return names;
 }
 
+// The administration branch (options, designer, users, right groups): a department's default group must not
+// make every member an administrator. The super user has it; an administrator grants it to a group.
+const QString AdminModuleID = QStringLiteral("205");
+
 void addRights(const QDomElement &modules, QDomElement parent, const QHash<int, QString> &names)
 {
     for (QDomElement m = modules.firstChildElement(); !m.isNull(); m = m.nextSiblingElement()) {
         const QString mdID = m.attribute(QStringLiteral("MdID"), QStringLiteral("-1"));
+        if (mdID == AdminModuleID)
+            continue;
         QDomElement item = parent.ownerDocument().createElement(QStringLiteral("MdID_") + mdID);
         item.setAttribute("MdID", mdID);
         item.setAttribute("MDSheetID", m.attribute(QStringLiteral("MDSheetID")));

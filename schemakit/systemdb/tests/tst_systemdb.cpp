@@ -282,6 +282,10 @@ TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
     ASSERT_FALSE(customers.isNull());
     EXPECT_EQ(customers.attribute("MDSheetID"), "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
     EXPECT_TRUE(customers.attribute("OPCtrIDs").split(',').contains("30"));
+    // Members of the top department are no administrators by default.
+    EXPECT_TRUE(rules.documentElement().firstChildElement("MdID_205").isNull());
+    EXPECT_TRUE(rules.elementsByTagName("MdID_91").isEmpty());
+    EXPECT_TRUE(rules.elementsByTagName("MdID_92").isEmpty());
 
     for (const char *name : {"SysOption", "CustomerOption", "AnalyseCfg", "SysModule"}) {
         const TClientDataSet row =
@@ -314,6 +318,12 @@ TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
              ":C", QStringLiteral("{61254BE3-0F65-4019-BCBD-64A07CEEA330}"))
             .RecordCount(),
         2);
+}
+
+TEST_P(SystemDbTest, ALoginNameNamesOneUser)
+{
+    EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U2}', :L, 'Other')", ":L", "admin"), -1);
+    EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U3}', :L, 'Zhang')", ":L", "zhang"), 1);
 }
 
 TEST_P(SystemDbTest, StoredSheetsLoadAsModuleSheetsWithLayoutsAndCounters)
