@@ -64,6 +64,19 @@ public:
     friend TCurrency operator/(TCurrency a, qint64 b) { return a /= b; }
     friend TCurrency operator/(TCurrency a, const TCurrency &b) { return a /= b; }
 
+    // A double would be cut to a whole number on the way in ("amount * 0.17" gave 0): convert it with
+    // FromDouble first.
+    template <std::floating_point F>
+    TCurrency &operator*=(F) = delete;
+    template <std::floating_point F>
+    TCurrency &operator/=(F) = delete;
+    template <std::floating_point F>
+    friend TCurrency operator*(TCurrency, F) = delete;
+    template <std::floating_point F>
+    friend TCurrency operator*(F, TCurrency) = delete;
+    template <std::floating_point F>
+    friend TCurrency operator/(TCurrency, F) = delete;
+
     friend bool operator==(const TCurrency &, const TCurrency &) = default;
     friend auto operator<=>(const TCurrency &, const TCurrency &) = default;
 

@@ -426,8 +426,9 @@ bool cellFromCbor(TFieldType type, const QCborValue &c, QVariant &out)
     switch (type) {
     case ftString:
     case ftMemo:
+        // Qt reads an empty text as a null QString, which binds as SQL NULL: empty stays empty.
         if (c.isString())
-            out = c.toString();
+            out = c.toString().isNull() ? QStringLiteral("") : c.toString();
         break;
     case ftInteger:
         if (c.isInteger() && c.toInteger() >= std::numeric_limits<int>::min() &&
@@ -466,7 +467,7 @@ bool cellFromCbor(TFieldType type, const QCborValue &c, QVariant &out)
         break;
     case ftBlob:
         if (c.isByteArray())
-            out = c.toByteArray();
+            out = c.toByteArray().isNull() ? QByteArray("") : c.toByteArray();
         break;
     case ftUnknown:
         out = c.toVariant();

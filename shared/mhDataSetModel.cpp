@@ -76,6 +76,10 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
 {
     if (!m_ds || !index.isValid() || role != Qt::EditRole || index.row() >= m_ds->RecordCount())
         return false;
+    // Moving to the row would post the program's own pending change first, which may move the rows under
+    // this index, and a refused edit would then cancel that change too.
+    if (m_ds->State() != dsBrowse)
+        return false;
     try {
         m_ds->SetRecNo(index.row() + 1);
         m_ds->Edit();

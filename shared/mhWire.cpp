@@ -82,6 +82,9 @@ QByteArray EncodeFrame(const QCborMap &message, bool compress)
     QByteArray body = message.toCborValue().toCbor();
     if (compress)
         body = deflateBody(body);
+    // The peer would refuse it only once it had all arrived, and a length field holds 4 GiB at most.
+    if (body.size() + 1 > qsizetype(MaxFrameSize))
+        throw TMhRegError(904, 2, QStringLiteral("数据包过大（%1字节）").arg(body.size()));
     QByteArray frame(HeaderSize, Qt::Uninitialized);
     qToLittleEndian<quint32>(quint32(body.size() + 1), frame.data());
     frame[4] = char(compress ? FlagCompressed : 0);
@@ -149,6 +152,11 @@ QVariant ToVariant(const QCborValue &value)
 {
     if (value.isNull() || value.isUndefined())
         return QVariant();
+    // An empty text or byte string is a value, not SQL NULL (Qt reads them as null).
+    if (value.isString())
+        return value.toString().isNull() ? QStringLiteral("") : value.toString();
+    if (value.isByteArray())
+        return value.toByteArray().isNull() ? QByteArray("") : value.toByteArray();
     return value.toVariant();
 }
 

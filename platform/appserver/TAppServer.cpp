@@ -39,7 +39,14 @@ private:
                 QCborMap request;
                 if (!mhwire::TakeFrame(m_buffer, request))
                     return;
-                m_socket->write(mhwire::EncodeFrame(m_rdm.Dispatch(request), compressed));
+                QByteArray reply;
+                try {
+                    reply = mhwire::EncodeFrame(m_rdm.Dispatch(request), compressed);
+                } catch (const TMhRegError &e) {
+                    // A reply too large to send still answers the request.
+                    reply = mhwire::EncodeFrame(mhwire::Reply(QCborValue(), {}, e.Code(), e.Message()), compressed);
+                }
+                m_socket->write(reply);
             }
         } catch (const TMhRegError &e) {
             qCWarning(lcAppServer).noquote() << "closing a connection:" << e.Message();

@@ -101,6 +101,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrencyRound,
                                          RoundCase{"9.9995", 3, "10.000"}, RoundCase{"1.23", 4, "1.2300"},
                                          RoundCase{"-0.0004", 3, "0.000"}));
 
+// Money times a double would silently lose the fraction of the factor: it must not compile.
+template <class A, class B>
+concept Multipliable = requires(A a, B b) { a * b; };
+template <class A, class B>
+concept Divisible = requires(A a, B b) { a / b; };
+static_assert(Multipliable<TCurrency, qint64> && Multipliable<TCurrency, TCurrency> && Divisible<TCurrency, int>);
+static_assert(!Multipliable<TCurrency, double> && !Multipliable<double, TCurrency> && !Divisible<TCurrency, double>);
+static_assert(!Multipliable<TCurrency, float>);
+
 TEST(Currency, ToStringDropsTrailingZerosByDefault)
 {
     EXPECT_EQ(TCurrency::FromString("12.5000").ToString(), "12.5");

@@ -94,6 +94,13 @@ TEST_P(PacketRoundTrip, KeepsValueTypeAndNull)
         ASSERT_EQ(back.RecordCount(), 2);
         EXPECT_EQ(back.RowValue(0, 0).metaType(), stored.metaType());
         EXPECT_EQ(back.RowValue(0, 0), stored);
+        // An empty text or blob must stay a value: a null QString or QByteArray binds as SQL NULL.
+        if (stored.typeId() == QMetaType::QString) {
+            EXPECT_FALSE(back.RowValue(0, 0).toString().isNull());
+        }
+        if (stored.typeId() == QMetaType::QByteArray) {
+            EXPECT_FALSE(back.RowValue(0, 0).toByteArray().isNull());
+        }
         EXPECT_FALSE(back.RowValue(1, 0).isValid());
         back.First();
         EXPECT_FALSE(back.IsNull("V"));
@@ -726,6 +733,13 @@ TEST(DataSetModel, FollowsFilterSortAndEdits)
     EXPECT_TRUE(m.setData(m.index(1, 1), "b")); // leaves the filter
     EXPECT_EQ(s.removed, 1);
     EXPECT_EQ(m.rowCount(), 2);
+
+    // While the program has a change of its own pending, the grid edits nothing and cancels nothing.
+    ds.Append();
+    ds.SetFieldValue("ID", 9);
+    EXPECT_FALSE(m.setData(m.index(0, 2), "1.5"));
+    EXPECT_EQ(ds.State(), dsInsert);
+    ds.Cancel();
 
     ds.DisableControls();
     ds.First();

@@ -23,8 +23,9 @@ TEST_P(FrameTest, RoundTripsWholeAndByteByByte)
     const QByteArray frame = mhwire::EncodeFrame(sample(), GetParam());
     EXPECT_EQ(qFromLittleEndian<quint32>(frame.constData()), quint32(frame.size() - 4));
     EXPECT_EQ(quint8(frame.at(4)) & mhwire::FlagCompressed, GetParam() ? 1 : 0);
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_LT(frame.size(), 3000);
+    }
 
     // Two frames back to back, arriving one byte at a time.
     const QByteArray stream = frame + frame;
@@ -90,6 +91,16 @@ TEST(WireValues, StatementKeepsParametersNullsAndMoney)
     EXPECT_EQ(back.GetParams()->GetItem(2)->IsExpression(), 1);
     EXPECT_EQ(back.GetParams()->GetItem(3)->Name(), ":ID");
     EXPECT_EQ(back.GetParams()->GetItem(3)->Value().toString(), "编号-1");
+
+    // An empty text is a value on the far side too, not NULL.
+    TSqlInfo empty(QStringLiteral("update t set Remark = :R"));
+    empty.GetParams()->Add(QStringLiteral(":R"), QStringLiteral(""));
+    TSqlInfo emptyBack;
+    mhwire::SqlInfoFromCbor(QCborValue::fromCbor(mhwire::SqlInfoToCbor(empty).toCbor()), emptyBack);
+    const QVariant r = emptyBack.GetParams()->GetItem(0)->Value();
+    EXPECT_TRUE(r.isValid());
+    EXPECT_FALSE(r.isNull());
+    EXPECT_FALSE(r.toString().isNull());
 }
 
 TEST(WireValues, ClientTokenIsRecognisedOnlyAsSuch)
