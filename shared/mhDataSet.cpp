@@ -5,6 +5,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCollator>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -357,6 +358,30 @@ int compareValues(TFieldType type, const QVariant &a, const QVariant &b, bool ca
                                            caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive),
                           -1, 1);
     }
+}
+
+// The order users read lists in: Chinese by pinyin, Latin letters alphabetically whatever their case (case
+// only breaks ties unless the sort ignores it). Equality stays exact; only sorting uses this.
+int sortCompare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    if (type != ftString && type != ftMemo)
+        return compareValues(type, a, b, caseInsensitive);
+    if (!a.isValid() || !b.isValid())
+        return int(a.isValid()) - int(b.isValid());
+    thread_local const QCollator caseSensitive = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    thread_local const QCollator caseBlind = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const QString x = a.toString(), y = b.toString();
+    const int c = std::clamp((caseInsensitive ? caseBlind : caseSensitive).compare(x, y), -1, 1);
+    // Texts the collation sees as equal keep a fixed order.
+    return c != 0 || caseInsensitive ? c : std::clamp(QString::compare(x, y), -1, 1);
 }
 
 bool sameValue(TFieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
@@ -1408,7 +1433,7 @@ int TClientDataSet::compareRows(const QVariantList &a, const QVariantList &b) co
 {
     for (const TSortKey &k : m_sort) {
         const TFieldType type = m_fields.at(k.Field).DataType;
-        const int c = compareValues(type, a.at(k.Field), b.at(k.Field), k.CaseInsensitive);
+        const int c = sortCompare(type, a.at(k.Field), b.at(k.Field), k.CaseInsensitive);
         if (c != 0)
             return k.Descending ? -c : c;
     }

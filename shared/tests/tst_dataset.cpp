@@ -559,13 +559,22 @@ TEST_P(DataSetSort, OrdersTheView)
     EXPECT_EQ(ids(ds), c.order);
 }
 
+TEST(DataSetSortText, ChineseNamesSortByPinyin)
+{
+    TClientDataSet ds = people({{1, "张三", 0}, {2, "李四", 0}, {3, "王五", 0}, {4, "Zhang", 0}, {5, "apple", 0}});
+    ds.SetSort("Name", 0, "", "");
+    // Chinese by pinyin (李, 王, 张), then Latin letters alphabetically, as the Chinese collation orders them.
+    EXPECT_EQ(ids(ds), (QList<int>{2, 3, 1, 5, 4}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DataSet, DataSetSort,
     ::testing::Values(
         SortCase{"NullsFirst", "Qty", 0, "", "", {2, 4, 1, 3, 5}},
         SortCase{"DescendingNullsLast", "Qty", 0, "Qty", "", {5, 1, 3, 4, 2}},
         SortCase{"OptionDescending", "Qty", ixDescending, "", "", {5, 1, 3, 4, 2}},
-        SortCase{"CaseSensitiveText", "Name", 0, "", "", {4, 5, 2, 3, 1}},
+        // alphabetical; the case only orders the same letters
+        SortCase{"CaseSensitiveText", "Name", 0, "", "", {4, 3, 5, 1, 2}},
         SortCase{"CaseInsensitiveStable", "Name", 0, "", "name", {4, 3, 5, 1, 2}},
         SortCase{"MultiField", "Qty;Name", 0, "Qty", "", {5, 3, 1, 4, 2}},
         SortCase{"MultiFieldCaseInsensitive", "Name;Qty", ixCaseInsensitive, "Qty", "", {4, 5, 3, 1, 2}},
