@@ -322,7 +322,9 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
         makeLocalStoreFolders();
     const bool created = loginType == 1 && createStandaloneDb();
     const std::shared_ptr<IReservoir> pool = connectPool();
-    if (loginType == 1)
+    // The stand-alone file and the server's database both get their system tables on a first start (and
+    // what a newer build adds); a network client leaves that to its server.
+    if (loginType != 2)
         ensureSystemDb(pool, m_ini->ReadString("DataBase", "AdminPassword", QString()), created);
     std::shared_ptr<IDBExec> exec;
     if (loginType == 2)

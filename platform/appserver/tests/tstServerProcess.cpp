@@ -1,17 +1,12 @@
 #include "tstServerProcess.h"
 
-#include "IReservoir.h"
 #include "TIniFile.h"
-#include "mdhSystemDb.h"
-#include "umhInfo.h"
 
 #include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <mhTestServers.h>
-
-MH_EXTERN_C void CreateAdoPool(std::shared_ptr<IReservoir> &pool);
 
 namespace {
 
@@ -43,24 +38,10 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
     mhtest::ServerInfo maria;
     if (!mhtest::serverInfo(QStringLiteral("mariadb"), maria))
         return QStringLiteral("mariadb is not running");
+    // An empty database: the server makes its tables and built-in rows on its first start.
     const QString db = mhtest::freshMariaDatabase(databaseName);
-    try {
-        std::shared_ptr<IReservoir> pool;
-        CreateAdoPool(pool);
-        TConnectionTemplate conn;
-        conn.Provider = QStringLiteral("QMYSQL");
-        conn.DataSource = maria.host;
-        conn.Port = maria.port;
-        conn.UserID = maria.user;
-        conn.Password = maria.password;
-        conn.DefaultDatabase = db;
-        pool->SetDBType(dbtMySql);
-        pool->SetConnectionTemplate(conn);
-        pool->SetActive(true);
-        mdh_EnsureSystemDB(pool, adminPassword);
-    } catch (const TMhRegError &e) {
-        return QStringLiteral("system tables: ") + e.Message();
-    }
+    if (db.isEmpty())
+        return QStringLiteral("no test database");
 
     m_port = freePort();
     {
@@ -72,6 +53,7 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
         ini.WriteString("DataBase", "DbPassword", maria.password);
         ini.WriteString("DataBase", "DbName", db);
         ini.WriteInteger("Connect", "RemotePort", m_port);
+        ini.WriteString("DataBase", "AdminPassword", adminPassword);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MH_HOME"), m_home.path());
