@@ -6,7 +6,7 @@
 #include "mhQuickSearch.h"
 #include "querysmith.h"
 #include "tablegate.h"
-#include "tstPoolBackends.h"
+#include "tstBackendExec.h"
 #include "tst_quicksearch_sheet.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
@@ -281,12 +281,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         const TBackend backend = std::get<0>(GetParam());
-        TConnectionTemplate tmpl;
-        MHTEST_BACKEND_TEMPLATE(backend, tmpl);
-        pool = newPool(tmpl, dbTypeOf(backend));
-        ASSERT_TRUE(pool);
-        dh_GetLocalDBExec(exec, pool);
-        ASSERT_TRUE(exec);
+        MHTEST_BACKEND_EXEC(backend, pool, exec);
         sessionDBType = dbTypeOf(backend);
         ASSERT_NE(exec->ExecSql(TSqlInfo("DROP TABLE IF EXISTS t_qs")), -1);
         ASSERT_NE(exec->ExecSql(TSqlInfo(backend == TBackend::Sqlite ? SqliteTable : MariaTable)), -1);

@@ -1,5 +1,5 @@
 #include "tablegate.h"
-#include "tstPoolBackends.h"
+#include "tstBackendExec.h"
 
 #include "mhCurrency.h"
 #include "mhDataSet.h"
@@ -38,12 +38,7 @@ class DbExecTest : public ::testing::TestWithParam<TBackend> {
 protected:
     void SetUp() override
     {
-        TConnectionTemplate tmpl;
-        MHTEST_BACKEND_TEMPLATE(GetParam(), tmpl);
-        pool = newPool(tmpl, dbTypeOf(GetParam()));
-        ASSERT_TRUE(pool);
-        dh_GetLocalDBExec(exec, pool);
-        ASSERT_TRUE(exec);
+        MHTEST_BACKEND_EXEC(GetParam(), pool, exec);
         ASSERT_NE(exec->ExecSql(*stmt("DROP TABLE IF EXISTS t_probe")), -1);
         ASSERT_NE(exec->ExecSql(*stmt(GetParam() == TBackend::Sqlite ? SqliteTable : MariaTable)), -1);
     }

@@ -5,7 +5,7 @@
 #include "tablegate.h"
 #include "tstCpSession.h"
 #include "tstLedgerSession.h"
-#include "tstPoolBackends.h"
+#include "tstBackendExec.h"
 #include "uRuleHandler.h"
 
 #include "mhDataSet.h"
@@ -122,12 +122,8 @@ class TRulesFixture
 protected:
     void SetUpDb(TBackend backend)
     {
-        TConnectionTemplate tmpl;
-        MHTEST_BACKEND_TEMPLATE(backend, tmpl);
+        MHTEST_BACKEND_EXEC(backend, pool, exec);
         const quint8 dbType = dbTypeOf(backend);
-        pool = newPool(tmpl, dbType);
-        ASSERT_TRUE(pool);
-        dh_GetLocalDBExec(exec, pool);
         session = std::make_unique<tstsession::TScope>(dbType, 50);
         execScope = std::make_unique<tstledger::TExecScope>(exec);
         systemModules = systemModuleXml().toUtf8();

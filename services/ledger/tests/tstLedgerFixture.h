@@ -5,7 +5,7 @@
 #include "tablegate.h"
 #include "tstCpSession.h"
 #include "tstLedgerSession.h"
-#include "tstPoolBackends.h"
+#include "tstBackendExec.h"
 
 #include "mhDataSet.h"
 #include "umhInfo.h"
@@ -47,12 +47,8 @@ protected:
 
     void SetUp() override
     {
-        TConnectionTemplate tmpl;
-        MHTEST_BACKEND_TEMPLATE(Backend(), tmpl);
+        MHTEST_BACKEND_EXEC(Backend(), pool, exec);
         const quint8 dbType = dbTypeOf(Backend());
-        pool = newPool(tmpl, dbType);
-        ASSERT_TRUE(pool);
-        dh_GetLocalDBExec(exec, pool);
         session = std::make_unique<tstsession::TScope>(dbType, PageRows);
         execScope = std::make_unique<TExecScope>(exec);
 

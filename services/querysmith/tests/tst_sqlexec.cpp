@@ -3,7 +3,7 @@
 #include "querysmith.h"
 #include "tablegate.h"
 #include "tstCpSession.h"
-#include "tstPoolBackends.h"
+#include "tstBackendExec.h"
 
 #include "mhDataSet.h"
 #include "umhFilter.h"
@@ -316,12 +316,8 @@ protected:
 
     void SetUp() override
     {
-        TConnectionTemplate tmpl;
-        MHTEST_BACKEND_TEMPLATE(Backend(), tmpl);
+        MHTEST_BACKEND_EXEC(Backend(), pool, exec);
         const quint8 dbType = dbTypeOf(Backend());
-        pool = newPool(tmpl, dbType);
-        ASSERT_TRUE(pool);
-        dh_GetLocalDBExec(exec, pool);
         session = std::make_unique<tstsession::TScope>(dbType, 5);
 
         today = QDate::currentDate();
