@@ -51,8 +51,11 @@ private:
         } catch (const TMhRegError &e) {
             qCWarning(lcAppServer).noquote() << "closing a connection:" << e.Message();
             m_buffer.clear();
-            m_socket->abort();
-            QThread::currentThread()->quit();
+            // The replies to the requests before the broken frame still go out; the thread ends once the
+            // connection is closed.
+            m_socket->disconnectFromHost();
+            if (m_socket->state() == QAbstractSocket::UnconnectedState)
+                QThread::currentThread()->quit();
         }
     }
 

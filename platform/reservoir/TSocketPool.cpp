@@ -59,9 +59,9 @@ TCustomConnection *TSocketPool::LockConnection()
         if (!m_active)
             throw TMhRegError(1, 2, QStringLiteral("连接池未激活"));
         for (auto it = m_idle.begin(); it != m_idle.end();) {
-            // The sockets of ended threads are closed here; an object of a finished thread may be deleted
-            // on another one.
-            if (!(*it)->Owner || (*it)->Owner->isFinished()) {
+            // The sockets of threads that are gone are closed here (an object of an ended thread may be
+            // deleted on another one); a live thread's QThread is never touched from this one.
+            if (!(*it)->Owner) {
                 it = m_idle.erase(it);
                 continue;
             }
