@@ -157,9 +157,6 @@ QCborValue TSvcRDM::getDBTBStruct(const QCborArray &a)
 QCborValue TSvcRDM::synRcToSvc(const QCborArray &a)
 {
     requireSession(text(a, 2));
-    // Every row of the table is replaced: a missing packet must not pass for "no rows".
-    if (!a.at(1).isMap())
-        throw TMhRegError(904, 2, QStringLiteral("同步数据格式错误"));
     return cf_SynRcToSvc(text(a, 0), QVariant::fromValue(a.at(1)));
 }
 
