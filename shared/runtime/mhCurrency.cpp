@@ -1,6 +1,6 @@
 #include "mhCurrency.h"
 
-#include "umhInfo.h"
+#include "TMhRegError.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "umhScramble.h"
 #include "mhGbk.h"
-#include "umhInfo.h"
+#include "TMhRegError.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>

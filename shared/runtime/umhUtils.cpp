@@ -1,8 +1,7 @@
 #include "umhUtils.h"
 #include "mhDataSet.h"
 #include "mhGbk.h"
-#include "umhFilter.h"
-#include "umhInfo.h"
+#include "TMhRegError.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,74 +155,6 @@ QIcon GetFileIconByExt(const QString &fileName, bool small)
         return icon;
     const int size = small ? 16 : 32;
     return QIcon(icon.pixmap(size, size));
-}
-
-static QString valueAsText(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
-void AddFilterItemForField(const QDomElement &fieldNode, int searchType, int betweenType, int operatorCode,
-                           const QString &operatorText, const QVariant &value1, const QVariant &value2,
-                           TFilterBase &filter, int relation)
-{
-    const QString fieldName = fieldNode.attribute(QStringLiteral("DBFieldName"));
-    const quint8 rel = quint8(relation);
-    TFilters &filters = filter.Filters();
-    TFilterItemBase *item = nullptr;
-    switch (searchType) {
-    case 0: item = filters.AddStrItem(fieldName, operatorCode, valueAsText(value1), rel); break;
-    case 1: item = filters.AddNumItem(fieldName, operatorCode, value1, rel); break;
-    case 2: item = filters.AddBoolItem(fieldName, operatorCode, rel); break;
-    case 3: item = filters.AddTimeItem(fieldName, operatorCode, value1, rel); break;
-    case 4: item = filters.AddDateItem(fieldName, operatorCode, value1, rel); break;
-    case 5: item = filters.AddDateTimeItem(fieldName, operatorCode, value1, rel); break;
-    case 7: item = filters.AddBirthdayItem(fieldName, operatorCode, value1, rel); break;
-    case 8: item = filters.AddBetweenItem(fieldName, quint8(betweenType), value1, value2, rel); break;
-    case 10:
-        // A related field is searched through the column that holds its shown value.
-        item = filters.AddStrItem(fieldNode.attribute(QStringLiteral("RltDtMappingValuesFtName")), operatorCode,
-                                  valueAsText(value1), rel);
-        break;
-    default: return;
-    }
-    item->SetFilterTypeStrValue(operatorText);
-}
-
-static TFolderDialogHook &folderDialogHook()
-{
-    static TFolderDialogHook hook;
-    return hook;
-}
-
-void SetFolderDialogHook(TFolderDialogHook hook)
-{
-    folderDialogHook() = std::move(hook);
-}
-
-static bool isInside(const QString &path, const QString &root)
-{
-    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-    return p == r || p.startsWith(r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/'));
-}
-
-bool BrowseForFolder(QWidget *owner, QString &folder, const QString &title, int options, const QString &root)
-{
-    QFileDialog::Options dialogOptions;
-    if (!(options & 0x10))
-        dialogOptions |= QFileDialog::ShowDirsOnly;
-    const QString start = folder.isEmpty() ? root : folder;
-    const QString chosen = folderDialogHook()
-                               ? folderDialogHook()(owner, title, start, dialogOptions)
-                               : QFileDialog::getExistingDirectory(owner, title, start, dialogOptions);
-    if (chosen.isEmpty())
-        return false;
-    // The original dialog showed only the tree under Root.
-    if (!root.isEmpty() && !isInside(chosen, root))
-        return false;
-    folder = chosen;
-    return true;
 }
 
 struct TFieldTypeNameItem {

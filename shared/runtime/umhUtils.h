@@ -3,17 +3,13 @@
 #include "mhExport.h"
 
 #include <QDomDocument>
-#include <QFileDialog>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <bitset>
-#include <functional>
 
-class QWidget;
 class TClientDataSet;
-class TFilterBase;
 
 // Folder entry held by a node of the document-folder tree.
 class MH_EXPORT TDirInfo {
@@ -74,24 +70,6 @@ MH_EXPORT void AuditActionText(int action, QString &text); // action modulo 128
 
 // Icon of a file of that name's type (the file need not exist), 16 or 32 pixels.
 MH_EXPORT QIcon GetFileIconByExt(const QString &fileName, bool small);
-
-// Adds to Filter's conditions the item of one quick-search condition on a module-sheet field element:
-// SearchType 0 text, 1 number, 2 Boolean, 3 time, 4 date, 5 date-time, 7 anniversary, 8 range (BetweenType),
-// 10 text on the field's RltDtMappingValuesFtName; OperatorText becomes its display text. Other search types
-// add nothing.
-MH_EXPORT void AddFilterItemForField(const QDomElement &fieldNode, int searchType, int betweenType,
-                                     int operatorCode, const QString &operatorText, const QVariant &value1,
-                                     const QVariant &value2, TFilterBase &filter, int relation);
-
-// Folder picker. Options bit 0x10 also lists files. The dialog starts at Folder (else Root); with a Root,
-// a choice outside it counts as none. True, with Folder set, when a folder was chosen.
-MH_EXPORT bool BrowseForFolder(QWidget *owner, QString &folder, const QString &title, int options,
-                               const QString &root = QString());
-
-// Tests answer the folder picker through the hook: it returns the chosen path, empty for a cancel.
-using TFolderDialogHook = std::function<QString(QWidget *owner, const QString &title, const QString &startDir,
-                                                QFileDialog::Options options)>;
-MH_EXPORT void SetFolderDialogHook(TFolderDialogHook hook);
 
 // Names of field-type codes; codes and names outside the table raise TMhRegError 903.
 MH_EXPORT QString FieldTypeName(int code);

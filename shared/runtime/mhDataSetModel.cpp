@@ -1,6 +1,6 @@
 #include "mhDataSetModel.h"
 
-#include "umhInfo.h"
+#include "TMhRegError.h"
 
 TDataSetModel::TDataSetModel(TClientDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent)
 {

@@ -10,6 +10,7 @@
 #include "tst_quicksearch_sheet.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
+#include "umhFilterFields.h"
 #include "umhUtils.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "mhDataSet.h"
 
 #include "mhFormat.h"
-#include "umhInfo.h"
+#include "TMhRegError.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -4,6 +4,7 @@
 #include "tst_quicksearch_sheet.h"
 #include "umhFilter.h"
 #include "umhPeriod.h"
+#include "umhFilterFields.h"
 #include "umhUtils.h"
 
 #include <QApplication>

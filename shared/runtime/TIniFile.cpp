@@ -1,7 +1,7 @@
 #include "TIniFile.h"
 
 #include "mhGbk.h"
-#include "umhInfo.h"
+#include "TMhRegError.h"
 
 #include <QDir>
 #include <QFile>
