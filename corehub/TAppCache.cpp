@@ -75,8 +75,8 @@ void TAppCache::Clear()
         store->clear();
     m_sysOption.reset();
     m_customerOption.reset();
-    for (QVariant *held : {&m_users, &m_queryUsers, &m_orgs, &m_storages, &m_areas, &m_provinces, &m_cities,
-                           &m_mdSheetRlts})
+    for (QVariant *held :
+         {&m_users, &m_queryUsers, &m_orgs, &m_storages, &m_areas, &m_provinces, &m_cities, &m_mdSheetRlts})
         *held = QVariant();
 }
 
@@ -135,8 +135,8 @@ QDomDocument TAppCache::GetGridColXml(const QString &mdSheetId, bool refresh)
 QDomDocument TAppCache::GetDetailGridColXml(const QString &mdSheetId, bool refresh)
 {
     return cachedXml(m_detailGridColXmls, keyOf(mdSheetId), refresh,
-                     QStringLiteral("SELECT DetialGridColXml FROM s_mdsheet where id = :MdSheetID"), mdSheetId,
-                     QString(), rmStoreNone);
+                     QStringLiteral("SELECT DetialGridColXml FROM s_mdsheet where id = :MdSheetID"),
+                     mdSheetId, QString(), rmStoreNone);
 }
 
 QDomDocument TAppCache::GetUserChildPg(const QString &mdSheetId, bool refresh)
@@ -158,8 +158,8 @@ QDomDocument TAppCache::GetRcGroupXml(const QString &mdSheetId, bool refresh, bo
 {
     // The public and the user's own settings are different rows, so they are kept apart.
     const QString owner = publicSet ? QStringLiteral("PublicSet") : TCorehub::Instance().User().ID;
-    return cachedXml(m_rcGroupXmls, keyOf(mdSheetId) + (publicSet ? QStringLiteral("|1") : QStringLiteral("|0")),
-                     refresh,
+    return cachedXml(m_rcGroupXmls,
+                     keyOf(mdSheetId) + (publicSet ? QStringLiteral("|1") : QStringLiteral("|0")), refresh,
                      QStringLiteral("select RcGroupStream from s_user_md_config where UserID = :UserID and "
                                     "MdSheetID = :MdSheetID"),
                      mdSheetId, owner, rmNoStoreWithoutRow);
@@ -247,8 +247,8 @@ TClientDataSet TAppCache::GetQueryUsers(bool refresh)
                 params.Add(name, QLatin1Char('%') + id + QLatin1Char('%'));
                 conditions += QStringLiteral("Or(S_Org.ParentNo Like (%1))").arg(name);
             }
-            extra = QStringLiteral(" Or (S_User.OwnerOrgID In(Select ID FROM S_Org Where ") + conditions.mid(2) +
-                    QStringLiteral("))");
+            extra = QStringLiteral(" Or (S_User.OwnerOrgID In(Select ID FROM S_Org Where ") +
+                    conditions.mid(2) + QStringLiteral("))");
         }
         sql.SetSql(QStringLiteral("select * from s_user where (ID = :CurrUserID) OR (ID IN (") +
                    userParams.join(QLatin1Char(',')) + QStringLiteral("))") + extra);
@@ -303,7 +303,7 @@ TClientDataSet TAppCache::GetMdSheetRltsOf(const QString &mstMdId, bool refresh)
         QVariantList values;
         for (int i = 0; i < all.FieldCount(); ++i)
             values.append(all.FieldDef(i).Name.toLower() == QStringLiteral("serial") ? QVariant()
-                                                                                    : all.RowValue(row, i));
+                                                                                     : all.RowValue(row, i));
         result.AppendRecord(values);
     }
     result.First();
@@ -332,8 +332,9 @@ const IAppCache::TModuleList &TAppCache::GetSellModules()
 
 const IAppCache::TModuleList &TAppCache::GetPurchaseModules()
 {
-    return modules(m_purchaseModules, QStringLiteral("Select ID,Caption From s_mdsheet where (IsPurchaseObj = 1) "
-                                                     "and (Actived = 1) order by ListNo"));
+    return modules(m_purchaseModules,
+                   QStringLiteral("Select ID,Caption From s_mdsheet where (IsPurchaseObj = 1) "
+                                  "and (Actived = 1) order by ListNo"));
 }
 
 // The access object.
@@ -368,7 +369,8 @@ void TAppCacheDeputy::GetEdFrmXml(const QString &mdSheetId, bool refresh, QDomDo
     node = TAppCache::Instance().GetEdFrmXml(mdSheetId, refresh);
 }
 
-void TAppCacheDeputy::GetRcGroupXml(const QString &mdSheetId, bool refresh, QDomDocument &node, bool publicSet)
+void TAppCacheDeputy::GetRcGroupXml(const QString &mdSheetId, bool refresh, QDomDocument &node,
+                                    bool publicSet)
 {
     node = TAppCache::Instance().GetRcGroupXml(mdSheetId, refresh, publicSet);
 }

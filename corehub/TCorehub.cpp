@@ -4,20 +4,20 @@
 #include "TLocalLogin.h"
 #include "TRemoteLogin.h"
 #include "corehubLog.h"
+#include "mdhSystemDb.h"
 #include "mhAppHome.h"
 #include "mhDataSet.h"
-#include "mdhSystemDb.h"
-#include "synclib.h"
 #include "mhGbk.h"
 #include "mhLoader.h"
 #include "mhMessage.h"
 #include "mhMsgBox.h"
+#include "synclib.h"
 #include "tablegate.h"
 #include "uAppIni.h"
 #include "uResStrings.h"
+#include "uSyncSession.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
-#include "uSyncSession.h"
 
 #include <QCoreApplication>
 #include <QDir>

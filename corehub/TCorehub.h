@@ -3,8 +3,8 @@
 #include "IDBExec.h"
 #include "IReservoir.h"
 #include "IRuleHandle.h"
-#include "TMailBatchHd.h"
 #include "TIniFile.h"
+#include "TMailBatchHd.h"
 #include "TUserInfo.h"
 #include "mhExport.h"
 

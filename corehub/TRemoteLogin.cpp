@@ -37,7 +37,8 @@ QCborValue TRemoteLogin::call(const QString &method, const QCborArray &args, QCb
 bool TRemoteLogin::Login(const QString &loginName, const QString &pwd)
 {
     QCborArray outs;
-    const bool accepted = call(QStringLiteral("Login"), {loginName, pwd, mhwire::ClientToken()}, &outs).toBool();
+    const bool accepted =
+        call(QStringLiteral("Login"), {loginName, pwd, mhwire::ClientToken()}, &outs).toBool();
     const QString key = outs.isEmpty() ? QString() : outs.at(0).toString();
     if (!accepted || key.isEmpty())
         return false;

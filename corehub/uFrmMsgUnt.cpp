@@ -24,7 +24,8 @@ QRect screenRect()
 
 } // namespace
 
-TfrmMsgUnt::TfrmMsgUnt() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+TfrmMsgUnt::TfrmMsgUnt()
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("消息提示"));

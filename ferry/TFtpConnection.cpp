@@ -43,7 +43,8 @@ struct TFtpCallbacks {
     }
 };
 
-namespace {
+namespace
+{
 
 // Runs the end-of-transfer event on every way out of a transfer.
 struct TWorkEnd {

@@ -1,8 +1,8 @@
 // Exported entry points of libferry.
 #include "IFileHandle.h"
+#include "TIniFile.h"
 #include "TmhFileFtpClient.h"
 #include "TmhFileFtpProgs.h"
-#include "TIniFile.h"
 #include "TmhLocalFile.h"
 #include "corehub.h"
 #include "ferryLog.h"
@@ -13,7 +13,8 @@
 
 Q_LOGGING_CATEGORY(lcFerry, "mh.ferry", QtWarningMsg)
 
-namespace {
+namespace
+{
 
 // [Doc] LocalDocDir of the client ini, read at every operation so a changed setting applies at once; the
 // folder beside the program until corehub has an ini.

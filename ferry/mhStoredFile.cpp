@@ -11,9 +11,11 @@
 
 #include <limits>
 
-namespace mhstored {
+namespace mhstored
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void damaged(const QString &why)
 {

@@ -10,7 +10,8 @@ class QIODevice;
 
 // The form of every file in the store: the uncompressed length as a 32-bit signed little-endian integer,
 // then the content as one zlib stream written at level 9. Nothing else is stored with a file.
-namespace mhstored {
+namespace mhstored
+{
 
 // Files are compressed and inflated in pieces of this size; file transfers above it show their progress.
 inline constexpr qint64 ChunkSize = 0x20000;

@@ -15,7 +15,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 int barValue(qint64 value)
 {

@@ -73,20 +73,23 @@ void TDbHdBase::GetTableXml(const QString &tableName, QDomDocument &xml)
 
 bool TDbHdBase::FieldExists(const QString &tableName, const QString &fieldName)
 {
-    const TClientDataSet ds = OpenSql(QStringLiteral("Select * from %1 where 1 = -1").arg(QuoteName(tableName)));
+    const TClientDataSet ds =
+        OpenSql(QStringLiteral("Select * from %1 where 1 = -1").arg(QuoteName(tableName)));
     return ds.FieldIndex(fieldName) >= 0;
 }
 
 bool TDbHdBase::DropColumn(const QString &tableName, const QString &fieldName)
 {
-    return Exec(QStringLiteral("Alter Table %1 DROP COLUMN %2").arg(QuoteName(tableName), QuoteName(fieldName)));
+    return Exec(
+        QStringLiteral("Alter Table %1 DROP COLUMN %2").arg(QuoteName(tableName), QuoteName(fieldName)));
 }
 
 bool TDbHdBase::AddColumn(const TDTFieldInfoBase &field)
 {
     const QString column = ColumnSql(field);
-    return Exec(QStringLiteral("Alter Table %1 ADD %2").arg(QuoteName(field.TableName), QuoteName(field.FieldName)) +
-                column);
+    return Exec(
+        QStringLiteral("Alter Table %1 ADD %2").arg(QuoteName(field.TableName), QuoteName(field.FieldName)) +
+        column);
 }
 
 QString NotNullDefaultSql(const TDTFieldInfoBase &field)

@@ -13,7 +13,8 @@ class TSqlInfoList;
 
 // What both dialects' handlers share: the pool made for the handler, the session key copied at creation
 // and the executor over the pool. Names are checked and quoted by the dialect, values are bound.
-class MH_EXPORT TDbHdBase : public IDbHd {
+class MH_EXPORT TDbHdBase : public IDbHd
+{
 public:
     // The pool is made active; the executor follows its kind.
     TDbHdBase(std::shared_ptr<IReservoir> pool, const QString &userKey, const TDbDialect &dialect);

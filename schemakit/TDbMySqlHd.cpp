@@ -107,8 +107,8 @@ QString TDbMySqlHd::BuildCreateSql(const QDomDocument &xml) const
          k = k.nextSiblingElement(), ++counter) {
         if (VarToIntDef(k.attribute(QStringLiteral("Unique")), 0) == 1)
             list += QStringLiteral(" unique ");
-        list += QStringLiteral(" KEY ") + QuoteName(QStringLiteral("Index_%1").arg(counter)) + QStringLiteral(" (") +
-                keyColumns(k) + QStringLiteral("),");
+        list += QStringLiteral(" KEY ") + QuoteName(QStringLiteral("Index_%1").arg(counter)) +
+                QStringLiteral(" (") + keyColumns(k) + QStringLiteral("),");
     }
     list.chop(1);
     return QStringLiteral(" CREATE TABLE ") + table + u' ' + u'(' + list + u')' +
@@ -157,7 +157,7 @@ bool TDbMySqlHd::DropTable(const QString &tableName)
 bool TDbMySqlHd::ModifyColumn(const TDTFieldInfoBase &field)
 {
     const QString column = ColumnSql(field);
-    return Exec(QStringLiteral("Alter Table %1 MODIFY COLUMN %2").arg(QuoteName(field.TableName),
-                                                                        QuoteName(field.FieldName)) +
+    return Exec(QStringLiteral("Alter Table %1 MODIFY COLUMN %2")
+                    .arg(QuoteName(field.TableName), QuoteName(field.FieldName)) +
                 column);
 }

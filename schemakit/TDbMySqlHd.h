@@ -3,7 +3,8 @@
 #include "TDbHdBase.h"
 
 // Schema handler of the server database (MySQL/MariaDB): InnoDB tables in utf8mb4.
-class MH_EXPORT TDbMySqlHd final : public TDbHdBase {
+class MH_EXPORT TDbMySqlHd final : public TDbHdBase
+{
 public:
     TDbMySqlHd(std::shared_ptr<IReservoir> pool, const QString &userKey);
 

@@ -13,7 +13,8 @@ TDbSqliteHd::TDbSqliteHd(std::shared_ptr<IReservoir> pool, const QString &userKe
 {
 }
 
-namespace {
+namespace
+{
 
 // The type words that keep a column's type code readable from the catalogue; the sizes are kept in the
 // declaration although SQLite does not enforce them. Texts compare without letter case, as they do on
@@ -89,13 +90,15 @@ QString TDbSqliteHd::ColumnSql(const TDTFieldInfoBase &field) const
     }
 }
 
-QString TDbSqliteHd::indexSql(const QString &table, const QString &name, const QDomElement &key, bool unique) const
+QString TDbSqliteHd::indexSql(const QString &table, const QString &name, const QDomElement &key,
+                              bool unique) const
 {
     QStringList quoted;
     for (const QString &f : SplitFieldNames(key.attribute(QStringLiteral("FieldNames"))))
         quoted.append(QuoteName(f));
     return QStringLiteral("CREATE%1 INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral(" UNIQUE") : QString(), QuoteName(name), QuoteName(table), quoted.join(u','));
+        .arg(unique ? QStringLiteral(" UNIQUE") : QString(), QuoteName(name), QuoteName(table),
+             quoted.join(u','));
 }
 
 TDbSqliteHd::TCreateParts TDbSqliteHd::createParts(const QDomDocument &xml) const
@@ -125,7 +128,8 @@ TDbSqliteHd::TCreateParts TDbSqliteHd::createParts(const QDomDocument &xml) cons
                 quoted.append(QuoteName(f));
             parts.PrimaryKey = QStringLiteral("PRIMARY KEY (") + quoted.join(u',') + u')';
         } else if (fields.size() != 1 || fields.first().compare(autoInc, Qt::CaseInsensitive) != 0) {
-            parts.PrimaryIndex.append(indexSql(parts.Table, parts.Table + QStringLiteral("_PK"), primary, true));
+            parts.PrimaryIndex.append(
+                indexSql(parts.Table, parts.Table + QStringLiteral("_PK"), primary, true));
         }
     }
     return parts;
@@ -226,7 +230,8 @@ bool TDbSqliteHd::ModifyColumn(const TDTFieldInfoBase &field)
 
     TSqlInfoList list;
     list.Add(new TSqlInfo(createSql(parts, rebuilt)));
-    list.Add(new TSqlInfo(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(rebuilt, columns, table)));
+    list.Add(
+        new TSqlInfo(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(rebuilt, columns, table)));
     list.Add(new TSqlInfo(QStringLiteral("DROP TABLE ") + table));
     list.Add(new TSqlInfo(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table)));
     // The indexes keep their names, except those SQLite named for a UNIQUE constraint, a name no
@@ -237,8 +242,8 @@ bool TDbSqliteHd::ModifyColumn(const TDTFieldInfoBase &field)
         const QString name = k.tagName().startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
                                  ? field.TableName + QStringLiteral("_U") + QString::number(counter)
                                  : k.tagName();
-        list.Add(new TSqlInfo(indexSql(field.TableName, name, k,
-                                       VarToIntDef(k.attribute(QStringLiteral("Unique")), 0) == 1)));
+        list.Add(new TSqlInfo(
+            indexSql(field.TableName, name, k, VarToIntDef(k.attribute(QStringLiteral("Unique")), 0) == 1)));
     }
     return ExecStatements(list);
 }

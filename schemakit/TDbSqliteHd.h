@@ -8,7 +8,8 @@
 // takes several statements runs as one transaction. An auto-increment column is the table's INTEGER
 // PRIMARY KEY AUTOINCREMENT; a primary key declared over other columns becomes a unique index. Money
 // columns take REAL affinity so that amounts are never divided as integers.
-class MH_EXPORT TDbSqliteHd final : public TDbHdBase {
+class MH_EXPORT TDbSqliteHd final : public TDbHdBase
+{
 public:
     TDbSqliteHd(std::shared_ptr<IReservoir> pool, const QString &userKey);
 

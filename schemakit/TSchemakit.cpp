@@ -18,7 +18,8 @@
 
 Q_LOGGING_CATEGORY(lcSchemakit, "mh.schemakit", QtWarningMsg)
 
-namespace {
+namespace
+{
 
 void setMax(ISyncProgress *p, int count)
 {
@@ -79,21 +80,24 @@ QDomDocument TSchemakit::TableXmlOfSheet(const TMdSheet &sheet)
 {
     QDomDocument doc = NewTableXmlDoc(sheet.GetDtName());
     for (QDomElement f = sheet.MstTbNode.firstChildElement(); !f.isNull(); f = f.nextSiblingElement()) {
-        AddTableColumnNode(doc, f.attribute(QStringLiteral("DBFieldName")), f.attribute(QStringLiteral("DBDataType")),
-                           f.attribute(QStringLiteral("DBSize")), f.attribute(QStringLiteral("DBIsNotNull")),
-                           f.attribute(QStringLiteral("DBAutoInc")), f.attribute(QStringLiteral("DBDefaultValue")));
+        AddTableColumnNode(
+            doc, f.attribute(QStringLiteral("DBFieldName")), f.attribute(QStringLiteral("DBDataType")),
+            f.attribute(QStringLiteral("DBSize")), f.attribute(QStringLiteral("DBIsNotNull")),
+            f.attribute(QStringLiteral("DBAutoInc")), f.attribute(QStringLiteral("DBDefaultValue")));
     }
     for (QDomElement r = sheet.RltTbsNode.firstChildElement(); !r.isNull(); r = r.nextSiblingElement()) {
         const bool multiple = VarToIntDef(r.attribute(QStringLiteral("RltMulitiSel")), 0) == 1;
         AddTableColumnNode(doc, r.attribute(QStringLiteral("RltDtMappingFtName")), multiple ? 16 : 1,
                            multiple ? 0 : 38, 0, 0, QString());
-        AddTableColumnNode(doc, r.attribute(QStringLiteral("RltDtMappingValuesFtName")), 1, 200, 0, 0, QString());
+        AddTableColumnNode(doc, r.attribute(QStringLiteral("RltDtMappingValuesFtName")), 1, 200, 0, 0,
+                           QString());
     }
-    const QDomElement primary = sheet.RootNode.firstChildElement(QStringLiteral("DBPrimarykeys")).firstChildElement();
+    const QDomElement primary =
+        sheet.RootNode.firstChildElement(QStringLiteral("DBPrimarykeys")).firstChildElement();
     if (!primary.isNull())
         copyKey(doc, true, primary, "IndexUnique");
-    for (QDomElement k = sheet.RootNode.firstChildElement(QStringLiteral("DBIndexs")).firstChildElement(); !k.isNull();
-         k = k.nextSiblingElement())
+    for (QDomElement k = sheet.RootNode.firstChildElement(QStringLiteral("DBIndexs")).firstChildElement();
+         !k.isNull(); k = k.nextSiblingElement())
         copyKey(doc, false, k, "IndexUnique");
     return doc;
 }
@@ -143,8 +147,10 @@ void TSchemakit::CreateSheetByTable(const QString &tableName, QString &sheetID)
     sheet.SetRcIdentifier(id);
 
     TSqlInfo insert(QStringLiteral(
-        "Insert into s_mdsheet  (ID,DtName,Caption,FrameXml,Remark,IsSellObj,IsAuditObj,IsDetailObj,IsChildPageObj)"
-        "  values (:ID,:DtName,:Caption,:FrameXml,:Remark,:IsSellObj,:IsAuditObj,:IsDetailObj,:IsChildPageObj)"));
+        "Insert into s_mdsheet  "
+        "(ID,DtName,Caption,FrameXml,Remark,IsSellObj,IsAuditObj,IsDetailObj,IsChildPageObj)"
+        "  values "
+        "(:ID,:DtName,:Caption,:FrameXml,:Remark,:IsSellObj,:IsAuditObj,:IsDetailObj,:IsChildPageObj)"));
     TParameList &p = *insert.GetParams();
     p.Add(QStringLiteral(":ID"), id);
     p.Add(QStringLiteral(":DtName"), sheet.GetDtName());
@@ -204,7 +210,8 @@ void TSchemakit::SyncServerRecordsToLocal(ISyncProgress *progress)
         setStep(progress, names.at(i), i + 1);
         const TClientDataSet rows = selectAll(*server, names.at(i));
         ReplaceTableRecords(*localExec, TDbDialect::ForDBType(dbtLocal), names.at(i), rows);
-        qCDebug(lcSchemakit) << "records of" << names.at(i) << "copied to the local database:" << rows.RecordCount();
+        qCDebug(lcSchemakit) << "records of" << names.at(i)
+                             << "copied to the local database:" << rows.RecordCount();
     }
 }
 

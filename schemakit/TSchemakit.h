@@ -10,7 +10,8 @@ class TMdSheet;
 
 // Module sheets to tables and back, and the synchronisation runs between the server database and the
 // stand-alone one. Made for one call; it keeps nothing.
-class MH_EXPORT TSchemakit {
+class MH_EXPORT TSchemakit
+{
 public:
     // The table-structure document of the table a sheet describes: its main-table fields in order, then
     // two columns per related field (the related record's ID, or a memo of IDs for a multiple choice,

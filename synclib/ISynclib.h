@@ -6,7 +6,8 @@
 
 // The three common server functions, answered alike on a database pool and through the application
 // server. Held by std::shared_ptr.
-class ISynclib {
+class ISynclib
+{
 public:
     virtual ~ISynclib() = default;
 

@@ -13,7 +13,8 @@
 
 TDbDialect::~TDbDialect() = default;
 
-namespace {
+namespace
+{
 
 TClientDataSet open(IDBExec &exec, const QString &sql, const QString &tableName)
 {
@@ -54,7 +55,8 @@ struct TKeyInfo {
     bool Primary = false;
 };
 
-QDomDocument buildXml(const QString &tableName, const QList<TColumnInfo> &columns, const QList<TKeyInfo> &keys)
+QDomDocument buildXml(const QString &tableName, const QList<TColumnInfo> &columns,
+                      const QList<TKeyInfo> &keys)
 {
     if (columns.isEmpty())
         return QDomDocument();
@@ -82,7 +84,8 @@ QList<int> typeArguments(const QString &declared)
     return numbers;
 }
 
-class TSqliteDialect final : public TDbDialect {
+class TSqliteDialect final : public TDbDialect
+{
 public:
     int DBType() const override { return dbtLocal; }
 
@@ -109,8 +112,8 @@ public:
                                                     "AND name = :T COLLATE NOCASE"),
                                      tableName);
         const bool autoIncTable =
-            !master.IsEmpty() && master.AsString(QStringLiteral("sql")).contains(
-                                     QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+            !master.IsEmpty() && master.AsString(QStringLiteral("sql"))
+                                     .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
 
         QList<TColumnInfo> columns;
         QStringList declaredTypes;
@@ -129,27 +132,29 @@ public:
         // Only a sole INTEGER PRIMARY KEY of an AUTOINCREMENT table numbers its rows itself.
         for (qsizetype i = 0; i < columns.size(); ++i) {
             TColumnInfo &c = columns[i];
-            c.AutoInc = autoIncTable && pkColumns.size() == 1 && pkColumns.first() == c.Name &&
-                        declaredTypes.at(i).trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            c.AutoInc =
+                autoIncTable && pkColumns.size() == 1 && pkColumns.first() == c.Name &&
+                declaredTypes.at(i).trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             c.NotNull = c.NotNull || c.AutoInc;
             typeOf(declaredTypes.at(i), c);
         }
 
         QList<TKeyInfo> keys;
-        TClientDataSet indexes = open(exec,
-                                      QStringLiteral("SELECT l.name, l.\"unique\", l.origin "
-                                                     "FROM pragma_index_list(:T) l LEFT JOIN sqlite_master m "
-                                                     "ON m.type = 'index' AND m.name = l.name ORDER BY m.rowid"),
-                                      tableName);
+        TClientDataSet indexes =
+            open(exec,
+                 QStringLiteral("SELECT l.name, l.\"unique\", l.origin "
+                                "FROM pragma_index_list(:T) l LEFT JOIN sqlite_master m "
+                                "ON m.type = 'index' AND m.name = l.name ORDER BY m.rowid"),
+                 tableName);
         bool primaryIndexed = false;
         for (indexes.First(); !indexes.Eof(); indexes.Next()) {
             TKeyInfo k;
             k.Primary = indexes.AsString(QStringLiteral("origin")) == QLatin1String("pk");
             k.Name = k.Primary ? QStringLiteral("PRIMARY") : indexes.AsString(QStringLiteral("name"));
             k.Unique = indexes.AsInteger(QStringLiteral("unique")) != 0;
-            TClientDataSet fields = open(exec,
-                                         QStringLiteral("SELECT name FROM pragma_index_info(:T) ORDER BY seqno"),
-                                         indexes.AsString(QStringLiteral("name")));
+            TClientDataSet fields =
+                open(exec, QStringLiteral("SELECT name FROM pragma_index_info(:T) ORDER BY seqno"),
+                     indexes.AsString(QStringLiteral("name")));
             for (fields.First(); !fields.Eof(); fields.Next())
                 k.Fields.append(fields.AsString(QStringLiteral("name")));
             primaryIndexed = primaryIndexed || k.Primary;
@@ -197,7 +202,8 @@ private:
     }
 };
 
-class TMariaDialect final : public TDbDialect {
+class TMariaDialect final : public TDbDialect
+{
 public:
     int DBType() const override { return dbtMySql; }
 
@@ -215,22 +221,24 @@ public:
     QDomDocument WriteTableXml(IDBExec &exec, const QString &tableName) const override
     {
         CheckDbIdentifier(tableName);
-        TClientDataSet info = open(exec,
-                                   QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, "
-                                                  "NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA "
-                                                  "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                                                  "AND TABLE_NAME = :T ORDER BY ORDINAL_POSITION"),
-                                   tableName);
+        TClientDataSet info =
+            open(exec,
+                 QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, "
+                                "NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA "
+                                "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                "AND TABLE_NAME = :T ORDER BY ORDINAL_POSITION"),
+                 tableName);
         QList<TColumnInfo> columns;
         for (info.First(); !info.Eof(); info.Next()) {
             TColumnInfo c;
             c.Name = info.AsString(QStringLiteral("COLUMN_NAME"));
-            c.AutoInc = info.AsString(QStringLiteral("EXTRA")).contains(QLatin1String("auto_increment"),
-                                                                        Qt::CaseInsensitive);
+            c.AutoInc = info.AsString(QStringLiteral("EXTRA"))
+                            .contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
             typeOf(info, c);
-            c.NotNull = info.AsString(QStringLiteral("IS_NULLABLE")).compare(QLatin1String("NO"),
-                                                                             Qt::CaseInsensitive) == 0;
-            c.DefaultValue = c.AutoInc ? QString() : defaultText(info.FieldValue(QStringLiteral("COLUMN_DEFAULT")));
+            c.NotNull = info.AsString(QStringLiteral("IS_NULLABLE"))
+                            .compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
+            c.DefaultValue =
+                c.AutoInc ? QString() : defaultText(info.FieldValue(QStringLiteral("COLUMN_DEFAULT")));
             columns.append(c);
         }
         if (columns.isEmpty())

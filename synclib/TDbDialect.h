@@ -10,7 +10,8 @@ class IDBExec;
 // What differs between the database engines when a table is described or its rows are written: the
 // quoting of names and the catalogue a table's structure is read from. Chosen once from the pool's
 // database type (IReservoir::GetDBType).
-class MH_EXPORT TDbDialect {
+class MH_EXPORT TDbDialect
+{
 public:
     virtual ~TDbDialect();
 

@@ -6,7 +6,8 @@
 #include "uSyncSession.h"
 #include "uTableRecords.h"
 
-namespace {
+namespace
+{
 
 std::shared_ptr<IDBExec> poolExec(const std::shared_ptr<IReservoir> &pool)
 {

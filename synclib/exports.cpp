@@ -9,7 +9,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // The implementation follows the kind of the session's pool at the time of the call.
 std::shared_ptr<ISynclib> NewSynclib()

@@ -20,8 +20,8 @@ void ReplaceTableRecords(IDBExec &exec, const TDbDialect &dialect, const QString
     if (structure.isNull())
         throw TMhRegError(1, 2, QStringLiteral("数据表[%1]不存在").arg(tableName));
     QSet<QString> numbered;
-    for (QDomElement c = TableXmlSection(structure, QStringLiteral("Columns")).firstChildElement(); !c.isNull();
-         c = c.nextSiblingElement()) {
+    for (QDomElement c = TableXmlSection(structure, QStringLiteral("Columns")).firstChildElement();
+         !c.isNull(); c = c.nextSiblingElement()) {
         if (c.attribute(QStringLiteral("AutoInc")) == QLatin1String("1"))
             numbered.insert(c.tagName().toUpper());
     }

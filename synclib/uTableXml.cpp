@@ -12,7 +12,8 @@ QDomDocument NewTableXmlDoc(const QString &tableName)
     return doc;
 }
 
-namespace {
+namespace
+{
 
 void setOptional(QDomElement &e, const char *name, const QVariant &value)
 {
@@ -64,7 +65,8 @@ int TableXmlInt(const QDomElement &e, const QString &attribute)
     bool ok = false;
     const int n = e.attribute(attribute).trimmed().toInt(&ok);
     if (!ok)
-        throw TMhRegError(1, 2, QStringLiteral("%1.%2 '%3' is not a valid integer value")
-                                    .arg(e.tagName(), attribute, e.attribute(attribute)));
+        throw TMhRegError(1, 2,
+                          QStringLiteral("%1.%2 '%3' is not a valid integer value")
+                              .arg(e.tagName(), attribute, e.attribute(attribute)));
     return n;
 }

@@ -8,7 +8,8 @@
 #include <QUuid>
 #include <functional>
 
-namespace mhtest {
+namespace mhtest
+{
 
 static QString harnessDir()
 {
@@ -54,7 +55,8 @@ bool serverInfo(const QString &server, ServerInfo &info)
     return info.port > 0;
 }
 
-// Runs the work on a fresh administrator connection to the harness's MariaDB; false when it cannot be reached.
+// Runs the work on a fresh administrator connection to the harness's MariaDB; false when it cannot be
+// reached.
 static bool withMariaAdmin(const std::function<void(QSqlQuery &)> &work)
 {
     ServerInfo info;
@@ -85,11 +87,12 @@ QString freshMariaDatabase(const QString &name)
 {
     QString result;
     withMariaAdmin([&](QSqlQuery &q) {
-        if (q.exec("DROP DATABASE IF EXISTS `" + name + "`")
-            && q.exec("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"))
+        if (q.exec("DROP DATABASE IF EXISTS `" + name + "`") &&
+            q.exec("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"))
             result = name;
         else
-            qWarning("cannot create test database %s: %s", qPrintable(name), qPrintable(q.lastError().text()));
+            qWarning("cannot create test database %s: %s", qPrintable(name),
+                     qPrintable(q.lastError().text()));
     });
     return result;
 }

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Access to the servers the harness started for this test run (see harness/servers.sh).
-namespace mhtest {
+namespace mhtest
+{
 
 struct ServerInfo {
     QString host;
@@ -30,11 +31,11 @@ QString binDir();
 
 } // namespace mhtest
 
-#define MHTEST_REQUIRE_SERVER(server, info)                                                          \
-    do {                                                                                             \
-        if (!mhtest::serverInfo(QStringLiteral(server), info)) {                                     \
-            if (mhtest::underCi())                                                                   \
-                FAIL() << "test server " server " is not running";                                   \
-            GTEST_SKIP() << "test server " server " is not running";                                 \
-        }                                                                                            \
+#define MHTEST_REQUIRE_SERVER(server, info)                                                                  \
+    do {                                                                                                     \
+        if (!mhtest::serverInfo(QStringLiteral(server), info)) {                                             \
+            if (mhtest::underCi())                                                                           \
+                FAIL() << "test server " server " is not running";                                           \
+            GTEST_SKIP() << "test server " server " is not running";                                         \
+        }                                                                                                    \
     } while (0)

@@ -55,7 +55,8 @@ inline QString startSession(TBackend backend, const mhtest::ServerInfo &maria)
             ag_CreateReservoir(pool, 3);
             void *handle = nullptr;
             const TDllHandleGuard guard(handle);
-            const auto ensure = LoadDllProcAs<TEnsureSystemDBProc>("schemakit.dll", "mdh_EnsureSystemDB", handle);
+            const auto ensure =
+                LoadDllProcAs<TEnsureSystemDBProc>("schemakit.dll", "mdh_EnsureSystemDB", handle);
             if (!ensure)
                 return QStringLiteral("no mdh_EnsureSystemDB");
             ensure(pool, QString());

@@ -37,10 +37,12 @@ QString rootOf(const QDomDocument &doc)
     return doc.isNull() ? QStringLiteral("<nil>") : doc.documentElement().tagName();
 }
 
-void addUserConfig(const QString &userId, const QString &module, const QString &column, const QString &rootName)
+void addUserConfig(const QString &userId, const QString &module, const QString &column,
+                   const QString &rootName)
 {
     ASSERT_EQ(execSql(QStringLiteral("insert into s_user_md_config (ID, UserID, MdSheetID, %1) "
-                                     "values (:P0, :P1, :P2, :P3)").arg(column),
+                                     "values (:P0, :P1, :P2, :P3)")
+                          .arg(column),
                       {newId(), userId, module, scrambled(rootName)}),
               1);
 }
@@ -59,8 +61,7 @@ class AppCacheTest : public TSessionTest
 };
 
 // A table of cases, each run on both engines.
-template <class TCase>
-class TCaseTest : public ::testing::TestWithParam<std::tuple<TBackend, TCase>>
+template <class TCase> class TCaseTest : public ::testing::TestWithParam<std::tuple<TBackend, TCase>>
 {
 protected:
     const TCase &Case() const { return std::get<1>(this->GetParam()); }
@@ -74,8 +75,7 @@ protected:
     void TearDown() override { SetMsgBoxHook(nullptr); }
 };
 
-template <class TCase>
-std::string caseName(const ::testing::TestParamInfo<std::tuple<TBackend, TCase>> &info)
+template <class TCase> std::string caseName(const ::testing::TestParamInfo<std::tuple<TBackend, TCase>> &info)
 {
     return backendName({std::get<0>(info.param), info.index}) + "_" + std::get<1>(info.param).Name;
 }
@@ -124,7 +124,8 @@ TEST_P(AppCacheUserStoreTest, ASecondLoginReadsItAgain)
 INSTANTIATE_TEST_SUITE_P(
     , AppCacheUserStoreTest,
     ::testing::Combine(::testing::Values(TBackend::Sqlite, TBackend::Maria),
-                       ::testing::Values(TUserStore{"GridColFmt", "GridColFmt", &IAppCache::GetUserGridColFmt},
+                       ::testing::Values(TUserStore{"GridColFmt", "GridColFmt",
+                                                    &IAppCache::GetUserGridColFmt},
                                          TUserStore{"ChildPg", "ChildPg", &IAppCache::GetUserChildPg},
                                          TUserStore{"Phrase", "Phrase", &IAppCache::GetUserPhrase})),
     caseName<TUserStore>);
@@ -149,10 +150,11 @@ QString layoutRoot(const QString &column, const QString &module, int version)
 void writeLayouts(const QString &module, int version, bool insert)
 {
     const QString sql =
-        insert ? QStringLiteral("insert into s_mdsheet (GridColXml, DetialGridColXml, EdFrmXml, Caption, ID) "
-                                "values (:P0, :P1, :P2, 'x', :P3)")
-               : QStringLiteral("update s_mdsheet set GridColXml = :P0, DetialGridColXml = :P1, EdFrmXml = :P2 "
-                                "where ID = :P3");
+        insert
+            ? QStringLiteral("insert into s_mdsheet (GridColXml, DetialGridColXml, EdFrmXml, Caption, ID) "
+                             "values (:P0, :P1, :P2, 'x', :P3)")
+            : QStringLiteral("update s_mdsheet set GridColXml = :P0, DetialGridColXml = :P1, EdFrmXml = :P2 "
+                             "where ID = :P3");
     QVariantList values;
     for (const char *column : {"GridColXml", "DetialGridColXml", "EdFrmXml"})
         values << scrambled(layoutRoot(column, module, version));
@@ -240,18 +242,20 @@ QHash<QString, QString> people()
 void addOrg(const QString &id, const QString &caption, const QString &parentId, const QString &parentNo,
             int level)
 {
-    ASSERT_EQ(execSql(QStringLiteral("insert into s_org (ID, Caption, Actived, ParentID, ParentNo, TreeLevel) "
-                                     "values (:P0, :P1, 1, :P2, :P3, :P4)"),
-                      {id, caption, parentId, parentNo + id + ",", level}),
-              1);
+    ASSERT_EQ(
+        execSql(QStringLiteral("insert into s_org (ID, Caption, Actived, ParentID, ParentNo, TreeLevel) "
+                               "values (:P0, :P1, 1, :P2, :P3, :P4)"),
+                {id, caption, parentId, parentNo + id + ",", level}),
+        1);
 }
 
 void addUser(const QString &id, const QString &login, const QString &orgId)
 {
-    ASSERT_EQ(execSql(QStringLiteral("insert into s_user (ID, LoginName, Name, OwnerOrgID, Actived, SuperUser) "
-                                     "values (:P0, :P1, :P1, :P2, 1, 0)"),
-                      {id, login, orgId}),
-              1);
+    ASSERT_EQ(
+        execSql(QStringLiteral("insert into s_user (ID, LoginName, Name, OwnerOrgID, Actived, SuperUser) "
+                               "values (:P0, :P1, :P1, :P2, 1, 0)"),
+                {id, login, orgId}),
+        1);
 }
 
 QString quotedIds(const QStringList &keys)
@@ -338,15 +342,27 @@ INSTANTIATE_TEST_SUITE_P(
     , AppCacheQueryUsersTest,
     ::testing::Combine(
         ::testing::Values(TBackend::Sqlite, TBackend::Maria),
-        ::testing::Values(
-            TQueryUsersCase{"NoScope", "viewer", {}, {}, {"Viewer"}, false},
-            TQueryUsersCase{"UsersOnly", "viewer", {}, {"Colleague", "Easterner"},
-                            {"Viewer", "Colleague", "Easterner"}, false},
-            TQueryUsersCase{"DepartmentAndBelow", "viewer", {"Sales"}, {"Colleague"},
-                            {"Viewer", "Colleague", "Seller", "Easterner"}, true},
-            TQueryUsersCase{"SubDepartment", "viewer", {"East"}, {}, {"Viewer", "Easterner"}, true},
-            TQueryUsersCase{"SuperUser", "Admin", {}, {},
-                            {"Admin", "Viewer", "Colleague", "Seller", "Easterner"}, true})),
+        ::testing::Values(TQueryUsersCase{"NoScope", "viewer", {}, {}, {"Viewer"}, false},
+                          TQueryUsersCase{"UsersOnly",
+                                          "viewer",
+                                          {},
+                                          {"Colleague", "Easterner"},
+                                          {"Viewer", "Colleague", "Easterner"},
+                                          false},
+                          TQueryUsersCase{"DepartmentAndBelow",
+                                          "viewer",
+                                          {"Sales"},
+                                          {"Colleague"},
+                                          {"Viewer", "Colleague", "Seller", "Easterner"},
+                                          true},
+                          TQueryUsersCase{
+                              "SubDepartment", "viewer", {"East"}, {}, {"Viewer", "Easterner"}, true},
+                          TQueryUsersCase{"SuperUser",
+                                          "Admin",
+                                          {},
+                                          {},
+                                          {"Admin", "Viewer", "Colleague", "Seller", "Easterner"},
+                                          true})),
     caseName<TQueryUsersCase>);
 
 namespace
@@ -387,11 +403,12 @@ TEST_P(AppCacheModuleListTest, FlaggedActiveSheetsInListOrderBuiltOnce)
         {"{5E000000-0000-4000-8000-000000000005}", "他类单", 5, 0, 1, 1},
     };
     for (const auto &sheet : sheets)
-        ASSERT_EQ(execSql(QStringLiteral("insert into s_mdsheet (ID, Caption, ListNo, %1, %2, Actived) "
-                                         "values (:P0, :P1, :P2, :P3, :P4, :P5)")
-                              .arg(QLatin1String(m.Flag), QLatin1String(m.OtherFlag)),
-                          {sheet.Id, sheet.Caption, sheet.ListNo, sheet.Flag, sheet.OtherFlag, sheet.Actived}),
-                  1);
+        ASSERT_EQ(
+            execSql(QStringLiteral("insert into s_mdsheet (ID, Caption, ListNo, %1, %2, Actived) "
+                                   "values (:P0, :P1, :P2, :P3, :P4, :P5)")
+                        .arg(QLatin1String(m.Flag), QLatin1String(m.OtherFlag)),
+                    {sheet.Id, sheet.Caption, sheet.ListNo, sheet.Flag, sheet.OtherFlag, sheet.Actived}),
+            1);
     const auto entries = [](const IAppCache::TModuleList &list) {
         std::vector<std::string> texts;
         for (const auto &entry : list)
@@ -446,9 +463,10 @@ TEST_P(AppCacheTest, DataSetsAreCopiesRefreshedOnRequest)
     const int before = users.RecordCount();
     ASSERT_GT(before, 0);
     users.EmptyDataSet();
-    ASSERT_EQ(execSql(QStringLiteral("insert into s_user (ID, LoginName, Name) values (:P0, 'zhang', 'Zhang')"),
-                      {newId()}),
-              1);
+    ASSERT_EQ(
+        execSql(QStringLiteral("insert into s_user (ID, LoginName, Name) values (:P0, 'zhang', 'Zhang')"),
+                {newId()}),
+        1);
     EXPECT_EQ(c->GetUsers(false).RecordCount(), before);
     EXPECT_EQ(c->GetUsers(true).RecordCount(), before + 1);
     EXPECT_TRUE(c->GetUsers(false).FilterCaseInsensitive());

@@ -152,8 +152,9 @@ TEST_P(MsgUntReadTest, OnlyAStoredSystemMessageIsMarkedRead)
     auto *form = new TfrmMsgUnt;
     form->SetUp(notice(QStringLiteral("x"), QString::fromUtf8(GetParam().Type), id), nullptr);
     delete form;
-    EXPECT_EQ(query(QStringLiteral("select IsRead from s_msg_system where ID = :P0"), {id}).AsInteger("IsRead"),
-              GetParam().MarksRead ? 1 : 0);
+    EXPECT_EQ(
+        query(QStringLiteral("select IsRead from s_msg_system where ID = :P0"), {id}).AsInteger("IsRead"),
+        GetParam().MarksRead ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MsgUntReadTest,

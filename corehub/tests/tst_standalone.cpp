@@ -28,7 +28,8 @@ protected:
     void SetUp() override
     {
         mhhome::setProgramDir(mhtest::binDir());
-        SetMsgBoxHook([](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) { return 0; });
+        SetMsgBoxHook(
+            [](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) { return 0; });
     }
     void TearDown() override { SetMsgBoxHook(nullptr); }
 };

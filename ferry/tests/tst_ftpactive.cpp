@@ -14,7 +14,8 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // An FTP peer on 127.0.0.1 that refuses passive mode (PASV, EPSV) and serves one file through active-mode
 // data connections. Stalling keeps a download's data connection open without sending anything until the

@@ -17,7 +17,8 @@
 #include <ostream>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Counts the window's appearances and remembers whether they were modal.
 class ShowWatch : public QObject

@@ -17,7 +17,8 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 const QByteArray helloStored = QByteArray::fromHex("0500000078dacb48cdc9c90700062c0215");
 const QByteArray emptyStored = QByteArray::fromHex("0000000078da030000000001");

@@ -16,7 +16,8 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 // The handle of a stand-alone login, taken by name as the document routines take it. Its store is
 // LocalDoc\ in the application home, with the folder CusDoc\ made beforehand.
@@ -159,8 +160,8 @@ TEST_P(LocalTraversal, NamesWithAFolderPartAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LocalTraversal,
-                         testing::Values("..\\..\\escaped", "../../escaped", "/tmp/../escaped", "x/escaped", "..",
-                                         "sub\\"));
+                         testing::Values("..\\..\\escaped", "../../escaped", "/tmp/../escaped", "x/escaped",
+                                         "..", "sub\\"));
 
 TEST_F(LocalFile, FolderKeysLeavingTheStoreAreRefused)
 {

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 QByteArray hex(const char *text)
 {
@@ -171,12 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                     PathRow{"Report\\", "报表 1", "Report/报表 1"}, PathRow{"", "x", "x"},
                     PathRow{"CusDoc\\Sub\\", "x", "CusDoc/Sub/x"},
                     PathRow{"CusDoc\\", "..\\..\\etc\\passwd", nullptr},
-                    PathRow{"CusDoc\\", "../../etc/passwd", nullptr}, PathRow{"CusDoc\\", "/etc/passwd", nullptr},
-                    PathRow{"CusDoc\\", "x/{0A1B}", nullptr}, PathRow{"CusDoc\\", "..", nullptr},
-                    PathRow{"CusDoc\\", ".", nullptr}, PathRow{"CusDoc\\", "", nullptr},
-                    PathRow{"CusDoc\\", "sub\\", nullptr}, PathRow{"CusDoc\\", "x\r\nDELE y", nullptr},
-                    PathRow{"..\\", "x", nullptr}, PathRow{"CusDoc\\..\\..\\", "x", nullptr},
-                    PathRow{"/etc\\", "x", nullptr}, PathRow{"\\etc\\", "x", nullptr}));
+                    PathRow{"CusDoc\\", "../../etc/passwd", nullptr},
+                    PathRow{"CusDoc\\", "/etc/passwd", nullptr}, PathRow{"CusDoc\\", "x/{0A1B}", nullptr},
+                    PathRow{"CusDoc\\", "..", nullptr}, PathRow{"CusDoc\\", ".", nullptr},
+                    PathRow{"CusDoc\\", "", nullptr}, PathRow{"CusDoc\\", "sub\\", nullptr},
+                    PathRow{"CusDoc\\", "x\r\nDELE y", nullptr}, PathRow{"..\\", "x", nullptr},
+                    PathRow{"CusDoc\\..\\..\\", "x", nullptr}, PathRow{"/etc\\", "x", nullptr},
+                    PathRow{"\\etc\\", "x", nullptr}));
 
 TEST(StoredFile, NewNamesAreBracedUpperCaseGuids)
 {

@@ -9,11 +9,13 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcAppServer)
 
-namespace {
+namespace
+{
 
 // One client connection, living on its own thread; its database work runs there on the thread's own
 // pooled connection, which closes when the thread ends.
-class TConnection final : public QObject {
+class TConnection final : public QObject
+{
 public:
     TConnection(TSvcRDM &rdm, qintptr handle) : m_rdm(rdm), m_handle(handle) {}
 
@@ -35,7 +37,8 @@ private:
         m_buffer += m_socket->readAll();
         try {
             for (;;) {
-                const bool compressed = m_buffer.size() > 4 && (quint8(m_buffer.at(4)) & mhwire::FlagCompressed);
+                const bool compressed =
+                    m_buffer.size() > 4 && (quint8(m_buffer.at(4)) & mhwire::FlagCompressed);
                 QCborMap request;
                 if (!mhwire::TakeFrame(m_buffer, request))
                     return;
@@ -44,7 +47,8 @@ private:
                     reply = mhwire::EncodeFrame(m_rdm.Dispatch(request), compressed);
                 } catch (const TMhRegError &e) {
                     // A reply too large to send still answers the request.
-                    reply = mhwire::EncodeFrame(mhwire::Reply(QCborValue(), {}, e.Code(), e.Message()), compressed);
+                    reply = mhwire::EncodeFrame(mhwire::Reply(QCborValue(), {}, e.Code(), e.Message()),
+                                                compressed);
                 }
                 m_socket->write(reply);
             }

@@ -8,7 +8,8 @@
 // query of one client does not hold up the others (their keep-alive included): frames in, one reply
 // frame per request, in order. A reply is compressed when its request was. A connection that sends a
 // malformed frame is closed.
-class TAppServer final : public QTcpServer {
+class TAppServer final : public QTcpServer
+{
 public:
     explicit TAppServer(TSvcRDM &rdm, QObject *parent = nullptr);
     // Ends the connections' threads and waits for them.

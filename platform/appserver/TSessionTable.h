@@ -8,7 +8,8 @@
 
 // The server's sessions by key. Keys are random; a session that is not used or refreshed for the expiry
 // time is gone. Connections are served on threads of their own, so every operation takes the lock.
-class TSessionTable {
+class TSessionTable
+{
 public:
     struct TSession {
         QString UserID;

@@ -15,7 +15,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcAppServer)
 
-namespace {
+namespace
+{
 
 // Message numbers of the client's string table.
 constexpr int ErrWrongLogin = 11105;

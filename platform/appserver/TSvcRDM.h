@@ -10,9 +10,12 @@
 // method but Login needs a live session key; the session key is the argument UserKey where the method has
 // one, otherwise the request's key (the provider takes it from the head of its command text). Dispatch is
 // called from the threads of several connections at once.
-class TSvcRDM {
+class TSvcRDM
+{
 public:
-    TSvcRDM(qint64 sessionExpiryMs, bool multiLogin) : m_sessions(sessionExpiryMs), m_multiLogin(multiLogin) {}
+    TSvcRDM(qint64 sessionExpiryMs, bool multiLogin) : m_sessions(sessionExpiryMs), m_multiLogin(multiLogin)
+    {
+    }
 
     // One request {m, k, a} to its reply {r, o, e, x}.
     QCborMap Dispatch(const QCborMap &request);

@@ -14,7 +14,8 @@
 
 Q_LOGGING_CATEGORY(lcAppServer, "mh.appserver", QtWarningMsg)
 
-namespace {
+namespace
+{
 
 // A client refreshes every 30 seconds; a session silent for four of them is gone.
 constexpr int DefaultSessionTimeoutSec = 120;

@@ -12,7 +12,8 @@
 
 Q_LOGGING_CATEGORY(lcReservoir, "mh.reservoir", QtWarningMsg)
 
-class TAdoPool::TThreadConnection final : public TAdoConnection {
+class TAdoPool::TThreadConnection final : public TAdoConnection
+{
 public:
     QSqlDatabase Database() const override { return Db; }
 
@@ -23,7 +24,8 @@ public:
     QElapsedTimer SinceUse;
 };
 
-namespace {
+namespace
+{
 
 quintptr currentThreadKey()
 {
@@ -96,7 +98,8 @@ TCustomConnection *TAdoPool::LockConnection()
         fail(problem);
     // Only this thread uses its connection, so it is checked and opened outside the lock. A nested lock
     // never reopens: the outer one may be inside a transaction.
-    if (c->Depth == 0 && c->Db.isOpen() && c->SinceUse.isValid() && c->SinceUse.elapsed() >= conn.IdleCheckMs &&
+    if (c->Depth == 0 && c->Db.isOpen() && c->SinceUse.isValid() &&
+        c->SinceUse.elapsed() >= conn.IdleCheckMs &&
         !TSessionSetup::ForProvider(conn.Provider)->IsAlive(c->Db)) {
         qCWarning(lcReservoir) << "pool" << m_id << "reopens a connection the server dropped";
         c->Db.close();

@@ -9,7 +9,8 @@
 // Pool of database connections, one per thread: a thread's first lock opens its connection (named after
 // the pool and the thread), later locks on that thread hand out the same one. A thread's connection is
 // closed when the thread ends, all others when the pool is released. Create it with std::make_shared.
-class TAdoPool final : public TPoolBase, public std::enable_shared_from_this<TAdoPool> {
+class TAdoPool final : public TPoolBase, public std::enable_shared_from_this<TAdoPool>
+{
 public:
     TAdoPool();
     ~TAdoPool() override;

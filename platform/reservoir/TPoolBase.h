@@ -6,7 +6,8 @@
 
 // What every pool keeps: its dialect, whether it hands out connections, its connection settings and the
 // error handler, all behind one mutex because any thread may lock a connection.
-class TPoolBase : public IReservoir {
+class TPoolBase : public IReservoir
+{
 public:
     int GetDBType() const override;
     void SetDBType(quint8 value) override;

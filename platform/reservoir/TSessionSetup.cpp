@@ -9,11 +9,13 @@
 #include <QUrl>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 // The stand-alone database file. It is opened read-write without creating it, so a missing file fails
 // instead of leaving an empty database behind; writers wait for each other instead of failing at once.
-class TSqliteSetup final : public TSessionSetup {
+class TSqliteSetup final : public TSessionSetup
+{
 public:
     void Configure(QSqlDatabase &db, const TConnectionTemplate &conn) const override
     {
@@ -43,7 +45,8 @@ public:
 // MariaDB/MySQL: rows matched (not only changed) count as affected, backslashes in literals are plain
 // characters as in the other dialect, and grouped selects may name columns outside the GROUP BY as the
 // system's texts do. A value that does not fit its column is refused rather than cut short.
-class TMariaSetup final : public TSessionSetup {
+class TMariaSetup final : public TSessionSetup
+{
 public:
     void Configure(QSqlDatabase &db, const TConnectionTemplate &conn) const override
     {
@@ -60,7 +63,8 @@ public:
     {
         QSqlQuery q(db);
         for (const char *sql :
-             {"SET NAMES utf8mb4", "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'"}) {
+             {"SET NAMES utf8mb4",
+              "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'"}) {
             if (!q.exec(QString::fromLatin1(sql))) {
                 error = q.lastError().text();
                 return false;

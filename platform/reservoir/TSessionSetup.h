@@ -7,7 +7,8 @@
 
 // What differs between the engines when a pool opens a connection: the driver settings taken from the
 // template, and what a fresh session needs before the system's SQL can run on it.
-class TSessionSetup {
+class TSessionSetup
+{
 public:
     virtual ~TSessionSetup() = default;
 

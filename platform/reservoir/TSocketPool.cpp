@@ -12,15 +12,20 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcReservoir)
 
-class TSocketPool::TServerConnection final : public TSocketConnection {
+class TSocketPool::TServerConnection final : public TSocketConnection
+{
 public:
-    explicit TServerConnection(const TConnectionTemplate &conn) : Settings(conn), Owner(QThread::currentThread()) {}
+    explicit TServerConnection(const TConnectionTemplate &conn)
+        : Settings(conn), Owner(QThread::currentThread())
+    {
+    }
 
     QCborMap Call(const QString &method, const QString &key, const QCborArray &args) override
     {
         // A call that failed half-way leaves the stream out of step: the connection is not used again.
         Broken = true;
-        mhwire::WriteFrame(Socket, mhwire::Request(method, key, args), Settings.Intercept, Settings.TimeoutMs);
+        mhwire::WriteFrame(Socket, mhwire::Request(method, key, args), Settings.Intercept,
+                           Settings.TimeoutMs);
         QCborMap reply = mhwire::ReadFrame(Socket, Settings.TimeoutMs);
         Broken = false;
         return reply;

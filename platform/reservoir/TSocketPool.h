@@ -9,7 +9,8 @@
 // Pool of socket connections to the application server. A lock hands out an idle connection of the
 // calling thread (sockets belong to one thread) or opens a new one; one that dropped is never handed out
 // again. Create it with std::make_shared.
-class TSocketPool final : public TPoolBase {
+class TSocketPool final : public TPoolBase
+{
 public:
     TSocketPool();
     ~TSocketPool() override;

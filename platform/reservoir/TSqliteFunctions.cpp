@@ -5,8 +5,10 @@
 #include <cctype>
 #include <sqlite3.h>
 
-namespace sqlitefn {
-namespace {
+namespace sqlitefn
+{
+namespace
+{
 
 // MySQL's day number (TO_DAYS) of a Julian day: TO_DAYS('2007-10-07') is 733321.
 constexpr qint64 ToDaysOffset = 1721060;

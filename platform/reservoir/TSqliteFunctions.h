@@ -8,7 +8,8 @@ struct sqlite3;
 // day(d), month(d), year(d) and week(d) (MySQL's default mode 0). Dates are read as MySQL reads text:
 // "yyyy-M-d" with any punctuation between the parts and anything after a blank or "T", or "yyyyMMdd".
 // NULL and unreadable dates give NULL.
-namespace sqlitefn {
+namespace sqlitefn
+{
 
 // False with SQLite's message when a function cannot be registered on the connection.
 bool RegisterMySqlFunctions(sqlite3 *db, QString &error);

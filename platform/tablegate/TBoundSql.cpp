@@ -7,7 +7,8 @@
 #include <QSqlQuery>
 #include <QTime>
 
-namespace {
+namespace
+{
 
 bool isNameChar(QChar c)
 {

@@ -11,7 +11,8 @@ class TSqlInfo;
 // a positional "?" bound to the parameter of that name (compared trimmed and without letter case), so a
 // name used twice is bound twice. Expression-flagged parameters are never bound: the SQL compiler has
 // already written their text into the statement. Raises on a parameter problem (see IDBExec).
-class TBoundSql {
+class TBoundSql
+{
 public:
     explicit TBoundSql(const TSqlInfo &sql);
 

@@ -19,9 +19,11 @@ void TDbEngine::ForgetLostConnection(const QSqlDatabase &db, const QSqlError &er
         QSqlDatabase(db).close();
 }
 
-namespace {
+namespace
+{
 
-class TMariaEngine final : public TDbEngine {
+class TMariaEngine final : public TDbEngine
+{
 public:
     QString BeginSql() const override { return QStringLiteral("START TRANSACTION"); }
 
@@ -37,7 +39,8 @@ public:
 // SQLite reports a column's declared type to Qt only for a few spellings (DATETIME, INT(11) and BIGINT
 // come out as text), so the columns are typed again from their declarations, the way SQLite itself
 // gives them affinity. A column keeps the first typing when one of its values does not fit the second.
-class TSqliteEngine final : public TDbEngine {
+class TSqliteEngine final : public TDbEngine
+{
 public:
     // IMMEDIATE takes the write lock at once, so two writers wait (busy timeout) instead of deadlocking.
     QString BeginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }

@@ -9,7 +9,8 @@ class QSqlError;
 class QSqlQuery;
 
 // What the executor does differently per database engine, chosen from the connection's driver.
-class TDbEngine {
+class TDbEngine
+{
 public:
     virtual ~TDbEngine() = default;
 

@@ -12,7 +12,8 @@
 
 Q_LOGGING_CATEGORY(lcTablegate, "mh.tablegate", QtWarningMsg)
 
-namespace {
+namespace
+{
 
 // The database's message goes to the log and to the caller; the statement only to the debug log, since
 // a caller may have written values into it.

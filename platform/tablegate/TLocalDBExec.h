@@ -6,7 +6,8 @@
 #include <memory>
 
 // The executor over a database pool: every call runs on the calling thread's connection of the pool.
-class TLocalDBExec final : public IDBExec {
+class TLocalDBExec final : public IDBExec
+{
 public:
     explicit TLocalDBExec(std::shared_ptr<IReservoir> pool);
 

@@ -31,9 +31,9 @@ int TRemoteDBExec::ExecSql(const TSqlInfo &sql)
 
 int TRemoteDBExec::ExecTransaction(const TSqlInfoList &list)
 {
-    return int(mhwire::CallServer(*m_pool, QStringLiteral("ExecTransaction"), key(),
-                                  {mhwire::SqlListToCbor(list)})
-                   .toInteger(0));
+    return int(
+        mhwire::CallServer(*m_pool, QStringLiteral("ExecTransaction"), key(), {mhwire::SqlListToCbor(list)})
+            .toInteger(0));
 }
 
 void TRemoteDBExec::SetExecFlag(quint8)

@@ -8,7 +8,8 @@
 
 // The executor of a network session: every operation is a method of the application server, called with
 // the session key on a connection of the application-server pool.
-class TRemoteDBExec final : public IDBExec {
+class TRemoteDBExec final : public IDBExec
+{
 public:
     TRemoteDBExec(std::shared_ptr<IReservoir> pool, const QString &userKey);
 

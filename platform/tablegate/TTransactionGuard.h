@@ -6,7 +6,8 @@ class TDbEngine;
 
 // One write transaction on a connection: rolled back when the scope ends without Commit. A failure to
 // begin or to commit raises TMhRegError 302 with the database's message.
-class TTransactionGuard {
+class TTransactionGuard
+{
 public:
     TTransactionGuard(const QSqlDatabase &db, const TDbEngine &engine);
     ~TTransactionGuard();

@@ -9,7 +9,8 @@
 
 #include <gmock/gmock.h>
 
-namespace {
+namespace
+{
 
 // Serial numbers the rows, ID is keyed, Name has a default with a quote, (Name, Flag) is a plain index.
 QDomDocument goodsXml(const QString &table = "Goods")
@@ -52,7 +53,8 @@ TDTFieldInfoBase field(const QString &table, const QString &name, int type, int 
 }
 
 // Handlers whose texts are compared; their pools never connect.
-class DdlText : public ::testing::Test {
+class DdlText : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -84,10 +86,11 @@ TEST_F(DdlText, CreateTableOnMySqlQuotesEveryKeyColumnAndDefault)
 TEST_F(DdlText, CreateTableOnSqliteMakesTheAutoIncrementTheRowKey)
 {
     const QDomDocument xml = goodsXml();
-    EXPECT_EQ(sqlite->BuildCreateSql(xml),
-              "CREATE TABLE \"Goods\" (\"Serial\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,"
-              "\"ID\" VARCHAR(38) COLLATE NOCASE NOT NULL,\"Name\" VARCHAR(200) COLLATE NOCASE DEFAULT 'O''B',"
-              "\"Price\" MONEY REAL(24,4) NOT NULL DEFAULT '0',\"Flag\" BOOLEAN)");
+    EXPECT_EQ(
+        sqlite->BuildCreateSql(xml),
+        "CREATE TABLE \"Goods\" (\"Serial\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,"
+        "\"ID\" VARCHAR(38) COLLATE NOCASE NOT NULL,\"Name\" VARCHAR(200) COLLATE NOCASE DEFAULT 'O''B',"
+        "\"Price\" MONEY REAL(24,4) NOT NULL DEFAULT '0',\"Flag\" BOOLEAN)");
     EXPECT_EQ(sqlite->CreateIndexes(xml),
               QStringList({"CREATE UNIQUE INDEX \"Goods_0\" ON \"Goods\" (\"ID\")",
                            "CREATE INDEX \"Goods_1\" ON \"Goods\" (\"Name\",\"Flag\")"}));
@@ -100,7 +103,8 @@ TEST_F(DdlText, OnSqliteAPrimaryKeyBesideTheAutoIncrementBecomesUnique)
     AddTableColumnNode(xml, "ID", 1, 38, 1, 0, "");
     AddTableKeyNode(xml, true, "PRIMARY", "ID", 1);
     AddTableKeyNode(xml, false, "ix_serial", "Serial", 1);
-    EXPECT_THAT(sqlite->BuildCreateSql(xml).toStdString(), ::testing::Not(::testing::HasSubstr("PRIMARY KEY (")));
+    EXPECT_THAT(sqlite->BuildCreateSql(xml).toStdString(),
+                ::testing::Not(::testing::HasSubstr("PRIMARY KEY (")));
     EXPECT_EQ(sqlite->CreateIndexes(xml),
               QStringList({"CREATE UNIQUE INDEX \"s_user_PK\" ON \"s_user\" (\"ID\")",
                            "CREATE UNIQUE INDEX \"s_user_0\" ON \"s_user\" (\"Serial\")"}));
@@ -185,7 +189,8 @@ TEST_F(DdlText, NotNullColumnsCarryTheirDefaultQuoted)
         {0, "x", " "},
     };
     for (const TCase &c : cases)
-        EXPECT_EQ(mysql->ColumnSql(field("T", "X", 1, 10, c.NotNull, c.Default)), QString(" VARCHAR(10)") + c.Tail);
+        EXPECT_EQ(mysql->ColumnSql(field("T", "X", 1, 10, c.NotNull, c.Default)),
+                  QString(" VARCHAR(10)") + c.Tail);
 }
 
 TEST_F(DdlText, NamesThatAreNoIdentifiersNeverReachAStatement)
@@ -197,7 +202,8 @@ TEST_F(DdlText, NamesThatAreNoIdentifiersNeverReachAStatement)
         EXPECT_THROW(hd->DropTable("Goods\"; --"), TMhRegError);
         EXPECT_THROW(hd->ModifyColumn(field("Goods", "", 1, 10)), TMhRegError);
         QDomDocument xml = goodsXml();
-        xml.documentElement().firstChildElement("Indexes").firstChildElement().setAttribute("FieldNames", "ID) x");
+        xml.documentElement().firstChildElement("Indexes").firstChildElement().setAttribute("FieldNames",
+                                                                                            "ID) x");
         EXPECT_THROW(hd->CreateTable(xml), TMhRegError);
         EXPECT_THROW(hd->CreateTable(goodsXml("bad name")), TMhRegError);
     }
@@ -213,7 +219,8 @@ TEST_F(DdlText, LoginTypesOtherThanStandAloneAndNetworkGiveNoHandler)
 }
 
 // The handlers of the session's login type on each engine.
-class DbHdTest : public ::testing::TestWithParam<TBackend> {
+class DbHdTest : public ::testing::TestWithParam<TBackend>
+{
 protected:
     void SetUp() override
     {
@@ -405,4 +412,5 @@ TEST_P(DbHdTest, RefusedChangeOfAColumnLeavesTheTableAsItWas)
     EXPECT_EQ(hd->GetTableNames(), QStringList({"Goods"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbHdTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbHdTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         backendName);

@@ -7,7 +7,8 @@
 
 #include <gmock/gmock.h>
 
-namespace {
+namespace
+{
 
 QList<QDomElement> children(const QDomElement &parent)
 {
@@ -62,10 +63,10 @@ std::unique_ptr<TMdSheet> everyTypeSheet(const QString &table)
     sheet->AddMstField("Born", "日期", 0, 11, 0, "");
     sheet->AddMstField("Pic", "图片", 0, 15, 0, "");
     sheet->AddMstField("Remark", "备注", 0, 16, 0, "");
-    sheet->AddRltField("{7D7ED0F7-4059-457E-A45C-5172EC78803A}", "s_customer", "客户", "Name", "客户", "CusID",
-                       "CusIDValues", 0, "");
-    sheet->AddRltField("{1ECADF42-296F-4C70-BE40-E1DFD858B496}", "s_user", "人员", "Name", "共享", "ShareUsers",
-                       "ShareUsersValues", 1, "");
+    sheet->AddRltField("{7D7ED0F7-4059-457E-A45C-5172EC78803A}", "s_customer", "客户", "Name", "客户",
+                       "CusID", "CusIDValues", 0, "");
+    sheet->AddRltField("{1ECADF42-296F-4C70-BE40-E1DFD858B496}", "s_user", "人员", "Name", "共享",
+                       "ShareUsers", "ShareUsersValues", 1, "");
     return sheet;
 }
 
@@ -95,7 +96,8 @@ QList<TExpectedColumn> expectedColumns(const TMdSheet &sheet)
     return list;
 }
 
-class TProgressLog final : public ISyncProgress {
+class TProgressLog final : public ISyncProgress
+{
 public:
     void SetMax(int count) override { Events.append(QStringLiteral("max %1").arg(count)); }
     void SetStep(const QString &text, int position) override
@@ -110,7 +112,8 @@ public:
 } // namespace
 
 // A sheet to a table and back, on the database of each login type.
-class SheetTableTest : public ::testing::TestWithParam<TBackend> {
+class SheetTableTest : public ::testing::TestWithParam<TBackend>
+{
 protected:
     void SetUp() override
     {
@@ -168,7 +171,8 @@ TEST_P(SheetTableTest, TableXmlAndTheSheetMadeBackAgreeWithTheSheet)
     EXPECT_EQ(row.AsString("DtName"), "s_demo");
     EXPECT_EQ(row.AsString("Caption"), "s_demo");
     EXPECT_EQ(row.AsInteger("IsSellObj"), 0);
-    TMdSheet back(row.AsString("ID"), row.AsString("DtName"), row.AsString("Caption"), row.AsString("FrameXml"));
+    TMdSheet back(row.AsString("ID"), row.AsString("DtName"), row.AsString("Caption"),
+                  row.AsString("FrameXml"));
     EXPECT_EQ(back.GetRcIdentifier(), sheetID);
 
     const QList<QDomElement> fields = children(back.MstTbNode);
@@ -227,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, SheetTableTest, ::testing::Values(TBackend::Sq
                          backendName);
 
 // A network session: the server database on MariaDB, the stand-alone database in the application home.
-class SyncRunTest : public ::testing::Test {
+class SyncRunTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -257,7 +262,10 @@ protected:
         return doc;
     }
 
-    static void run(IDBExec &exec, const QString &text) { ASSERT_NE(exec.ExecSql(*sql(text)), -1) << text.toStdString(); }
+    static void run(IDBExec &exec, const QString &text)
+    {
+        ASSERT_NE(exec.ExecSql(*sql(text)), -1) << text.toStdString();
+    }
 
     // Two local tables with rows, which a run that fails must leave as they are.
     void fillLocal()
@@ -287,9 +295,9 @@ TEST_F(SyncRunTest, StructureRunReplacesTheLocalTablesAndReportsEachTable)
 
     auto progress = std::make_shared<TProgressLog>();
     EXPECT_TRUE(mdh_SynSvcDBStructToLocal(progress));
-    EXPECT_EQ(progress->Events, QStringList({"caption 正在清除本地数据库表", "max 2", "step goods 0",
-                                             "step local_only 1", "max 2", "caption 正在同步数据库结构：",
-                                             "step goods 1", "step s_customer 2"}));
+    EXPECT_EQ(progress->Events,
+              QStringList({"caption 正在清除本地数据库表", "max 2", "step goods 0", "step local_only 1",
+                           "max 2", "caption 正在同步数据库结构：", "step goods 1", "step s_customer 2"}));
 
     EXPECT_EQ(local->GetTableNames(), QStringList({"goods", "s_customer"}));
     QDomDocument localGoods;

@@ -5,7 +5,8 @@
 
 Q_LOGGING_CATEGORY(lcLedger, "mh.ledger", QtWarningMsg)
 
-namespace ledgersession {
+namespace ledgersession
+{
 
 std::shared_ptr<IDBExec> Exec()
 {

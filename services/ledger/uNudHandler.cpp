@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 bool knownKind(const TNudInfoBase &info)
 {

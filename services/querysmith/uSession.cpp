@@ -2,7 +2,8 @@
 
 #include "corehub.h"
 
-namespace qssession {
+namespace qssession
+{
 
 int DBType()
 {

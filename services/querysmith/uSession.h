@@ -2,7 +2,8 @@
 
 // What the compilers take from the session of the process: corehub's dialect and page size, read on
 // every compile so that a new login takes effect at once.
-namespace qssession {
+namespace qssession
+{
 
 // ag_DBType: 0 no database (before the session is set up), 1 MySQL, 2 the stand-alone database
 // (SQLite), 3 MS SQL.

@@ -27,7 +27,8 @@ public:
     virtual void GetDetailGridColXml(const QString &mdSheetId, bool refresh, QDomDocument &node) = 0;
     virtual void GetUserChildPg(const QString &mdSheetId, bool refresh, QDomDocument &node) = 0;
     virtual void GetEdFrmXml(const QString &mdSheetId, bool refresh, QDomDocument &node) = 0;
-    virtual void GetRcGroupXml(const QString &mdSheetId, bool refresh, QDomDocument &node, bool publicSet) = 0;
+    virtual void GetRcGroupXml(const QString &mdSheetId, bool refresh, QDomDocument &node,
+                               bool publicSet) = 0;
     virtual void GetUserPhrase(const QString &mdSheetId, bool refresh, QDomDocument &node) = 0;
     virtual void GetSysOption(bool refresh, QDomDocument &node) = 0;
     virtual void GetCustomerOption(bool refresh, QDomDocument &node) = 0;

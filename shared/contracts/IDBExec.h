@@ -14,7 +14,8 @@ class TSqlInfoList;
 // parameter is never bound, its text is already part of the SQL. Parameter problems raise before anything
 // runs: 305 "[" + name + "]" for a nameless or ambiguous name, 904 for a value that cannot be bound, 1 for
 // a placeholder without its parameter.
-class MH_EXPORT IDBExec {
+class MH_EXPORT IDBExec
+{
 public:
     virtual ~IDBExec() = default;
 

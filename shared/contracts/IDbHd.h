@@ -14,7 +14,8 @@ class TDTFieldInfoBase;
 // and executor, so it addresses the stand-alone database or the server database whatever the session
 // works on. Names are checked as identifiers before they reach a statement; a name that is not one
 // raises TMhRegError. Boolean results are false when the database refuses the statement.
-class MH_EXPORT IDbHd {
+class MH_EXPORT IDbHd
+{
 public:
     virtual ~IDbHd() = default;
 
@@ -40,7 +41,8 @@ public:
 
 // Progress receiver of schemakit's synchronisation runs (implemented by the caller); the calls arrive on
 // the thread that runs the synchronisation. A run takes a null pointer and then reports nothing.
-class MH_EXPORT ISyncProgress {
+class MH_EXPORT ISyncProgress
+{
 public:
     virtual ~ISyncProgress() = default;
 

@@ -37,21 +37,24 @@ struct TConnectionTemplate {
 };
 
 // A connection taken out of a pool.
-class MH_EXPORT TCustomConnection {
+class MH_EXPORT TCustomConnection
+{
 public:
     virtual ~TCustomConnection() = default;
 };
 
 // A connection of a database pool. Qt SQL connections belong to one thread, so a pool hands every thread
 // its own; Database() is the open connection of the thread that locked it.
-class MH_EXPORT TAdoConnection : public TCustomConnection {
+class MH_EXPORT TAdoConnection : public TCustomConnection
+{
 public:
     virtual QSqlDatabase Database() const = 0;
 };
 
 // A connection of an application-server pool: one call of a server method. Call raises TMhRegError 202
 // when the connection drops or the server stays silent; the reply is {r, o, e, x} as the server sent it.
-class MH_EXPORT TSocketConnection : public TCustomConnection {
+class MH_EXPORT TSocketConnection : public TCustomConnection
+{
 public:
     virtual QCborMap Call(const QString &method, const QString &key, const QCborArray &args) = 0;
 };
@@ -61,7 +64,8 @@ public:
 using TPoolErrorHandler = std::function<void(const QString &nativeText)>;
 
 // Connection pool, held by std::shared_ptr.
-class MH_EXPORT IReservoir {
+class MH_EXPORT IReservoir
+{
 public:
     virtual ~IReservoir() = default;
 
@@ -80,7 +84,8 @@ public:
 };
 
 // Gives a locked connection back when the scope ends (the finally block around a pool call).
-class TConnectionLock {
+class TConnectionLock
+{
 public:
     explicit TConnectionLock(IReservoir &pool) : m_pool(pool), m_conn(pool.LockConnection()) {}
     ~TConnectionLock() { m_pool.UnlockConnection(m_conn); }

@@ -10,9 +10,11 @@
 #include <QtEndian>
 #include <zlib.h>
 
-namespace mhwire {
+namespace mhwire
+{
 
-namespace {
+namespace
+{
 
 constexpr int HeaderSize = 5;
 
@@ -30,8 +32,9 @@ QByteArray deflateBody(const QByteArray &body)
 {
     uLongf size = compressBound(uLong(body.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(body.constData()),
-                  uLong(body.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(body.constData()), uLong(body.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
         throw TMhRegError(1, 2, QStringLiteral("网络数据压缩失败"));
     out.resize(qsizetype(size));
     return out;

@@ -18,7 +18,8 @@ class TSqlInfoList;
 // little-endian length of what follows, one flag byte (bit 0: the body is a zlib stream) and the body, a
 // CBOR map. Requests are {m: method, k: session key, a: [args]}, replies {r: result, o: [by-reference
 // outs], e: ErrCode, x: error text}.
-namespace mhwire {
+namespace mhwire
+{
 
 inline constexpr quint16 DefaultPort = 1118;
 // Every socket read and write of a call gives up after this long.

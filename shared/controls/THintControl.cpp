@@ -6,7 +6,8 @@
 #include <QToolTip>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 // The hint-hide pause of the original's application object.
 constexpr int HintHidePause = 2500;

@@ -10,7 +10,8 @@ class QTimer;
 class QWidget;
 
 // Shows a hint window under an editor for a while, to point at a missing input.
-class MH_EXPORT THintControl : public QObject {
+class MH_EXPORT THintControl : public QObject
+{
     Q_OBJECT
 public:
     explicit THintControl(QObject *owner = nullptr);

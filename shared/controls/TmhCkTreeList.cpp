@@ -7,7 +7,8 @@
 #include <QStyledItemDelegate>
 
 // Draws column 0 with the image of the node's image index.
-class TCkImageDelegate : public QStyledItemDelegate {
+class TCkImageDelegate : public QStyledItemDelegate
+{
 public:
     explicit TCkImageDelegate(TmhCkTreeList *tree) : QStyledItemDelegate(tree), m_tree(tree) {}
 
@@ -35,7 +36,8 @@ private:
     TmhCkTreeList *m_tree;
 };
 
-namespace {
+namespace
+{
 
 QIcon checkImage(const QWidget *w, QStyle::State state)
 {

@@ -11,7 +11,8 @@ class TCkImageDelegate;
 // A tree whose node images act as three-state check boxes. A node's image index is its check state:
 // 0 no check box, 1 and 2 the two plain states (unticked, ticked), 3 grey (some children ticked); 1 | 2 == 3.
 // A click on the 16-pixel image in front of the text toggles 1 <-> 2 (grey becomes 2).
-class MH_EXPORT TmhCkTreeList : public QTreeWidget {
+class MH_EXPORT TmhCkTreeList : public QTreeWidget
+{
     Q_OBJECT
 public:
     // Column 0 of each node keeps its image index under this role.

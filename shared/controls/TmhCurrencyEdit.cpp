@@ -8,8 +8,8 @@
 TmhCurrencyEdit::TmhCurrencyEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\s*-?[\d,]*(\.\d*)?\s*)")),
-                                                 this));
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"(\s*-?[\d,]*(\.\d*)?\s*)")), this));
     connect(this, &QLineEdit::returnPressed, this, [this] {
         commitText();
         showValue();
@@ -36,8 +36,9 @@ void TmhCurrencyEdit::SetValue(const QVariant &value)
     QVariant v;
     if (value.isValid() && !value.isNull() &&
         !(value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())) {
-        const TCurrency c = value.metaType() == QMetaType::fromType<TCurrency>() ? value.value<TCurrency>()
-                                                                                 : TCurrency::FromVariant(value);
+        const TCurrency c = value.metaType() == QMetaType::fromType<TCurrency>()
+                                ? value.value<TCurrency>()
+                                : TCurrency::FromVariant(value);
         v = QVariant::fromValue(rounded(c));
     }
     const bool changed = v.isValid() != m_value.isValid() ||
@@ -103,7 +104,8 @@ void TmhCurrencyEdit::showValue()
     if (!m_value.isValid())
         text = hasFocus() ? QString() : m_nullString;
     else
-        text = FormatFloat(hasFocus() ? m_props.EditFormat : m_props.DisplayFormat, m_value.value<TCurrency>());
+        text =
+            FormatFloat(hasFocus() ? m_props.EditFormat : m_props.DisplayFormat, m_value.value<TCurrency>());
     if (text != this->text())
         setText(text);
 }

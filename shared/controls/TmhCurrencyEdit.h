@@ -19,7 +19,8 @@ struct TCurrencyEditProperties {
 // shows NullString); focused it shows EditFormat, so a prefix such as "¥" is not in the way while typing.
 // Only a sign, digits, thousands separators and one decimal point can be typed; the value is taken when the
 // box is left or Enter is pressed, rounded to DecimalPlaces, and an empty box gives null.
-class MH_EXPORT TmhCurrencyEdit : public QLineEdit {
+class MH_EXPORT TmhCurrencyEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TmhCurrencyEdit(QWidget *parent = nullptr);

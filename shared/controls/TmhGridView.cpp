@@ -1,6 +1,5 @@
 #include "TmhGridView.h"
 
-
 #include <QHeaderView>
 
 void TmhGridColumn::SetFieldName(const QString &fieldName)
@@ -44,9 +43,12 @@ void TmhGridView::SetDataModel(TDataSetModel *model)
     setModel(model);
     if (model) {
         // A new field list means new sections, which start out shown and in field order.
-        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, &TmhGridView::columnsChanged);
-        m_modelConnections << connect(model, &QAbstractItemModel::columnsInserted, this, &TmhGridView::columnsChanged);
-        m_modelConnections << connect(model, &QAbstractItemModel::columnsRemoved, this, &TmhGridView::columnsChanged);
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this,
+                                      &TmhGridView::columnsChanged);
+        m_modelConnections << connect(model, &QAbstractItemModel::columnsInserted, this,
+                                      &TmhGridView::columnsChanged);
+        m_modelConnections << connect(model, &QAbstractItemModel::columnsRemoved, this,
+                                      &TmhGridView::columnsChanged);
     }
     columnsChanged();
 }

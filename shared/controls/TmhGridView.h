@@ -13,7 +13,8 @@ class TmhGridView;
 
 // One designed column of a grid: the dataset field it shows, its header caption, width and visibility, and a
 // Tag the forms use to mark columns (1: its caption names a sheet field) or to keep the field's element.
-class MH_EXPORT TmhGridColumn {
+class MH_EXPORT TmhGridColumn
+{
 public:
     QString Name() const { return m_name; }
     QString FieldName() const { return m_fieldName; }
@@ -42,7 +43,8 @@ private:
 
 // A table view over a dataset model that shows its designed columns, in their order, and only those; a column
 // whose field the dataset lacks shows nothing. Captions, widths and visibility follow the columns.
-class MH_EXPORT TmhGridView : public QTableView {
+class MH_EXPORT TmhGridView : public QTableView
+{
     Q_OBJECT
 public:
     explicit TmhGridView(QWidget *parent = nullptr);

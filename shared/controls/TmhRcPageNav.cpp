@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 void setLinkLook(QLabel *link, bool hot)
 {
@@ -186,7 +187,8 @@ void TmhRcPageNav::Jump()
     const std::optional<QVariant> typed = m_edtJump->TextNumber();
     const QString text = m_edtJump->text().trimmed();
     int page = typed ? typed->toInt() : 1;
-    if (!typed && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+    if (!typed && !text.isEmpty() &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
         page = m_pageCount;
     const int clamped = qMax(1, qMin(page, m_pageCount));
     // A box whose text is not the page the list goes to shows that page; an empty one stays empty.

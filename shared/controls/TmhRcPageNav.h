@@ -10,7 +10,8 @@ class TmhSpinEdit;
 // The pager bar under a record list. The owner counts its records, calls SetRecordCount and loads the page
 // named by PageIndex whenever OnPageIndexChange fires; that happens on every SetRecordCount and every
 // navigation, so the handler must not call SetRecordCount itself.
-class MH_EXPORT TmhRcPageNav : public QWidget {
+class MH_EXPORT TmhRcPageNav : public QWidget
+{
     Q_OBJECT
 public:
     explicit TmhRcPageNav(QWidget *parent = nullptr);

@@ -10,7 +10,8 @@
 #include <QLocale>
 #include <QMenu>
 
-namespace {
+namespace
+{
 
 QChar decimalPoint()
 {
@@ -90,7 +91,8 @@ QVariant TmhSpinEdit::Value() const
 {
     if (const std::optional<QVariant> n = TextNumber())
         return *n;
-    return m_valueType == svtInt ? QVariant(int(asInt(m_minValue))) : QVariant::fromValue(asCurrency(m_minValue));
+    return m_valueType == svtInt ? QVariant(int(asInt(m_minValue)))
+                                 : QVariant::fromValue(asCurrency(m_minValue));
 }
 
 void TmhSpinEdit::SetValue(const QVariant &value)

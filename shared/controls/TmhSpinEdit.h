@@ -11,7 +11,8 @@ enum sValueType { svtInt, sVtFloat };
 // A plain edit box for whole or decimal numbers with optional bounds. Keys that cannot be part of a number
 // are swallowed with a beep; an out-of-range number is corrected when the box is left. Bounds of 0 and 0
 // mean no bounds. Decimal values are TCurrency.
-class MH_EXPORT TmhSpinEdit : public QLineEdit {
+class MH_EXPORT TmhSpinEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TmhSpinEdit(QWidget *parent = nullptr);

@@ -46,8 +46,8 @@ void applyNumberFormat(TmhCurrencyEdit *edit, const QDomElement &field)
         SetCurrencyEditFormat(QString(), VarToIntDef(attr(field, "DBSize"), 2), edit, thousands);
         break;
     case 7:
-        SetCurrencyEditFormat(field.attribute(QStringLiteral("Prefix")), VarToIntDef(attr(field, "DBSize"), 2), edit,
-                              thousands);
+        SetCurrencyEditFormat(field.attribute(QStringLiteral("Prefix")),
+                              VarToIntDef(attr(field, "DBSize"), 2), edit, thousands);
         break;
     default:
         break;
@@ -110,7 +110,8 @@ void ApplyMdSheetToGridCaptions(TmhGridView *view, const TMdSheet *sheet)
     view->EndUpdate();
 }
 
-void SetNumberDisplayFormat(const QString &prefix, int decimals, TCurrencyEditProperties &properties, bool thousands)
+void SetNumberDisplayFormat(const QString &prefix, int decimals, TCurrencyEditProperties &properties,
+                            bool thousands)
 {
     QString f = prefix;
     if (thousands)
@@ -118,7 +119,8 @@ void SetNumberDisplayFormat(const QString &prefix, int decimals, TCurrencyEditPr
     f += QStringLiteral("0.") + QString(qMax(decimals, 0), QLatin1Char('0'));
     properties.DisplayFormat = f + QStringLiteral(";-") + f;
     properties.DecimalPlaces = decimals;
-    properties.EditFormat = prefix.isEmpty() ? properties.DisplayFormat : QString(properties.DisplayFormat).remove(prefix);
+    properties.EditFormat =
+        prefix.isEmpty() ? properties.DisplayFormat : QString(properties.DisplayFormat).remove(prefix);
 }
 
 void SetCurrencyEditFormat(const QString &prefix, int decimals, TmhCurrencyEdit *edit, bool thousands)

@@ -22,8 +22,9 @@ MH_EXPORT void ApplyMdSheetToControls(QWidget *parent, const TMdSheet *sheet);
 // Every column tagged 1 whose caption names a field of the sheet takes the field's caption.
 MH_EXPORT void ApplyMdSheetToGridCaptions(TmhGridView *view, const TMdSheet *sheet);
 
-// Display format Prefix [","] "0." and Decimals zeros, for positive and (after ";-") negative values; the edit
-// format is the same without the prefix.
-MH_EXPORT void SetNumberDisplayFormat(const QString &prefix, int decimals, TCurrencyEditProperties &properties,
-                                      bool thousands);
-MH_EXPORT void SetCurrencyEditFormat(const QString &prefix, int decimals, TmhCurrencyEdit *edit, bool thousands);
+// Display format Prefix [","] "0." and Decimals zeros, for positive and (after ";-") negative values; the
+// edit format is the same without the prefix.
+MH_EXPORT void SetNumberDisplayFormat(const QString &prefix, int decimals,
+                                      TCurrencyEditProperties &properties, bool thousands);
+MH_EXPORT void SetCurrencyEditFormat(const QString &prefix, int decimals, TmhCurrencyEdit *edit,
+                                     bool thousands);

@@ -457,9 +457,11 @@ QList<TFilterOperator> buildTable()
 
     // 3 time of day
     t << op(3, 0, isNull) << op(3, 1, notNull) << op(3, 2, "(Time({f}) < Time({1}))", {A::Value1})
-      << op(3, 3, "(Time({f}) > Time({1}))", {A::Value1}) << op(3, 4, "(Time({f}) = Time({1}))", {A::Value1})
+      << op(3, 3, "(Time({f}) > Time({1}))", {A::Value1})
+      << op(3, 4, "(Time({f}) = Time({1}))", {A::Value1})
       // "not later" and "not earlier" than a time include that time
-      << op(3, 5, "(Time({f}) <= Time({1}))", {A::Value1}) << op(3, 6, "(Time({f}) >= Time({1}))", {A::Value1});
+      << op(3, 5, "(Time({f}) <= Time({1}))", {A::Value1})
+      << op(3, 6, "(Time({f}) >= Time({1}))", {A::Value1});
 
     // 4 date, by whole days
     t << op(4, 0, isNull) << op(4, 1, notNull);

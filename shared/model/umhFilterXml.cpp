@@ -63,7 +63,8 @@ bool IsSafeJoinOnExpree(const QString &expree)
 
 // ---- reading helpers
 
-namespace {
+namespace
+{
 
 // Deeper nesting than any search the program builds; it keeps a hostile document off the stack's limit.
 constexpr int MaxFilterDepth = 32;
@@ -84,7 +85,8 @@ QString shown(const QString &value)
 [[noreturn]] void notConvertible(const QDomElement &e, const char *attribute, const char *type)
 {
     if (!e.hasAttribute(QLatin1String(attribute)))
-        throw TMhRegError(1, 2, QStringLiteral("FilterInfo的%1缺少属性[%2]").arg(e.tagName(), QLatin1String(attribute)));
+        throw TMhRegError(
+            1, 2, QStringLiteral("FilterInfo的%1缺少属性[%2]").arg(e.tagName(), QLatin1String(attribute)));
     throw TMhRegError(1, 2,
                       QStringLiteral("FilterInfo的%1属性[%2]的值'%3'不是有效的%4")
                           .arg(e.tagName(), QLatin1String(attribute),
@@ -199,8 +201,8 @@ void saveFilterItems(const TFilters &filters, QDomElement &element)
         e.setAttribute(QStringLiteral("BetweenType"), item->BetweenType());
         const TFilters &sub = item->SubFilters();
         if (sub.Count() > 0) {
-            QDomElement nested = addCollection(e, QStringLiteral("Filters"), sub.DbTableName(),
-                                               &sub.AliasTableName());
+            QDomElement nested =
+                addCollection(e, QStringLiteral("Filters"), sub.DbTableName(), &sub.AliasTableName());
             saveFilterItems(sub, nested);
         }
     }
@@ -234,16 +236,36 @@ void loadFilterItems(TFilters &filters, const QDomElement &element, int depth)
             item = filters.AddStrItem(fieldName, op, text, rel);
             break;
         }
-        case 1: item = filters.AddNumItem(fieldName, op, v1, rel); break;
-        case 2: item = filters.AddBoolItem(fieldName, op, rel); break;
-        case 3: item = filters.AddTimeItem(fieldName, op, v1, rel); break;
-        case 4: item = filters.AddDateItem(fieldName, op, v1, rel); break;
-        case 5: item = filters.AddDateTimeItem(fieldName, op, v1, rel); break;
-        case 6: item = filters.Add<TFilterTodayItem>(fieldName, int(op), v1, rel); break;
-        case 7: item = filters.AddBirthdayItem(fieldName, op, v1, rel); break;
-        case 8: item = filters.AddBetweenItem(fieldName, byteAttr(e, "BetweenType"), v1, v2, rel); break;
-        case 9: item = filters.AddRcRuleItem(fieldName, op, v1, rel); break;
-        case 11: item = filters.AddGroupItem(rel); break;
+        case 1:
+            item = filters.AddNumItem(fieldName, op, v1, rel);
+            break;
+        case 2:
+            item = filters.AddBoolItem(fieldName, op, rel);
+            break;
+        case 3:
+            item = filters.AddTimeItem(fieldName, op, v1, rel);
+            break;
+        case 4:
+            item = filters.AddDateItem(fieldName, op, v1, rel);
+            break;
+        case 5:
+            item = filters.AddDateTimeItem(fieldName, op, v1, rel);
+            break;
+        case 6:
+            item = filters.Add<TFilterTodayItem>(fieldName, int(op), v1, rel);
+            break;
+        case 7:
+            item = filters.AddBirthdayItem(fieldName, op, v1, rel);
+            break;
+        case 8:
+            item = filters.AddBetweenItem(fieldName, byteAttr(e, "BetweenType"), v1, v2, rel);
+            break;
+        case 9:
+            item = filters.AddRcRuleItem(fieldName, op, v1, rel);
+            break;
+        case 11:
+            item = filters.AddGroupItem(rel);
+            break;
         default:
             // The writer never stores another kind; the compiler would skip it silently.
             refuse(e, "FilterItemType", QString::number(kind), "不是有效的查询条件类别");
@@ -399,8 +421,8 @@ void TFilterBase::SaveToXml(QDomDocument &doc) const
     m_selectFields.SaveToXmlNode(fields);
     QDomElement joins = addChild(root, QStringLiteral("JoinFilters"));
     m_joinFilters.SaveToXmlNode(joins);
-    QDomElement filters = addCollection(root, QStringLiteral("Filters"), m_filters.DbTableName(),
-                                        &m_filters.AliasTableName());
+    QDomElement filters =
+        addCollection(root, QStringLiteral("Filters"), m_filters.DbTableName(), &m_filters.AliasTableName());
     m_filters.SaveToXmlNode(filters);
 }
 

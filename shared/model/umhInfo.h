@@ -15,7 +15,8 @@ class TParameList;
 
 // One named parameter. In a statement's list the name is the placeholder with its colon (":Name",
 // ":PRM_1"); in the value lists of a write description it is the bare column name.
-class MH_EXPORT TParame {
+class MH_EXPORT TParame
+{
 public:
     explicit TParame(TParameList *owner) : m_owner(owner) {}
 
@@ -39,7 +40,8 @@ private:
     quint8 m_isExpression = 0;
 };
 
-class MH_EXPORT TParameList {
+class MH_EXPORT TParameList
+{
 public:
     explicit TParameList(const QString &name = QString()) : m_name(name) {}
     TParameList(const TParameList &) = delete;
@@ -70,7 +72,8 @@ private:
 };
 
 // One statement for the executor: SQL text with :Name placeholders and its parameters.
-class MH_EXPORT TSqlInfo {
+class MH_EXPORT TSqlInfo
+{
 public:
     explicit TSqlInfo(const QString &sql = QString()) : m_sql(sql) {}
     TSqlInfo(const TSqlInfo &) = delete;
@@ -88,7 +91,8 @@ private:
 };
 
 // Owning list of statements run in one transaction.
-class MH_EXPORT TSqlInfoList {
+class MH_EXPORT TSqlInfoList
+{
 public:
     TSqlInfoList() = default;
     TSqlInfoList(const TSqlInfoList &) = delete;
@@ -104,9 +108,12 @@ private:
 };
 
 // Named base of the query descriptions (InfoKind 0) and the write descriptions (InfoKind 2).
-class MH_EXPORT TInfoBase {
+class MH_EXPORT TInfoBase
+{
 public:
-    explicit TInfoBase(const QString &name = QString(), int infoKind = 0) : m_name(name), m_infoKind(infoKind) {}
+    explicit TInfoBase(const QString &name = QString(), int infoKind = 0) : m_name(name), m_infoKind(infoKind)
+    {
+    }
     virtual ~TInfoBase();
 
     virtual void Assign(const TInfoBase &other);
@@ -130,7 +137,8 @@ struct RKeyValue {
 };
 
 // A list of pointers to key/value records; the records belong to the code that adds them.
-class MH_EXPORT TKeyValueList {
+class MH_EXPORT TKeyValueList
+{
 public:
     void Add(RKeyValue *record) { m_items.append(record); }
     RKeyValue *GetItem(int index) const { return m_items.at(index); }
@@ -143,13 +151,15 @@ private:
 };
 
 // Holders for the object slot of string lists and tree nodes.
-class MH_EXPORT TValueObj {
+class MH_EXPORT TValueObj
+{
 public:
     explicit TValueObj(const QVariant &value) : Value(value) {}
     QVariant Value;
 };
 
-class MH_EXPORT TXmlNdObj {
+class MH_EXPORT TXmlNdObj
+{
 public:
     explicit TXmlNdObj(const QDomNode &node) : Node(node) {}
     QDomNode Node;

@@ -1,7 +1,7 @@
 #include "TIniFile.h"
 
-#include "mhGbk.h"
 #include "TMhRegError.h"
+#include "mhGbk.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,8 +19,8 @@ QString TMhRegError::ResourceText(int code)
 }
 
 TMhRegError::TMhRegError(int code, int kind, const QString &message)
-    : std::runtime_error((message.isEmpty() ? ResourceText(code) : message).toStdString()),
-      m_code(code), m_kind(kind), m_message(message.isEmpty() ? ResourceText(code) : message)
+    : std::runtime_error((message.isEmpty() ? ResourceText(code) : message).toStdString()), m_code(code),
+      m_kind(kind), m_message(message.isEmpty() ? ResourceText(code) : message)
 {
 }
 

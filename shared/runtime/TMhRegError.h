@@ -7,7 +7,8 @@
 
 // The coded error every deliverable raises and catches. Code is the number of a string resource whose
 // text stands in for the message when the raiser gives none; Kind is 0 information, 1 warning, 2 error.
-class MH_EXPORT TMhRegError : public std::runtime_error {
+class MH_EXPORT TMhRegError : public std::runtime_error
+{
 public:
     TMhRegError(int code, int kind, const QString &message = QString());
     ~TMhRegError() override;

@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace mhhome {
+namespace mhhome
+{
 
 static QString &programDirOverride()
 {

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace mhhome {
+namespace mhhome
+{
 
 // The application home ("beside the program"): $MH_HOME when set, else the per-user data folder.
 // Created when missing.

@@ -5,7 +5,8 @@
 #include <QLocale>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using Wide = __int128;
 

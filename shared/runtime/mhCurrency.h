@@ -12,17 +12,15 @@
 // Money: a signed 64-bit count of 1/10000 units, like Delphi's Currency. Arithmetic never goes through
 // binary floating point; every result is rounded half away from zero to 4 decimals, and a result outside
 // the range raises TMhRegError 904.
-class MH_EXPORT TCurrency {
+class MH_EXPORT TCurrency
+{
 public:
     static constexpr qint64 Scale = 10000;
 
     constexpr TCurrency() = default;
     // Whole units; implicit so that "c == 0" and "c * 3" read naturally. Doubles must go through FromDouble.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    TCurrency(T whole) : m_units(fromWhole(whole))
-    {
-    }
+    requires(!std::same_as<T, bool>) TCurrency(T whole) : m_units(fromWhole(whole)) {}
 
     static constexpr TCurrency FromUnits(qint64 units) { return TCurrency(units, RawTag{}); }
     // "12.3456", " -0.5 ", "1,234.50": blanks around, an optional sign, thousands separators in groups of
@@ -66,26 +64,21 @@ public:
 
     // A double would be cut to a whole number on the way in ("amount * 0.17" gave 0): convert it with
     // FromDouble first.
-    template <std::floating_point F>
-    TCurrency &operator*=(F) = delete;
-    template <std::floating_point F>
-    TCurrency &operator/=(F) = delete;
-    template <std::floating_point F>
-    friend TCurrency operator*(TCurrency, F) = delete;
-    template <std::floating_point F>
-    friend TCurrency operator*(F, TCurrency) = delete;
-    template <std::floating_point F>
-    friend TCurrency operator/(TCurrency, F) = delete;
+    template <std::floating_point F> TCurrency &operator*=(F) = delete;
+    template <std::floating_point F> TCurrency &operator/=(F) = delete;
+    template <std::floating_point F> friend TCurrency operator*(TCurrency, F) = delete;
+    template <std::floating_point F> friend TCurrency operator*(F, TCurrency) = delete;
+    template <std::floating_point F> friend TCurrency operator/(TCurrency, F) = delete;
 
     friend bool operator==(const TCurrency &, const TCurrency &) = default;
     friend auto operator<=>(const TCurrency &, const TCurrency &) = default;
 
 private:
-    struct RawTag {};
+    struct RawTag {
+    };
     constexpr TCurrency(qint64 units, RawTag) : m_units(units) {}
 
-    template <std::integral T>
-    static qint64 fromWhole(T whole)
+    template <std::integral T> static qint64 fromWhole(T whole)
     {
         if (std::cmp_greater(whole, MaxWhole) || std::cmp_less(whole, -MaxWhole))
             overflow();

@@ -1,7 +1,7 @@
 #include "mhDataSet.h"
 
-#include "mhFormat.h"
 #include "TMhRegError.h"
+#include "mhFormat.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -15,7 +15,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // TCurrency travels in QVariants; without these, toString() and toDouble() on a money value give "" and 0.
 const bool currencyConverters = [] {

@@ -42,7 +42,8 @@ enum TLocateOption { loCaseInsensitive = 0x1 };
 enum TIndexOption { ixDescending = 0x1, ixCaseInsensitive = 0x2 };
 
 // Told about every change a grid has to show; rows are positions in the filtered, sorted view.
-class MH_EXPORT IDataSetObserver {
+class MH_EXPORT IDataSetObserver
+{
 public:
     virtual ~IDataSetObserver();
     virtual void DataSetReset() = 0;
@@ -53,7 +54,8 @@ public:
 };
 
 // The row a filter predicate decides on. Text comparisons follow the dataset's case-insensitive option.
-class MH_EXPORT TDataRow {
+class MH_EXPORT TDataRow
+{
 public:
     TDataRow(const TClientDataSet &dataSet, const QVariantList &values) : m_ds(dataSet), m_values(values) {}
 
@@ -77,7 +79,8 @@ using TFilterFunc = std::function<bool(const TDataRow &)>;
 // record, edit/append/delete, a predicate filter and one sort index. NULL is an invalid QVariant; a value is
 // converted to its column's type when set (money as TCurrency, dates as QDate/QTime/QDateTime, blobs as
 // QByteArray). Copies are deep and carry no observers.
-class MH_EXPORT TClientDataSet {
+class MH_EXPORT TClientDataSet
+{
 public:
     TClientDataSet();
     TClientDataSet(const TClientDataSet &other);

@@ -9,7 +9,8 @@
 // Grid model over a dataset it does not own: one column per field, one row per record of the dataset's
 // filtered, sorted view. Null shows as empty text; money edits as its exact digits. An edit goes through
 // the dataset (Edit, set, Post), so type errors refuse the edit instead of storing a wrong value.
-class MH_EXPORT TDataSetModel : public QAbstractTableModel, private IDataSetObserver {
+class MH_EXPORT TDataSetModel : public QAbstractTableModel, private IDataSetObserver
+{
     Q_OBJECT
 public:
     explicit TDataSetModel(TClientDataSet *dataSet = nullptr, QObject *parent = nullptr);

@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A magnitude 0.digits x 10^exp: digits without leading or trailing zeros, none at all for zero.
 struct Decimal {

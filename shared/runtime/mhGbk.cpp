@@ -4,7 +4,8 @@
 #include <QTextCodec>
 #include <QTextStream>
 
-namespace mhgbk {
+namespace mhgbk
+{
 
 // GB18030 writes every GBK character with GBK's own bytes and can still carry the characters GBK lacks,
 // so no text turns into '?' on the way out.
@@ -63,8 +64,8 @@ QByteArray writeXml(const QDomDocument &doc, int indent)
         n.save(out, indent);
     }
     out.flush();
-    return withoutControlChars(
-        encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + (indent >= 0 ? "\n" : "") + text));
+    return withoutControlChars(encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") +
+                                      (indent >= 0 ? "\n" : "") + text));
 }
 
 QByteArray withoutControlChars(QByteArray xml)

@@ -7,7 +7,8 @@
 #include <QString>
 
 // GBK is the code page of every byte that leaves the program: XML documents, datagrams, ini files, mail.
-namespace mhgbk {
+namespace mhgbk
+{
 
 MH_EXPORT QByteArray encode(const QString &text);
 MH_EXPORT QString decode(const QByteArray &bytes);

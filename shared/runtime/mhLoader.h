@@ -16,17 +16,21 @@ MH_EXPORT void FreeDllHandle(void *handle);
 MH_EXPORT QString DllFilePath(const QString &dllName);
 
 // Typed form: auto f = LoadDllProcAs<bool (*)(int)>("ferry.dll", "Ftp_X", h);
-template <typename Fn>
-Fn LoadDllProcAs(const QString &dllName, const QString &procName, void *&handle)
+template <typename Fn> Fn LoadDllProcAs(const QString &dllName, const QString &procName, void *&handle)
 {
     return reinterpret_cast<Fn>(LoadDllProc(dllName, procName, handle));
 }
 
 // Frees a library handle when the scope ends (the finally block of a by-name call).
-class MH_EXPORT TDllHandleGuard {
+class MH_EXPORT TDllHandleGuard
+{
 public:
     explicit TDllHandleGuard(void *&handle) : m_handle(handle) {}
-    ~TDllHandleGuard() { FreeDllHandle(m_handle); m_handle = nullptr; }
+    ~TDllHandleGuard()
+    {
+        FreeDllHandle(m_handle);
+        m_handle = nullptr;
+    }
     TDllHandleGuard(const TDllHandleGuard &) = delete;
     TDllHandleGuard &operator=(const TDllHandleGuard &) = delete;
 

@@ -11,8 +11,8 @@ TMhMessage::~TMhMessage() = default;
 
 bool TMhMessage::IsMhMessage(const QEvent *e)
 {
-    return e && e->type() >= QEvent::User && e->type() <= QEvent::MaxUser
-           && dynamic_cast<const TMhMessage *>(e) != nullptr;
+    return e && e->type() >= QEvent::User && e->type() <= QEvent::MaxUser &&
+           dynamic_cast<const TMhMessage *>(e) != nullptr;
 }
 
 bool mhPostMessage(QObject *receiver, int msg, qintptr wParam, qintptr lParam)

@@ -7,7 +7,8 @@
 
 // A window message between windows of different deliverables: the message number is the event type
 // (all are >= 1000, inside Qt's user range), wParam and lParam travel with it.
-class MH_EXPORT TMhMessage : public QEvent {
+class MH_EXPORT TMhMessage : public QEvent
+{
 public:
     TMhMessage(int msg, qintptr wParam = 0, qintptr lParam = 0);
     ~TMhMessage() override;

@@ -14,10 +14,14 @@ void SetMsgBoxHook(TMsgBoxHook hook)
 QString MsgBoxCaption(int kind)
 {
     switch (kind) {
-    case mkInfo: return QStringLiteral("信息提示");
-    case mkWarning: return QStringLiteral("警告提示");
-    case mkError: return QStringLiteral("错误提示");
-    default: return QString();
+    case mkInfo:
+        return QStringLiteral("信息提示");
+    case mkWarning:
+        return QStringLiteral("警告提示");
+    case mkError:
+        return QStringLiteral("错误提示");
+    default:
+        return QString();
     }
 }
 
@@ -28,10 +32,17 @@ int ShowMsgBox(QWidget *owner, const QString &text, int kind, QMessageBox::Stand
         return msgBoxHook()(owner, caption, text, kind, buttons);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
-    case mkInfo: icon = QMessageBox::Information; break;
-    case mkWarning: icon = QMessageBox::Warning; break;
-    case mkError: icon = QMessageBox::Critical; break;
-    default: break;
+    case mkInfo:
+        icon = QMessageBox::Information;
+        break;
+    case mkWarning:
+        icon = QMessageBox::Warning;
+        break;
+    case mkError:
+        icon = QMessageBox::Critical;
+        break;
+    default:
+        break;
     }
     QMessageBox box(icon, caption, text, buttons, owner);
     return box.exec();

@@ -1,6 +1,6 @@
 #include "umhScramble.h"
-#include "mhGbk.h"
 #include "TMhRegError.h"
+#include "mhGbk.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -46,7 +46,8 @@ QString ScrambleXmlText(const QByteArray &text, const QByteArray &key, int start
 {
     if (text.isEmpty())
         return QString();
-    int a = (startValue >= 0 && startValue <= 255) ? startValue : int(QRandomGenerator::global()->bounded(256));
+    int a =
+        (startValue >= 0 && startValue <= 255) ? startValue : int(QRandomGenerator::global()->bounded(256));
     QString result;
     result.reserve((text.size() + 1) * 2);
     auto put = [&result](int v) {
@@ -121,11 +122,13 @@ static bool declaredGbk(const QDomDocument &doc)
         return false;
     static const QRegularExpression enc(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
     const QString name = enc.match(first.toProcessingInstruction().data()).captured(1).toUpper();
-    return name == QLatin1String("GBK") || name == QLatin1String("GB2312") || name == QLatin1String("GB18030");
+    return name == QLatin1String("GBK") || name == QLatin1String("GB2312") ||
+           name == QLatin1String("GB18030");
 }
 
 QString SaveXmlToScrambled(const QDomDocument &doc)
 {
-    const QByteArray bytes = declaredGbk(doc) ? mhgbk::writeXml(doc) : mhgbk::withoutControlChars(doc.toByteArray(-1));
+    const QByteArray bytes =
+        declaredGbk(doc) ? mhgbk::writeXml(doc) : mhgbk::withoutControlChars(doc.toByteArray(-1));
     return ScrambleXmlText(bytes, MhScrambleKey);
 }

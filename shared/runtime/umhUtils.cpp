@@ -1,7 +1,7 @@
 #include "umhUtils.h"
+#include "TMhRegError.h"
 #include "mhDataSet.h"
 #include "mhGbk.h"
-#include "TMhRegError.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,8 @@ void JoinDataSetField(QString &result, TClientDataSet &dataSet, const QString &f
             QString text = dataSet.AsString(fieldName);
             // The joined texts end up in "in" lists of SQL.
             if (quote)
-                text = QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+                text = QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) +
+                       QLatin1Char('\'');
             values.append(text);
         }
     } catch (...) {
@@ -102,8 +103,7 @@ QDomDocument NewUdpMsgXml(quint8 commandType)
     return doc;
 }
 
-template <size_t N>
-static void pickText(int index, const char *const (&texts)[N], QString &text)
+template <size_t N> static void pickText(int index, const char *const (&texts)[N], QString &text)
 {
     if (index >= 0 && index < int(N))
         text = QString::fromUtf8(texts[index]);
@@ -165,8 +165,8 @@ struct TFieldTypeNameItem {
 // 8 shares the name of 7 and 29 is shown only, so reading a name back takes the first match of the
 // accepted ones.
 static const TFieldTypeNameItem FieldTypeNames[] = {
-    {0, "未知类型"}, {1, "文本"},     {3, "整数"},     {5, "布尔"},       {6, "小数"},        {7, "货币"},
-    {8, "货币"},     {9, "日期"},     {10, "时间"},    {11, "日期时间"},  {16, "备注"},       {29, "关联表字段"},
+    {0, "未知类型"}, {1, "文本"}, {3, "整数"},  {5, "布尔"},      {6, "小数"},  {7, "货币"},
+    {8, "货币"},     {9, "日期"}, {10, "时间"}, {11, "日期时间"}, {16, "备注"}, {29, "关联表字段"},
 };
 
 QString FieldTypeName(int code)

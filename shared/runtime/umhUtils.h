@@ -12,7 +12,8 @@
 class TClientDataSet;
 
 // Folder entry held by a node of the document-folder tree.
-class MH_EXPORT TDirInfo {
+class MH_EXPORT TDirInfo
+{
 public:
     TDirInfo(const QString &id, const QString &name, quint8 kind) : ID(id), Name(name), Kind(kind) {}
     QString ID;
@@ -21,9 +22,11 @@ public:
 };
 
 // Document entry held by an item of the document list; the list filler sets the owner texts.
-class MH_EXPORT TFileInfo {
+class MH_EXPORT TFileInfo
+{
 public:
-    TFileInfo(const QString &id, const QString &fileName, int rcRule) : ID(id), FileName(fileName), RcRule(rcRule)
+    TFileInfo(const QString &id, const QString &fileName, int rcRule)
+        : ID(id), FileName(fileName), RcRule(rcRule)
     {
     }
     QString ID;
@@ -41,8 +44,8 @@ MH_EXPORT void JoinStrings(QString &result, const QStringList &lines, const QStr
 
 // Result := the field's texts from the current record to the end, joined by Separator; with Quote each is a
 // single-quoted SQL literal (inner quotes doubled). An empty dataset leaves Result as it was.
-MH_EXPORT void JoinDataSetField(QString &result, TClientDataSet &dataSet, const QString &fieldName, bool quote,
-                                const QString &separator);
+MH_EXPORT void JoinDataSetField(QString &result, TClientDataSet &dataSet, const QString &fieldName,
+                                bool quote, const QString &separator);
 
 // Sorts by ';'-separated Fields (TIndexOption flags, descending and case-insensitive field lists) and goes
 // to the first record.

@@ -13,8 +13,7 @@ class IDBExec;
 // Returns nullptr when corehub or the export is missing.
 MH_EXPORT void *CorehubProcAddress(const char *procName);
 
-template <typename Fn>
-Fn CorehubProc(const char *procName)
+template <typename Fn> Fn CorehubProc(const char *procName)
 {
     return reinterpret_cast<Fn>(CorehubProcAddress(procName));
 }
@@ -22,8 +21,7 @@ Fn CorehubProc(const char *procName)
 // The same, raising TMhRegError (code 1) that names the export when it is missing.
 MH_EXPORT void *RequireCorehubProcAddress(const char *procName);
 
-template <typename Fn>
-Fn RequireCorehubProc(const char *procName)
+template <typename Fn> Fn RequireCorehubProc(const char *procName)
 {
     return reinterpret_cast<Fn>(RequireCorehubProcAddress(procName));
 }

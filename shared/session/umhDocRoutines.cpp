@@ -78,9 +78,8 @@ void GetFileHandler(bool showProgress, std::shared_ptr<IFileHandle> &handler)
         if (!ok)
             port = 21;
         const TUserInfo *user = RequireCorehubProc<TUserInfo *(*)()>("ag_CurrUser")();
-        ferryProc<TFtpGetFtpClientProc>("Ftp_GetFtpClient")(handler, address, port,
-                                                            user ? user->UserKey : QString(), QString(),
-                                                            showProgress);
+        ferryProc<TFtpGetFtpClientProc>("Ftp_GetFtpClient")(
+            handler, address, port, user ? user->UserKey : QString(), QString(), showProgress);
         break;
     }
     default:

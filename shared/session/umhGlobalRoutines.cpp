@@ -74,7 +74,8 @@ bool UpdateMdSheetProperties(const TMdSheet &sheet)
     TSqlInfo sql(QStringLiteral(
         "Update s_MdSheet  set DtName = :DtName, Caption = :Caption, IsSellObj = :IsSellObj,"
         "IsAuditObj = :IsAuditObj,IsDetailObj = :IsDetailObj,IsChildPageObj = :IsChildPageObj,"
-        "FrameXml = :XmlStrm, Remark = :Remark,QuickQryFtName = :QuickQryFtName,IsPurchaseObj = :IsPurchaseObj,"
+        "FrameXml = :XmlStrm, Remark = :Remark,QuickQryFtName = :QuickQryFtName,IsPurchaseObj = "
+        ":IsPurchaseObj,"
         "MultiRlt = :MultiRlt,IsTouchObj = :IsTouchObj,IsChargeObj = :IsChargeObj  where ID = :ID"));
     TParameList &p = *sql.GetParams();
     p.Add(QStringLiteral(":DtName"), sheet.GetDtName());
@@ -172,7 +173,8 @@ bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QStri
                         const QString &oldPrefix, const QString &newPrefix, int oldLevel, int newLevel)
 {
     checkedName(table);
-    TSqlInfo read(QStringLiteral("select ID,ParentNo,TreeLevel FROM %1 WHERE ParentNo Like :Prefix").arg(table));
+    TSqlInfo read(
+        QStringLiteral("select ID,ParentNo,TreeLevel FROM %1 WHERE ParentNo Like :Prefix").arg(table));
     read.GetParams()->Add(QStringLiteral(":Prefix"), oldPrefix + QLatin1Char('%'));
     TClientDataSet ds = openQuery(read);
     TSqlInfoList list;
@@ -185,15 +187,18 @@ bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QStri
         const QString newPath = newPrefix + path.mid(oldPrefix.size());
         const bool isNode = ds.AsString("ID") == nodeId;
         auto *update = new TSqlInfo(
-            isNode ? QStringLiteral("update %1 set ParentID = :ParentID, ParentNo = :ParentNo, "
-                                    "TreeLevel = :TreeLevel where ID = :ID").arg(table)
-                   : QStringLiteral("update %1 set ParentNo = :ParentNo, TreeLevel = :TreeLevel where ID = :ID")
-                         .arg(table));
+            isNode
+                ? QStringLiteral("update %1 set ParentID = :ParentID, ParentNo = :ParentNo, "
+                                 "TreeLevel = :TreeLevel where ID = :ID")
+                      .arg(table)
+                : QStringLiteral("update %1 set ParentNo = :ParentNo, TreeLevel = :TreeLevel where ID = :ID")
+                      .arg(table));
         list.Add(update);
         if (isNode)
             update->GetParams()->Add(QStringLiteral(":ParentID"), newParentId);
         update->GetParams()->Add(QStringLiteral(":ParentNo"), newPath);
-        update->GetParams()->Add(QStringLiteral(":TreeLevel"), ds.AsInteger("TreeLevel") + newLevel - oldLevel);
+        update->GetParams()->Add(QStringLiteral(":TreeLevel"),
+                                 ds.AsInteger("TreeLevel") + newLevel - oldLevel);
         update->GetParams()->Add(QStringLiteral(":ID"), ds.AsString("ID"));
     }
     if (list.Count() == 0)
@@ -203,8 +208,9 @@ bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QStri
 
 void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount, double &storageCount)
 {
-    TSqlInfo sql(QStringLiteral("select BookCount,StorageCount from s_storage_stocks where (GoodsID = :GoodsID)"
-                                "and(StorageID = :StorageID)"));
+    TSqlInfo sql(
+        QStringLiteral("select BookCount,StorageCount from s_storage_stocks where (GoodsID = :GoodsID)"
+                       "and(StorageID = :StorageID)"));
     sql.GetParams()->Add(QStringLiteral(":GoodsID"), goodsId);
     sql.GetParams()->Add(QStringLiteral(":StorageID"), storageId);
     const TClientDataSet ds = openQuery(sql);
@@ -219,8 +225,8 @@ void GetStockCounts(const QString &goodsId, const QString &storageId, double &bo
     storageCount = ok ? storage : 0;
 }
 
-void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QString &qtyField, bool increase,
-                        int kind)
+void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QString &qtyField,
+                        bool increase, int kind)
 {
     if (kind < 0 || kind > 2)
         throw TMhRegError(1, 2, QStringLiteral("无效的库存类型[%1]").arg(kind));
@@ -228,15 +234,17 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
     // The unique key on (GoodsID, StorageID) makes the insert a no-op when the row exists, also when another
     // bill made it a moment ago. A counter row of zeros changes no count, so it may be stored at once.
     const QString insert =
-        QStringLiteral("Insert Into s_storage_stocks (StorageID,StorageIDValues,GoodsID,GoodsIDValues,"
-                       "StorageCount,BookCount)values(:StorageID,:StorageIDValues,:GoodsID,:GoodsIDValues,0,0)") +
+        QStringLiteral(
+            "Insert Into s_storage_stocks (StorageID,StorageIDValues,GoodsID,GoodsIDValues,"
+            "StorageCount,BookCount)values(:StorageID,:StorageIDValues,:GoodsID,:GoodsIDValues,0,0)") +
         (dbType == dbtMySql ? QStringLiteral(" ON DUPLICATE KEY UPDATE StorageID = StorageID")
                             : QStringLiteral(" ON CONFLICT (GoodsID,StorageID) DO NOTHING"));
     const auto addCounts = [kind](TNudInfoBase &info, const QString &change) {
         if (kind == 0 || kind == 2)
             info.UpdateValues().Add(QStringLiteral("BookCount"), QStringLiteral("BookCount + ") + change, 1);
         if (kind == 1 || kind == 2)
-            info.UpdateValues().Add(QStringLiteral("StorageCount"), QStringLiteral("StorageCount + ") + change, 1);
+            info.UpdateValues().Add(QStringLiteral("StorageCount"),
+                                    QStringLiteral("StorageCount + ") + change, 1);
     };
 
     dataSet.DisableControls();
@@ -282,7 +290,8 @@ bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const
     if (!sheet)
         throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
     TSqlInfo sql(QStringLiteral("Insert Into %1_MultiRlt(MultiRcID,RltMdSheetID,RltRcID)  values "
-                                "(:MultiRcID,:RltMdSheetID,:RltRcID)").arg(checkedName(sheet->GetDtName())));
+                                "(:MultiRcID,:RltMdSheetID,:RltRcID)")
+                     .arg(checkedName(sheet->GetDtName())));
     sql.GetParams()->Add(QStringLiteral(":MultiRcID"), multiRcId);
     sql.GetParams()->Add(QStringLiteral(":RltMdSheetID"), rltMdSheetId);
     sql.GetParams()->Add(QStringLiteral(":RltRcID"), rltRcId);

@@ -5,9 +5,9 @@
 
 #include "mhDataSet.h"
 #include "tablegate.h"
-#include "umhInfo.h"
 #include "tstPoolBackends.h"
 #include "uSyncSession.h"
+#include "umhInfo.h"
 
 #include <QMap>
 

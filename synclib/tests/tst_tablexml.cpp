@@ -9,7 +9,8 @@
 
 #include <gmock/gmock.h>
 
-namespace {
+namespace
+{
 
 struct TColumnCase {
     const char *Name;
@@ -20,7 +21,8 @@ struct TColumnCase {
 };
 
 const TColumnCase ColumnCases[] = {
-    {"Serial", "INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT", "int(10) unsigned NOT NULL AUTO_INCREMENT", 14, 0},
+    {"Serial", "INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT", "int(10) unsigned NOT NULL AUTO_INCREMENT", 14,
+     0},
     {"Name", "VARCHAR(38)", "varchar(38)", 1, 38},
     {"Qty", "INTEGER", "int(11)", 3, 0},
     {"Flag", "BOOLEAN", "tinyint(3) unsigned", 5, 0},
@@ -43,7 +45,8 @@ QList<QDomElement> children(const QDomElement &parent)
 
 } // namespace
 
-class TableXmlTest : public ::testing::TestWithParam<TBackend> {
+class TableXmlTest : public ::testing::TestWithParam<TBackend>
+{
 protected:
     void SetUp() override
     {
@@ -242,11 +245,10 @@ TEST(DbIdentifier, OnlyLettersDigitsAndUnderscoresPass)
         QString Name;
         bool Valid;
     };
-    const TCase cases[] = {{"s_goods", true},      {"_x1", true},         {"客户名称", true},
-                           {"MstFt_0A1B", true},   {"", false},           {"1abc", false},
-                           {"a b", false},         {"a`b", false},        {"a\"b", false},
-                           {"a'b", false},         {"a;drop", false},     {"a-b", false},
-                           {QString(64, 'a'), true}, {QString(65, 'a'), false}};
+    const TCase cases[] = {
+        {"s_goods", true}, {"_x1", true},  {"客户名称", true},       {"MstFt_0A1B", true},     {"", false},
+        {"1abc", false},   {"a b", false}, {"a`b", false},           {"a\"b", false},          {"a'b", false},
+        {"a;drop", false}, {"a-b", false}, {QString(64, 'a'), true}, {QString(65, 'a'), false}};
     for (const TCase &c : cases)
         EXPECT_EQ(IsDbIdentifier(c.Name), c.Valid) << c.Name.toStdString();
     EXPECT_EQ(SplitFieldNames("A, B;C"), QStringList({"A", "B", "C"}));

@@ -8,7 +8,8 @@
 #include <QThread>
 #include <mhTestServers.h>
 
-namespace {
+namespace
+{
 
 quint16 freePort()
 {

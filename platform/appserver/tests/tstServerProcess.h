@@ -6,7 +6,8 @@
 
 // The application server started as a program on a fresh harness MariaDB database holding the system
 // tables, with its own application home.
-class TServerProcess {
+class TServerProcess
+{
 public:
     ~TServerProcess();
 

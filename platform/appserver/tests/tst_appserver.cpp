@@ -22,13 +22,14 @@
 #include <QTcpServer>
 #include <QThread>
 #include <atomic>
-#include <thread>
 #include <gtest/gtest.h>
 #include <mhTestServers.h>
+#include <thread>
 
 MH_EXTERN_C void CreateSocketPool(std::shared_ptr<IReservoir> &pool);
 
-namespace {
+namespace
+{
 
 const QString AdminPwd = QStringLiteral("Adm-1");
 
@@ -116,14 +117,14 @@ TSqlInfo *insertRow(const QString &id, const QVariant &name, const QVariant &qty
     return sql;
 }
 
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         mhhome::setProgramDir(mhtest::binDir());
-        SetMsgBoxHook([](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) {
-            return 0;
-        });
+        SetMsgBoxHook(
+            [](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) { return 0; });
     }
     void TearDown() override { SetMsgBoxHook(nullptr); }
 
@@ -141,7 +142,8 @@ protected:
     TServerProcess server;
 };
 
-class RecordTest : public SessionFixture, public ::testing::WithParamInterface<TSessionKind> {
+class RecordTest : public SessionFixture, public ::testing::WithParamInterface<TSessionKind>
+{
 protected:
     void SetUp() override
     {
@@ -157,8 +159,8 @@ protected:
                 return;
         }
         sessionExec()->ExecSql(TSqlInfo(QStringLiteral("drop table if exists t_wire")));
-        sessionExec()->ExecSql(TSqlInfo(
-            QStringLiteral("create table t_wire (ID varchar(40) not null primary key, Name varchar(50), Qty int)")));
+        sessionExec()->ExecSql(TSqlInfo(QStringLiteral(
+            "create table t_wire (ID varchar(40) not null primary key, Name varchar(50), Qty int)")));
     }
 };
 
@@ -200,7 +202,8 @@ TEST_P(RecordTest, TransactionIsAllOrNothing)
     EXPECT_EQ(errorCodeOf([&] { sessionExec()->ExecTransaction(failing); }), 302);
 
     EXPECT_EQ(query(QStringLiteral("select ID from t_wire")).RecordCount(), 2);
-    EXPECT_EQ(query(QStringLiteral("select ID from t_wire where ID = :ID"), QStringLiteral("B3")).RecordCount(), 0);
+    EXPECT_EQ(
+        query(QStringLiteral("select ID from t_wire where ID = :ID"), QStringLiteral("B3")).RecordCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordTest,
@@ -244,7 +247,8 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
     const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
     const QCborArray select{mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select Pwd from s_user")))};
     for (const QString &key : {QString(), QString(64, QLatin1Char('0')), QStringLiteral("Admin")}) {
-        EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }), 204);
+        EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }),
+                  204);
         EXPECT_EQ(errorCodeOf([&] {
                       mhwire::CallServer(*pool, QStringLiteral("rdDSPPublic"), QString(),
                                          {key + QStringLiteral("select Pwd from s_user"), QCborArray()});
@@ -254,10 +258,11 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
     }
     // The right password without the client token gets no session.
     QCborArray outs;
-    EXPECT_EQ(errorCodeOf([&] {
-                  mhwire::CallServer(*pool, QStringLiteral("Login"), QString(), {"Admin", AdminPwd, "x"}, &outs);
-              }),
-              11105);
+    EXPECT_EQ(
+        errorCodeOf([&] {
+            mhwire::CallServer(*pool, QStringLiteral("Login"), QString(), {"Admin", AdminPwd, "x"}, &outs);
+        }),
+        11105);
     EXPECT_EQ(errorCodeOf([&] {
                   mhwire::CallServer(*pool, QStringLiteral("Login"), QString(),
                                      {"Admin", "wrong", mhwire::ClientToken()}, &outs);
@@ -268,18 +273,22 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
                     .toBool());
     ASSERT_EQ(outs.size(), 1);
     const QString key = outs.at(0).toString();
-    const QCborValue packet = mhwire::CallServer(
-        *pool, QStringLiteral("rdDSPPublic"), QString(),
-        {key + QStringLiteral("select LoginName from s_user where LoginName = :N"), QCborArray{QCborArray{"N", "Admin"}}});
+    const QCborValue packet =
+        mhwire::CallServer(*pool, QStringLiteral("rdDSPPublic"), QString(),
+                           {key + QStringLiteral("select LoginName from s_user where LoginName = :N"),
+                            QCborArray{QCborArray{"N", "Admin"}}});
     TClientDataSet ds;
     ds.SetData(QVariant::fromValue(packet));
     EXPECT_EQ(ds.RecordCount(), 1);
 
     // A record sync without its packet replaces nothing.
-    for (const QCborArray &args : {QCborArray{"s_user", QCborValue(), key}, QCborArray{"s_user", QCborValue(QCborValue::Undefined), key}})
-        EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("SynRcToSvc"), key, args); }), 904);
-    const QCborValue users = mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key,
-                                                {mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select ID from s_user")))});
+    for (const QCborArray &args : {QCborArray{"s_user", QCborValue(), key},
+                                   QCborArray{"s_user", QCborValue(QCborValue::Undefined), key}})
+        EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("SynRcToSvc"), key, args); }),
+                  904);
+    const QCborValue users =
+        mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key,
+                           {mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select ID from s_user")))});
     TClientDataSet left;
     left.SetData(QVariant::fromValue(users));
     EXPECT_GT(left.RecordCount(), 0);
@@ -353,11 +362,13 @@ TEST(SocketPool, SilentServerTimesOutAndClosedPortFails)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const std::shared_ptr<IReservoir> pool = socketPool(silent.serverPort(), 300);
     EXPECT_EQ(pool->GetPoolKind(), pkAppServer);
-    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), "k", {"k"}); }), 202);
+    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), "k", {"k"}); }),
+              202);
 
     const quint16 port = silent.serverPort();
     silent.close();
-    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*socketPool(port, 300), QStringLiteral("X"), "k", {}); }), 201);
+    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*socketPool(port, 300), QStringLiteral("X"), "k", {}); }),
+              201);
 }
 
 TEST_F(SessionFixture, StructureAndRecordsSyncBetweenServerAndLocalDatabase)
@@ -365,8 +376,9 @@ TEST_F(SessionFixture, StructureAndRecordsSyncBetweenServerAndLocalDatabase)
     StartNetwork();
     if (HasFatalFailure() || IsSkipped())
         return;
-    sessionExec()->ExecSql(TSqlInfo(QStringLiteral("create table t_sync (ID varchar(40) not null primary key, "
-                                                   "Name varchar(50))")));
+    sessionExec()->ExecSql(
+        TSqlInfo(QStringLiteral("create table t_sync (ID varchar(40) not null primary key, "
+                                "Name varchar(50))")));
     TSqlInfoList rows;
     for (const char *id : {"S1", "S2"}) {
         auto *sql = new TSqlInfo(QStringLiteral("insert into t_sync (ID, Name) values (:ID, :Name)"));

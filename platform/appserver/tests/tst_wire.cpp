@@ -6,7 +6,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QCborMap sample()
 {
@@ -14,7 +15,9 @@ QCborMap sample()
     return mhwire::Request(QStringLiteral("OpenQuery"), QStringLiteral("k1"), args);
 }
 
-class FrameTest : public ::testing::TestWithParam<bool> {};
+class FrameTest : public ::testing::TestWithParam<bool>
+{
+};
 
 } // namespace
 
@@ -51,7 +54,9 @@ struct TBadFrame {
     QByteArray Bytes;
 };
 
-class BadFrameTest : public ::testing::TestWithParam<TBadFrame> {};
+class BadFrameTest : public ::testing::TestWithParam<TBadFrame>
+{
+};
 
 TEST_P(BadFrameTest, IsRefused)
 {
@@ -65,14 +70,13 @@ TEST_P(BadFrameTest, IsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , BadFrameTest,
-    ::testing::Values(TBadFrame{"TooLarge", QByteArray::fromHex("ffffff7f00")},
-                      TBadFrame{"NoFlag", QByteArray::fromHex("00000000")},
-                      TBadFrame{"NotZlib", QByteArray::fromHex("0400000001616263")},
-                      TBadFrame{"NotAMap", QByteArray::fromHex("02000000001a")},
-                      TBadFrame{"NotCbor", QByteArray::fromHex("03000000001cff")}),
-    [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(, BadFrameTest,
+                         ::testing::Values(TBadFrame{"TooLarge", QByteArray::fromHex("ffffff7f00")},
+                                           TBadFrame{"NoFlag", QByteArray::fromHex("00000000")},
+                                           TBadFrame{"NotZlib", QByteArray::fromHex("0400000001616263")},
+                                           TBadFrame{"NotAMap", QByteArray::fromHex("02000000001a")},
+                                           TBadFrame{"NotCbor", QByteArray::fromHex("03000000001cff")}),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(WireValues, StatementKeepsParametersNullsAndMoney)
 {

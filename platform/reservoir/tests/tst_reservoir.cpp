@@ -5,7 +5,8 @@
 #include <QSqlQuery>
 #include <thread>
 
-namespace {
+namespace
+{
 
 QSqlDatabase databaseOf(TCustomConnection *conn)
 {
@@ -23,7 +24,8 @@ QString scalar(const QSqlDatabase &db, const QString &sql)
 
 } // namespace
 
-class PoolTest : public ::testing::TestWithParam<TBackend> {
+class PoolTest : public ::testing::TestWithParam<TBackend>
+{
 protected:
     void SetUp() override { MHTEST_BACKEND_TEMPLATE(GetParam(), tmpl); }
 

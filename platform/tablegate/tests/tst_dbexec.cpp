@@ -9,7 +9,8 @@
 #include <gmock/gmock.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 struct TParam {
     QString Name;
@@ -34,7 +35,8 @@ const char *MariaTable = "CREATE TABLE t_probe (Serial INT NOT NULL AUTO_INCREME
 
 } // namespace
 
-class DbExecTest : public ::testing::TestWithParam<TBackend> {
+class DbExecTest : public ::testing::TestWithParam<TBackend>
+{
 protected:
     void SetUp() override
     {

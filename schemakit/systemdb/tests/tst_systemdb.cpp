@@ -323,8 +323,10 @@ TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
 TEST_P(SystemDbTest, ALoginNameNamesOneUser)
 {
     mdh_EnsureSystemDB(pool, QString());
-    EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U2}', :L, 'Other')", ":L", "admin"), -1);
-    EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U3}', :L, 'Zhang')", ":L", "zhang"), 1);
+    EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U2}', :L, 'Other')", ":L", "admin"),
+              -1);
+    EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U3}', :L, 'Zhang')", ":L", "zhang"),
+              1);
 }
 
 TEST_P(SystemDbTest, StoredSheetsLoadAsModuleSheetsWithLayoutsAndCounters)

@@ -3,9 +3,9 @@
 #include "business.h"
 #include "corehub.h"
 #include "tablegate.h"
+#include "tstBackendExec.h"
 #include "tstCpSession.h"
 #include "tstLedgerSession.h"
-#include "tstBackendExec.h"
 #include "uRuleHandler.h"
 
 #include "mhDataSet.h"

@@ -3,9 +3,9 @@
 // A small record table on one backend, the session's dialect, and the executor ag_DbExec hands the ledger.
 
 #include "tablegate.h"
+#include "tstBackendExec.h"
 #include "tstCpSession.h"
 #include "tstLedgerSession.h"
-#include "tstBackendExec.h"
 
 #include "mhDataSet.h"
 #include "umhInfo.h"
@@ -28,10 +28,10 @@ namespace tstledger
 constexpr int PageRows = 3;
 
 // Hand-counted: Kind A 2 rows, B 3, C 1, none 1; Qty 1..10 with one null.
-inline const char *const FixtureRows[] = {
-    "('l01','C01','alpha',5,'A')", "('l02','C02','beta',3,'A')", "('l03','C03','gamma',NULL,'B')",
-    "('l04','C04','delta',7,'B')", "('l05','C05','eps',2,'B')",  "('l06','C06','zeta',10,'C')",
-    "('l07','C07','eta',1,NULL)"};
+inline const char *const FixtureRows[] = {"('l01','C01','alpha',5,'A')",    "('l02','C02','beta',3,'A')",
+                                          "('l03','C03','gamma',NULL,'B')", "('l04','C04','delta',7,'B')",
+                                          "('l05','C05','eps',2,'B')",      "('l06','C06','zeta',10,'C')",
+                                          "('l07','C07','eta',1,NULL)"};
 
 // Test names of a backend crossed with named cases.
 template <class Case> std::string caseName(const ::testing::TestParamInfo<std::tuple<TBackend, Case>> &info)

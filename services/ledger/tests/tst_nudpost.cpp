@@ -255,7 +255,10 @@ std::vector<TPostCase> postCases()
         {"update_same_value", [] { return updateWhereId("l01", "Qty", 5); }, 1, {}},
         {"update_no_row", [] { return updateWhereId("nope", "Qty", 50); }, 0, {}},
         // an editor's cleared date writes NULL instead of keeping the old value
-        {"update_cleared_date", [] { return updateWhereId("l01", "Topic", QDateTime()); }, 1, {{l01, "l01:C01:-:5:A"}}},
+        {"update_cleared_date",
+         [] { return updateWhereId("l01", "Topic", QDateTime()); },
+         1,
+         {{l01, "l01:C01:-:5:A"}}},
         {"update_expression",
          [] {
              auto d = std::make_unique<TUpdateInfoBase>("t_ledger");

@@ -138,7 +138,8 @@ const QVariant Null;
 const std::vector<TAggCase> AggCases = {
     {"all_rows", [](TFilters &) {}, {6, 28, 1, 10, 28.0 / 6, 7}},
     {"kinds_a_and_b", [](TFilters &f) { f.AddStrItem("Kind", 6, "'A','B'", 0); }, {4, 17, 2, 7, 4.25, 5}},
-    {"only_null_quantity", [](TFilters &f) { f.AddStrItem("ID", 2, "l03", 0); },
+    {"only_null_quantity",
+     [](TFilters &f) { f.AddStrItem("ID", 2, "l03", 0); },
      {0, Null, Null, Null, Null, 1}},
 };
 

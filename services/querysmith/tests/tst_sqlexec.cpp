@@ -2,8 +2,8 @@
 // grouped counts, aggregates and the writes, over a small fixture table.
 #include "querysmith.h"
 #include "tablegate.h"
-#include "tstCpSession.h"
 #include "tstBackendExec.h"
+#include "tstCpSession.h"
 
 #include "mhDataSet.h"
 #include "umhFilter.h"

@@ -7,11 +7,13 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 // Builds a tree from lines "name parent state" (parent "-" for a top node) and reads the states back as
 // "name=state" words in the same order.
-class CkTree : public testing::Test {
+class CkTree : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -62,8 +64,8 @@ protected:
     QStringList events;
 };
 
-const QStringList Sample = {"root - 2", "a root 2", "a1 a 2", "a2 a 2", "b root 2",
-                            "free - 0", "f1 free 2", "f2 free 2"};
+const QStringList Sample = {"root - 2", "a root 2", "a1 a 2",    "a2 a 2",
+                            "b root 2", "free - 0", "f1 free 2", "f2 free 2"};
 
 struct ClickCase {
     const char *name;
@@ -78,7 +80,9 @@ std::ostream &operator<<(std::ostream &os, const ClickCase &c)
     return os << c.name;
 }
 
-class CkTreeClick : public CkTree, public testing::WithParamInterface<ClickCase> {};
+class CkTreeClick : public CkTree, public testing::WithParamInterface<ClickCase>
+{
+};
 
 TEST_P(CkTreeClick, ClickOnTheImageTogglesAndPropagates)
 {
@@ -103,24 +107,24 @@ std::string clickName(const testing::TestParamInfo<ClickCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(
     Sample, CkTreeClick,
-    testing::Values(
-        ClickCase{"UntickOneOfTwoGreysParentAndGrandparent", true, "a1",
-                  "root=3 a=3 a1=1 a2=2 b=2 free=0 f1=2 f2=2", "a1 a root"},
-        ClickCase{"TickingAgainTicksThemBoth", true, "a1 a1", "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=2 f2=2",
-                  "a1 a root"},
-        ClickCase{"UntickParentUnticksChildren", true, "a", "root=3 a=1 a1=1 a2=1 b=2 free=0 f1=2 f2=2",
-                  "a a1 a2 root"},
-        ClickCase{"UntickAllLeavesUnticksRoot", true, "a1 a2 b", "root=1 a=1 a1=1 a2=1 b=1 free=0 f1=2 f2=2",
-                  "b root"},
-        ClickCase{"GreyParentBecomesTicked", true, "a1 a", "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=2 f2=2",
-                  "a a1 a2 root"},
-        ClickCase{"UnticksRootAndAllBelow", true, "root", "root=1 a=1 a1=1 a2=1 b=1 free=0 f1=2 f2=2",
-                  "root a a1 a2 b"},
-        ClickCase{"AncestorWithoutBoxIsUntouched", true, "f1", "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=1 f2=2",
-                  "f1"},
-        ClickCase{"WithoutAutoCheckedOnlyTheNode", false, "a1", "root=2 a=2 a1=1 a2=2 b=2 free=0 f1=2 f2=2",
-                  "a1"},
-        ClickCase{"ClickOnTheTextDoesNothing", true, "!a1", "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=2 f2=2", ""}),
+    testing::Values(ClickCase{"UntickOneOfTwoGreysParentAndGrandparent", true, "a1",
+                              "root=3 a=3 a1=1 a2=2 b=2 free=0 f1=2 f2=2", "a1 a root"},
+                    ClickCase{"TickingAgainTicksThemBoth", true, "a1 a1",
+                              "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=2 f2=2", "a1 a root"},
+                    ClickCase{"UntickParentUnticksChildren", true, "a",
+                              "root=3 a=1 a1=1 a2=1 b=2 free=0 f1=2 f2=2", "a a1 a2 root"},
+                    ClickCase{"UntickAllLeavesUnticksRoot", true, "a1 a2 b",
+                              "root=1 a=1 a1=1 a2=1 b=1 free=0 f1=2 f2=2", "b root"},
+                    ClickCase{"GreyParentBecomesTicked", true, "a1 a",
+                              "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=2 f2=2", "a a1 a2 root"},
+                    ClickCase{"UnticksRootAndAllBelow", true, "root",
+                              "root=1 a=1 a1=1 a2=1 b=1 free=0 f1=2 f2=2", "root a a1 a2 b"},
+                    ClickCase{"AncestorWithoutBoxIsUntouched", true, "f1",
+                              "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=1 f2=2", "f1"},
+                    ClickCase{"WithoutAutoCheckedOnlyTheNode", false, "a1",
+                              "root=2 a=2 a1=1 a2=2 b=2 free=0 f1=2 f2=2", "a1"},
+                    ClickCase{"ClickOnTheTextDoesNothing", true, "!a1",
+                              "root=2 a=2 a1=2 a2=2 b=2 free=0 f1=2 f2=2", ""}),
     clickName);
 
 TEST_F(CkTree, NodeWithoutBoxHasNoImageAndIgnoresClicks)
@@ -170,7 +174,9 @@ std::ostream &operator<<(std::ostream &os, const CallCase &c)
     return os << c.name;
 }
 
-class CkTreeCall : public CkTree, public testing::WithParamInterface<CallCase> {};
+class CkTreeCall : public CkTree, public testing::WithParamInterface<CallCase>
+{
+};
 
 TEST_P(CkTreeCall, FillingFormsPropagateLoadedStates)
 {
@@ -192,16 +198,25 @@ std::string callName(const testing::TestParamInfo<CallCase> &info)
 INSTANTIATE_TEST_SUITE_P(
     Trees, CkTreeCall,
     testing::Values(
-        CallCase{"DownGivesTheStateToAllBelow", {"r - 2", "c r 1", "g c 3", "d r 1"}, true, "r",
+        CallCase{"DownGivesTheStateToAllBelow",
+                 {"r - 2", "c r 1", "g c 3", "d r 1"},
+                 true,
+                 "r",
                  "r=2 c=2 g=2 d=2"},
-        CallCase{"DownPassesThroughANodeWithoutBox", {"r - 2", "x r 0", "y x 1", "z y 1"}, true, "r",
+        CallCase{"DownPassesThroughANodeWithoutBox",
+                 {"r - 2", "x r 0", "y x 1", "z y 1"},
+                 true,
+                 "r",
                  "r=2 x=0 y=2 z=2"},
-        CallCase{"DownFromANodeWithoutBoxChangesNothing", {"x - 0", "y x 1", "z x 2"}, true, "x",
-                 "x=0 y=1 z=2"},
-        CallCase{"UpIsTheOrOfTheChildren", {"r - 1", "p r 1", "n p 2", "m p 1"}, false, "n",
-                 "r=3 p=3 n=2 m=1"},
+        CallCase{
+            "DownFromANodeWithoutBoxChangesNothing", {"x - 0", "y x 1", "z x 2"}, true, "x", "x=0 y=1 z=2"},
+        CallCase{
+            "UpIsTheOrOfTheChildren", {"r - 1", "p r 1", "n p 2", "m p 1"}, false, "n", "r=3 p=3 n=2 m=1"},
         CallCase{"UpAllTickedIsTicked", {"r - 1", "p r 1", "n p 2", "m p 2"}, false, "n", "r=2 p=2 n=2 m=2"},
-        CallCase{"UpFromGreyGreysEveryAncestor", {"r - 2", "p r 2", "n p 3", "m p 2", "s r 2"}, false, "n",
+        CallCase{"UpFromGreyGreysEveryAncestor",
+                 {"r - 2", "p r 2", "n p 3", "m p 2", "s r 2"},
+                 false,
+                 "n",
                  "r=3 p=3 n=3 m=2 s=2"},
         CallCase{"UpLeavesAncestorsWithoutBox", {"r - 0", "p r 2", "n p 3"}, false, "n", "r=0 p=3 n=3"},
         CallCase{"UpSkipsAnOrOfNothing", {"r - 2", "p r 0", "n p 0"}, false, "n", "r=2 p=0 n=0"}),

@@ -6,9 +6,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class CurrencyEdit : public testing::Test {
+class CurrencyEdit : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -25,7 +27,10 @@ protected:
         other->setFocus();
     }
 
-    QString units() const { return edit->Value().isValid() ? edit->Value().value<TCurrency>().ToString() : "null"; }
+    QString units() const
+    {
+        return edit->Value().isValid() ? edit->Value().value<TCurrency>().ToString() : "null";
+    }
 
     QWidget window;
     TmhCurrencyEdit *edit = nullptr;
@@ -60,7 +65,9 @@ struct TypedCase {
     const char *value;
 };
 
-class CurrencyEditTyping : public CurrencyEdit, public testing::WithParamInterface<TypedCase> {};
+class CurrencyEditTyping : public CurrencyEdit, public testing::WithParamInterface<TypedCase>
+{
+};
 
 TEST_P(CurrencyEditTyping, TypedTextBecomesARoundedValueWhenTheBoxIsLeft)
 {

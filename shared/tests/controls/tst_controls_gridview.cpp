@@ -4,9 +4,11 @@
 #include <QHeaderView>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class GridView : public testing::Test {
+class GridView : public testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -6,9 +6,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class Hint : public testing::Test {
+class Hint : public testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -9,10 +9,12 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 // A list window: the pager under an edit that can take the focus. Every page change is recorded.
-class PageNav : public testing::Test {
+class PageNav : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -84,7 +86,9 @@ std::ostream &operator<<(std::ostream &os, const CountCase &c)
     return os << c.total << " records, page " << c.page << ", " << c.pageSize << " a page";
 }
 
-class PageNavCount : public PageNav, public testing::WithParamInterface<CountCase> {};
+class PageNavCount : public PageNav, public testing::WithParamInterface<CountCase>
+{
+};
 
 TEST_P(PageNavCount, CountsPagesAndEnablesTheLinks)
 {
@@ -132,7 +136,9 @@ std::ostream &operator<<(std::ostream &os, const NavCase &c)
     return os << '"' << c.link << "\" from page " << c.startPage;
 }
 
-class PageNavLinks : public PageNav, public testing::WithParamInterface<NavCase> {};
+class PageNavLinks : public PageNav, public testing::WithParamInterface<NavCase>
+{
+};
 
 TEST_P(PageNavLinks, PressingALinkMovesThePage)
 {
@@ -147,14 +153,14 @@ TEST_P(PageNavLinks, PressingALinkMovesThePage)
     EXPECT_EQ(jumpBox()->text(), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ThreePages, PageNavLinks,
-    testing::Values(NavCase{2, "首页", 1, true}, NavCase{2, "<上页", 1, true}, NavCase{2, "下页>", 3, true},
-                    NavCase{2, "末页", 3, true}, NavCase{1, "末页", 3, true}, NavCase{3, "首页", 1, true},
-                    NavCase{3, "<上页", 2, true},
-                    // Disabled links take no clicks.
-                    NavCase{1, "首页", 1, false}, NavCase{1, "<上页", 1, false}, NavCase{3, "下页>", 3, false},
-                    NavCase{3, "末页", 3, false}));
+INSTANTIATE_TEST_SUITE_P(ThreePages, PageNavLinks,
+                         testing::Values(NavCase{2, "首页", 1, true}, NavCase{2, "<上页", 1, true},
+                                         NavCase{2, "下页>", 3, true}, NavCase{2, "末页", 3, true},
+                                         NavCase{1, "末页", 3, true}, NavCase{3, "首页", 1, true},
+                                         NavCase{3, "<上页", 2, true},
+                                         // Disabled links take no clicks.
+                                         NavCase{1, "首页", 1, false}, NavCase{1, "<上页", 1, false},
+                                         NavCase{3, "下页>", 3, false}, NavCase{3, "末页", 3, false}));
 
 TEST_F(PageNav, LinksAreDeadOnASinglePage)
 {
@@ -177,7 +183,9 @@ std::ostream &operator<<(std::ostream &os, const JumpCase &c)
     return os << "typed \"" << c.typed << '"';
 }
 
-class PageNavJump : public PageNav, public testing::WithParamInterface<JumpCase> {};
+class PageNavJump : public PageNav, public testing::WithParamInterface<JumpCase>
+{
+};
 
 TEST_P(PageNavJump, EnterJumpsToTheClampedPage)
 {
@@ -264,7 +272,9 @@ std::ostream &operator<<(std::ostream &os, const LastCase &c)
     return os << c.total << " records";
 }
 
-class PageNavLast : public PageNav, public testing::WithParamInterface<LastCase> {};
+class PageNavLast : public PageNav, public testing::WithParamInterface<LastCase>
+{
+};
 
 TEST_P(PageNavLast, ShowLastPageOpensTheLastPage)
 {

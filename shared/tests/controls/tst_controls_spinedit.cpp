@@ -12,10 +12,12 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 // A window holding the box and a second edit to move the focus to.
-class SpinEdit : public testing::Test {
+class SpinEdit : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -68,7 +70,9 @@ std::ostream &operator<<(std::ostream &os, const ReadCase &c)
     return os << (c.type == svtInt ? "int" : "float") << " \"" << c.text << "\" min " << c.minValue;
 }
 
-class SpinEditRead : public SpinEdit, public testing::WithParamInterface<ReadCase> {};
+class SpinEditRead : public SpinEdit, public testing::WithParamInterface<ReadCase>
+{
+};
 
 TEST_P(SpinEditRead, TextAsNumberElseMinValue)
 {
@@ -85,14 +89,15 @@ TEST_P(SpinEditRead, TextAsNumberElseMinValue)
         EXPECT_EQ(v.metaType(), QMetaType::fromType<TCurrency>());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpinEditRead,
-    testing::Values(ReadCase{svtInt, "12", 0, "12"}, ReadCase{svtInt, "-3", -10, "-3"},
-                    ReadCase{svtInt, "+7", 0, "7"}, ReadCase{svtInt, "abc", 1, "1"},
-                    ReadCase{svtInt, "", 0, "0"}, ReadCase{svtInt, "", 5, "5"},
-                    ReadCase{svtInt, "1.5", 2, "2"}, ReadCase{sVtFloat, "12.5", 0, "12.5"},
-                    ReadCase{sVtFloat, "-0.25", -1, "-0.25"}, ReadCase{sVtFloat, "abc", 2, "2"},
-                    ReadCase{sVtFloat, "", 0, "0"}, ReadCase{sVtFloat, "1.2.3", 3, "3"}));
+INSTANTIATE_TEST_SUITE_P(Cases, SpinEditRead,
+                         testing::Values(ReadCase{svtInt, "12", 0, "12"}, ReadCase{svtInt, "-3", -10, "-3"},
+                                         ReadCase{svtInt, "+7", 0, "7"}, ReadCase{svtInt, "abc", 1, "1"},
+                                         ReadCase{svtInt, "", 0, "0"}, ReadCase{svtInt, "", 5, "5"},
+                                         ReadCase{svtInt, "1.5", 2, "2"},
+                                         ReadCase{sVtFloat, "12.5", 0, "12.5"},
+                                         ReadCase{sVtFloat, "-0.25", -1, "-0.25"},
+                                         ReadCase{sVtFloat, "abc", 2, "2"}, ReadCase{sVtFloat, "", 0, "0"},
+                                         ReadCase{sVtFloat, "1.2.3", 3, "3"}));
 
 struct WriteCase {
     sValueType type;
@@ -108,7 +113,9 @@ std::ostream &operator<<(std::ostream &os, const WriteCase &c)
               << c.maxValue;
 }
 
-class SpinEditWrite : public SpinEdit, public testing::WithParamInterface<WriteCase> {};
+class SpinEditWrite : public SpinEdit, public testing::WithParamInterface<WriteCase>
+{
+};
 
 TEST_P(SpinEditWrite, ClampsToTheBoundsUnlessBothAreZero)
 {
@@ -150,7 +157,9 @@ std::ostream &operator<<(std::ostream &os, const TypeCase &c)
               << c.keys << '"';
 }
 
-class SpinEditTyping : public SpinEdit, public testing::WithParamInterface<TypeCase> {};
+class SpinEditTyping : public SpinEdit, public testing::WithParamInterface<TypeCase>
+{
+};
 
 TEST_P(SpinEditTyping, OnlyNumberKeysReachTheText)
 {
@@ -210,7 +219,9 @@ std::ostream &operator<<(std::ostream &os, const ClipCase &c)
     return os << "editor " << (c.editorEnabled ? "on" : "off") << (c.readOnly ? ", read only" : "");
 }
 
-class SpinEditClipboard : public SpinEdit, public testing::WithParamInterface<ClipCase> {};
+class SpinEditClipboard : public SpinEdit, public testing::WithParamInterface<ClipCase>
+{
+};
 
 TEST_P(SpinEditClipboard, CutAndPasteOnlyWhenTheEditorIsEnabledAndWritable)
 {
@@ -232,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpinEditClipboard,
                          testing::Values(ClipCase{true, false, true}, ClipCase{false, false, false},
                                          ClipCase{true, true, false}));
 
-class SpinEditMenu : public SpinEdit, public testing::WithParamInterface<ClipCase> {};
+class SpinEditMenu : public SpinEdit, public testing::WithParamInterface<ClipCase>
+{
+};
 
 // The menu's entries carry their shortcuts; the editing ones are there only while the box may change.
 TEST_P(SpinEditMenu, ContextMenuEditsOnlyWhenTheEditorIsEnabledAndWritable)
@@ -275,7 +288,9 @@ std::ostream &operator<<(std::ostream &os, const ExitCase &c)
     return os << '"' << c.typed << "\" in " << c.minValue << ".." << c.maxValue;
 }
 
-class SpinEditExit : public SpinEdit, public testing::WithParamInterface<ExitCase> {};
+class SpinEditExit : public SpinEdit, public testing::WithParamInterface<ExitCase>
+{
+};
 
 TEST_P(SpinEditExit, LeavingCorrectsAnOutOfRangeNumber)
 {

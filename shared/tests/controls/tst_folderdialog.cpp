@@ -4,17 +4,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-class FolderPicker : public ::testing::Test {
+class FolderPicker : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        SetFolderDialogHook([this](QWidget *, const QString &title, const QString &start,
-                                   QFileDialog::Options options) {
-            seenTitle = title;
-            seenStart = start;
-            seenOptions = options;
-            return answer;
-        });
+        SetFolderDialogHook(
+            [this](QWidget *, const QString &title, const QString &start, QFileDialog::Options options) {
+                seenTitle = title;
+                seenStart = start;
+                seenOptions = options;
+                return answer;
+            });
     }
     void TearDown() override { SetFolderDialogHook(nullptr); }
 

@@ -3,8 +3,8 @@
 #include "mhQuickSearch.h"
 #include "tst_quicksearch_sheet.h"
 #include "umhFilter.h"
-#include "umhPeriod.h"
 #include "umhFilterFields.h"
+#include "umhPeriod.h"
 #include "umhUtils.h"
 
 #include <QApplication>

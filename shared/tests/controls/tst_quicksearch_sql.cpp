@@ -9,8 +9,8 @@
 #include "tstBackendExec.h"
 #include "tst_quicksearch_sheet.h"
 #include "umhFilter.h"
-#include "umhInfo.h"
 #include "umhFilterFields.h"
+#include "umhInfo.h"
 #include "umhUtils.h"
 
 #include <QApplication>

@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct FormatCase {
     const char *prefix;
@@ -18,7 +19,9 @@ struct FormatCase {
     const char *edit;
 };
 
-class NumberFormat : public testing::TestWithParam<FormatCase> {};
+class NumberFormat : public testing::TestWithParam<FormatCase>
+{
+};
 
 TEST_P(NumberFormat, BuildsDisplayAndEditFormats)
 {
@@ -34,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberFormat,
                          testing::Values(FormatCase{"", 0, true, ",0.;-,0.", ",0.;-,0."},
                                          FormatCase{"", 2, false, "0.00;-0.00", "0.00;-0.00"},
                                          FormatCase{"¥", 2, true, "¥,0.00;-¥,0.00", ",0.00;-,0.00"},
-                                         FormatCase{"US$", 4, false, "US$0.0000;-US$0.0000", "0.0000;-0.0000"}));
+                                         FormatCase{"US$", 4, false, "US$0.0000;-US$0.0000",
+                                                    "0.0000;-0.0000"}));
 
 TEST(CurrencyEditFormat, TheEditShowsItsNewFormat)
 {
@@ -46,7 +50,8 @@ TEST(CurrencyEditFormat, TheEditShowsItsNewFormat)
 }
 
 // A form with tagged and untagged controls, some inside a nested frame.
-class SheetToControls : public testing::Test {
+class SheetToControls : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -64,7 +69,8 @@ protected:
         inner = new QFrame(&form);
     }
 
-    void field(const char *name, const char *caption, std::initializer_list<std::pair<const char *, const char *>> attrs)
+    void field(const char *name, const char *caption,
+               std::initializer_list<std::pair<const char *, const char *>> attrs)
     {
         QDomElement e = sheet.XmlDoc.createElement(name);
         e.setAttribute("Caption", QString::fromUtf8(caption));
@@ -73,8 +79,7 @@ protected:
         sheet.MstTbNode.appendChild(e);
     }
 
-    template <class W>
-    W *tagged(QWidget *parent, const char *text, int tag = 1)
+    template <class W> W *tagged(QWidget *parent, const char *text, int tag = 1)
     {
         W *w = new W(QString::fromLatin1(text), parent);
         w->setProperty("mhTag", tag);

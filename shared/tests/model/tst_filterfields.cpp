@@ -20,7 +20,9 @@ void PrintTo(const QuickSearchCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class QuickSearchItem : public ::testing::TestWithParam<QuickSearchCase> {};
+class QuickSearchItem : public ::testing::TestWithParam<QuickSearchCase>
+{
+};
 
 TEST_P(QuickSearchItem, AddsTheItemOfTheSearchType)
 {
@@ -64,10 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
         QuickSearchCase{"Number", 1, 1, "CusArea", QVariant(12), QVariant(12), {}},
         QuickSearchCase{"Boolean", 2, 2, "CusArea", QVariant(1), QVariant(), {}},
         QuickSearchCase{"Time", 3, 3, "CusArea", QVariant("08:30:00"), QVariant("08:30:00"), {}},
-        QuickSearchCase{"Date", 4, 4, "CusArea", QVariant(QDate(2024, 2, 29)), QVariant(QDate(2024, 2, 29)), {}},
-        QuickSearchCase{"DateTime", 5, 5, "CusArea", QVariant("2024-02-29 10:00:00"),
-                        QVariant("2024-02-29 10:00:00"), {}},
-        QuickSearchCase{"Anniversary", 7, 7, "CusArea", QVariant(QDate(2000, 5, 1)), QVariant(QDate(2000, 5, 1)), {}},
+        QuickSearchCase{
+            "Date", 4, 4, "CusArea", QVariant(QDate(2024, 2, 29)), QVariant(QDate(2024, 2, 29)), {}},
+        QuickSearchCase{"DateTime",
+                        5,
+                        5,
+                        "CusArea",
+                        QVariant("2024-02-29 10:00:00"),
+                        QVariant("2024-02-29 10:00:00"),
+                        {}},
+        QuickSearchCase{
+            "Anniversary", 7, 7, "CusArea", QVariant(QDate(2000, 5, 1)), QVariant(QDate(2000, 5, 1)), {}},
         QuickSearchCase{"Range", 8, 8, "CusArea", QVariant(QDate(2024, 1, 1)), QVariant(QDate(2024, 1, 1)),
                         QVariant(QDate(2024, 1, 31))},
         QuickSearchCase{"RelatedField", 10, 0, "CusAreaValues", QVariant(5), QVariant(QString("5")), {}},

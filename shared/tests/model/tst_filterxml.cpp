@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string str(const QString &s)
 {
@@ -334,14 +335,16 @@ const char storedJoinDocument[] =
     "AliasTableName=\"s_rcgrouprlt_0\">"
     "<Filters DbTableName=\"s_rcgrouprlt\">"
     "<FilterItem FilterValue1=\"'g1','g2'\" FilterValue2=\"\" FilterTypeIntValue=\"6\" "
-    "FilterTypeStrValue=\"在列表中\" FilterItemType=\"0\" FieldName=\"RcGroupID\" Comment=\"\" Relation=\"0\" "
+    "FilterTypeStrValue=\"在列表中\" FilterItemType=\"0\" FieldName=\"RcGroupID\" Comment=\"\" "
+    "Relation=\"0\" "
     "BetweenType=\"0\" TrustedSqlValue=\"True\"/>"
     "</Filters>"
     "<JoinOnExpressList DbTableName=\"s_rcgrouprlt\">"
     "<JoinOnExpreeItem FieldName=\"RcType\" Expree=\"= 1\"/>"
     "</JoinOnExpressList>"
     "<SelectFields DbTableName=\"s_rcgrouprlt\"/>"
-    "<OrderBys DbTableName=\"s_rcgrouprlt\"><OrderByItem OrderFieldName=\"RcGroupID\" OrderType=\"1\"/></OrderBys>"
+    "<OrderBys DbTableName=\"s_rcgrouprlt\"><OrderByItem OrderFieldName=\"RcGroupID\" "
+    "OrderType=\"1\"/></OrderBys>"
     "</JoinFilterItem>"
     "</JoinFilters>"
     "<Filters DbTableName=\"s_Customer\" AliasTableName=\"s_Customer\"/>"
@@ -349,7 +352,8 @@ const char storedJoinDocument[] =
 
 TEST(FilterInfo, AStoredJoinKeepsItsJoinColumnAndJoinType)
 {
-    const QString stored = ScrambleXmlText(mhgbk::encode(QString::fromUtf8(storedJoinDocument)), MhScrambleKey);
+    const QString stored =
+        ScrambleXmlText(mhgbk::encode(QString::fromUtf8(storedJoinDocument)), MhScrambleKey);
     QDomDocument doc;
     ASSERT_TRUE(LoadXmlFromScrambled(stored, doc));
     TFilterBase f;
@@ -423,7 +427,8 @@ const NoFilterCase noFilterCases[] = {
     {"OddLength", [] { return scrambled("<FilterInfo/>").chopped(1); }},
     {"Truncated", [] { return scrambled("<FilterInfo Rule=\"True\" PageIndex=\"1\"").left(40); }},
     {"MalformedXml", [] { return scrambled("<FilterInfo><Filters></FilterInfo>"); }},
-    {"OtherRoot", [] {
+    {"OtherRoot",
+     [] {
          return scrambled("<UdpMsg Rule=\"True\" PageIndex=\"5\" DBTableName=\"s_User\" LoadCaption=\"True\" "
                           "Join=\"True\" SysHold=\"True\"><Filters/></UdpMsg>");
      }},
@@ -439,10 +444,10 @@ INSTANTIATE_TEST_SUITE_P(Documents, NoFilter, ::testing::ValuesIn(noFilterCases)
 QDomDocument baseDocument()
 {
     TFilterBase f("s_Customer");
-    f.Filters().AddStrItem("Name", 2, "x", 0);                                // FilterItem 0
+    f.Filters().AddStrItem("Name", 2, "x", 0);                                   // FilterItem 0
     f.Filters().AddGroupItem(0)->SubFilters().AddStrItem("ID", 6, "'a','b'", 0); // 1, nested 2
-    f.Filters().AddBetweenItem("SignDate", 2, "2009-01-01", "2009-02-01", 0); // 3
-    f.Filters().AddRcRuleItem("RcRule", 0, 4, 0);                             // 4
+    f.Filters().AddBetweenItem("SignDate", 2, "2009-01-01", "2009-02-01", 0);    // 3
+    f.Filters().AddRcRuleItem("RcRule", 0, 4, 0);                                // 4
     f.SelectFields().Add("Name", QStringLiteral("客户名称"), 0);
     f.OrderBys().Add("Name", otAsc);
     TJoinFilterItem *join = f.JoinFilters().Add("s_User", "OwnerUserID", "ID", 1);
@@ -532,16 +537,35 @@ const MalformedCase malformedCases[] = {
     {"InListEmpty", "FilterItem", 2, {{"FilterValue1", ""}}, 904, "[ID]"},
     {"InListMissing", "FilterItem", 2, {{"FilterValue1", nullptr}}, 904, "[ID]"},
     {"InListSubSelect", "FilterItem", 2, {{"FilterValue1", "select ID from s_User"}}, 904, "[ID]"},
-    {"NotInListComment", "FilterItem", 2, {{"FilterTypeIntValue", "7"}, {"FilterValue1", "'a' --"}}, 904, "[ID]"},
-    {"InListHighBitOperator", "FilterItem", 2, {{"FilterTypeIntValue", "134"}, {"FilterValue1", "1) or (1=1"}},
-     904, "[ID]"},
+    {"NotInListComment",
+     "FilterItem",
+     2,
+     {{"FilterTypeIntValue", "7"}, {"FilterValue1", "'a' --"}},
+     904,
+     "[ID]"},
+    {"InListHighBitOperator",
+     "FilterItem",
+     2,
+     {{"FilterTypeIntValue", "134"}, {"FilterValue1", "1) or (1=1"}},
+     904,
+     "[ID]"},
     {"RangeFormMissing", "FilterItem", 3, {{"BetweenType", nullptr}}, 1, "[BetweenType]"},
     {"RuleMaskWithSql", "FilterItem", 4, {{"FilterValue1", "1) or (1=1"}}, 904, "RcRuleFilter"},
-    {"OrderFieldWithSql", "OrderByItem", 0, {{"OrderFieldName", "Name, (select 1)"}}, 904, "[OrderFieldName]"},
+    {"OrderFieldWithSql",
+     "OrderByItem",
+     0,
+     {{"OrderFieldName", "Name, (select 1)"}},
+     904,
+     "[OrderFieldName]"},
     {"OrderTypeMissing", "OrderByItem", 0, {{"OrderType", nullptr}}, 1, "[OrderType]"},
     {"SelectExpression", "SelectFieldItem", 0, {{"FieldName", "count(*)"}}, 904, "[FieldName]"},
     {"CaptionWithSql", "SelectFieldItem", 0, {{"FieldCaption", "x from s_User --"}}, 904, "[FieldCaption]"},
-    {"JoinTableWithSql", "JoinFilterItem", 0, {{"JoinTableName", "s_User u on 1=1 --"}}, 904, "[JoinTableName]"},
+    {"JoinTableWithSql",
+     "JoinFilterItem",
+     0,
+     {{"JoinTableName", "s_User u on 1=1 --"}},
+     904,
+     "[JoinTableName]"},
     {"MainKeyWithSql", "JoinFilterItem", 0, {{"M_Key", "ID or 1=1"}}, 904, "[M_Key]"},
     {"JoinKeyWithBracket", "JoinFilterItem", 0, {{"FS_Key", "ID)"}}, 904, "[FS_Key]"},
     {"JoinTypeAWord", "JoinFilterItem", 0, {{"JoinType", "left"}}, 1, "[JoinType]"},
@@ -600,8 +624,10 @@ TEST(DamagedDocument, DeepNestingIsRefused)
     TFilterBase got;
     ASSERT_TRUE(readBack(f, got));
 
-    QByteArray hostile = "<FilterInfo Rule=\"0\" PageIndex=\"0\" LoadCaption=\"0\" Join=\"0\" SysHold=\"0\"><Filters>";
-    const QByteArray open = "<FilterItem FilterItemType=\"11\" FilterTypeIntValue=\"0\" Relation=\"0\"><Filters>";
+    QByteArray hostile =
+        "<FilterInfo Rule=\"0\" PageIndex=\"0\" LoadCaption=\"0\" Join=\"0\" SysHold=\"0\"><Filters>";
+    const QByteArray open =
+        "<FilterItem FilterItemType=\"11\" FilterTypeIntValue=\"0\" Relation=\"0\"><Filters>";
     const int depth = 1000;
     for (int i = 0; i < depth; ++i)
         hostile += open;
@@ -698,13 +724,14 @@ INSTANTIATE_TEST_SUITE_P(
     Expressions, JoinOnExpree,
     ::testing::Values(CheckCase{"= 1", true}, CheckCase{"=1", true}, CheckCase{" <> 'a' ", true},
                       CheckCase{">= -2.5", true}, CheckCase{"= 'it''s'", true}, CheckCase{"!= 3", true},
-                      CheckCase{"< '华东'", true}, CheckCase{"is null", true}, CheckCase{"IS  NOT\tNULL", true},
-                      CheckCase{"= ''", true}, CheckCase{"", false}, CheckCase{"1", false},
-                      CheckCase{"=", false}, CheckCase{"= 1 or 1=1", false}, CheckCase{"= 1)", false},
-                      CheckCase{"= 'a", false}, CheckCase{"= 'a''", false}, CheckCase{"= 'a'''", true}, CheckCase{"= 'a\\'", false},
+                      CheckCase{"< '华东'", true}, CheckCase{"is null", true},
+                      CheckCase{"IS  NOT\tNULL", true}, CheckCase{"= ''", true}, CheckCase{"", false},
+                      CheckCase{"1", false}, CheckCase{"=", false}, CheckCase{"= 1 or 1=1", false},
+                      CheckCase{"= 1)", false}, CheckCase{"= 'a", false}, CheckCase{"= 'a''", false},
+                      CheckCase{"= 'a'''", true}, CheckCase{"= 'a\\'", false},
                       CheckCase{"= (select 1)", false}, CheckCase{"like 'a'", false},
-                      CheckCase{"= 1 --", false}, CheckCase{"is null or 1=1", false}, CheckCase{"= 1.", false},
-                      CheckCase{"= 1\n", false}, CheckCase{"= 'a\nb'", false}, CheckCase{"=　1", false},
-                      CheckCase{"== 1", false}, CheckCase{"= Name", false}));
+                      CheckCase{"= 1 --", false}, CheckCase{"is null or 1=1", false},
+                      CheckCase{"= 1.", false}, CheckCase{"= 1\n", false}, CheckCase{"= 'a\nb'", false},
+                      CheckCase{"=　1", false}, CheckCase{"== 1", false}, CheckCase{"= Name", false}));
 
 } // namespace

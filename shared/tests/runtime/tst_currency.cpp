@@ -6,7 +6,8 @@
 #include <functional>
 #include <iomanip>
 
-namespace {
+namespace
+{
 
 const TCurrency MaxValue = TCurrency::FromUnits(std::numeric_limits<qint64>::max());
 const TCurrency MinValue = TCurrency::FromUnits(std::numeric_limits<qint64>::min());
@@ -103,11 +104,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrencyRound,
 
 // Money times a double would silently lose the fraction of the factor: it must not compile.
 template <class A, class B>
-concept Multipliable = requires(A a, B b) { a * b; };
+concept Multipliable = requires(A a, B b)
+{
+    a *b;
+};
 template <class A, class B>
-concept Divisible = requires(A a, B b) { a / b; };
-static_assert(Multipliable<TCurrency, qint64> && Multipliable<TCurrency, TCurrency> && Divisible<TCurrency, int>);
-static_assert(!Multipliable<TCurrency, double> && !Multipliable<double, TCurrency> && !Divisible<TCurrency, double>);
+concept Divisible = requires(A a, B b)
+{
+    a / b;
+};
+static_assert(Multipliable<TCurrency, qint64> && Multipliable<TCurrency, TCurrency> &&
+              Divisible<TCurrency, int>);
+static_assert(!Multipliable<TCurrency, double> && !Multipliable<double, TCurrency> &&
+              !Divisible<TCurrency, double>);
 static_assert(!Multipliable<TCurrency, float>);
 
 TEST(Currency, ToStringDropsTrailingZerosByDefault)

@@ -10,7 +10,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Message of the TMhRegError 904 that f raises, or a marker when it raises nothing.
 QString raised904(const std::function<void()> &f)
@@ -73,7 +74,9 @@ struct RoundTripCase {
     QVariant value;
 };
 
-class PacketRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class PacketRoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{
+};
 
 TEST_P(PacketRoundTrip, KeepsValueTypeAndNull)
 {
@@ -190,7 +193,9 @@ struct MalformedCase {
     std::function<QVariant()> packet;
 };
 
-class MalformedPacket : public ::testing::TestWithParam<MalformedCase> {};
+class MalformedPacket : public ::testing::TestWithParam<MalformedCase>
+{
+};
 
 QVariant packetOf(const QCborArray &cols, const QCborArray &rows)
 {
@@ -265,7 +270,9 @@ struct ConvertCase {
     QVariant expected; // invalid: null
 };
 
-class ConvertOnSet : public ::testing::TestWithParam<ConvertCase> {};
+class ConvertOnSet : public ::testing::TestWithParam<ConvertCase>
+{
+};
 
 TEST_P(ConvertOnSet, StoresTheColumnsType)
 {
@@ -314,7 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"TextToBlob", ftBlob, QStringLiteral("中"), QByteArray("\xe4\xb8\xad")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-class ConvertRefused : public ::testing::TestWithParam<ConvertCase> {};
+class ConvertRefused : public ::testing::TestWithParam<ConvertCase>
+{
+};
 
 TEST_P(ConvertRefused, RaisesNamingTheFieldAndKeepsTheOldValue)
 {
@@ -548,7 +557,9 @@ struct SortCase {
     QList<int> order;
 };
 
-class DataSetSort : public ::testing::TestWithParam<SortCase> {};
+class DataSetSort : public ::testing::TestWithParam<SortCase>
+{
+};
 
 TEST_P(DataSetSort, OrdersTheView)
 {
@@ -561,9 +572,11 @@ TEST_P(DataSetSort, OrdersTheView)
 
 TEST(DataSetSortText, ChineseNamesSortByPinyin)
 {
-    TClientDataSet ds = people({{1, "张三", 0}, {2, "李四", 0}, {3, "王五", 0}, {4, "Zhang", 0}, {5, "apple", 0}});
+    TClientDataSet ds =
+        people({{1, "张三", 0}, {2, "李四", 0}, {3, "王五", 0}, {4, "Zhang", 0}, {5, "apple", 0}});
     ds.SetSort("Name", 0, "", "");
-    // Chinese by pinyin (李, 王, 张), then Latin letters alphabetically, as the Chinese collation orders them.
+    // Chinese by pinyin (李, 王, 张), then Latin letters alphabetically, as the Chinese collation orders
+    // them.
     EXPECT_EQ(ids(ds), (QList<int>{2, 3, 1, 5, 4}));
 }
 
@@ -676,7 +689,8 @@ TEST(DataSetFromQuery, FieldTypeOfSql)
 
 // ---- grid model
 
-namespace {
+namespace
+{
 
 struct ModelSignals {
     int resets = 0;

@@ -29,7 +29,8 @@ TEST(Gbk, DeclaredXmlIsWrittenAndReadAsGbk)
     QString error;
     ASSERT_TRUE(mhgbk::readXml(bytes, back, &error)) << error.toStdString();
     EXPECT_EQ(back.documentElement().tagName(), "FrameXml");
-    EXPECT_EQ(back.documentElement().firstChildElement("Field").attribute("Caption"), QStringLiteral("客户名称"));
+    EXPECT_EQ(back.documentElement().firstChildElement("Field").attribute("Caption"),
+              QStringLiteral("客户名称"));
 }
 
 TEST(Gbk, UndeclaredXmlIsReadAsUtf8AndMalformedXmlIsReported)

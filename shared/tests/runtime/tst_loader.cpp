@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-class Loader : public ::testing::Test {
+class Loader : public ::testing::Test
+{
 protected:
     void SetUp() override { mhhome::setProgramDir(mhtest::binDir()); }
 };

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class Receiver : public QObject {
+class Receiver : public QObject
+{
 public:
     QList<int> got;
     qintptr lastW = 0, lastL = 0;

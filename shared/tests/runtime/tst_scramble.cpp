@@ -6,7 +6,8 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QByteArray Key(MhScrambleKey);
 
@@ -55,7 +56,8 @@ QString elementText(const QDomDocument &doc)
 
 TEST(Scramble, GoldenVectorsWithKnownStartValue)
 {
-    // 'a' (0x61) from start 0 with key letter 'm' (0x6D): 0x61 ^ 0x6D = 0x0C; 'b': (0x0C + 0x62) ^ 'h' = 0x06.
+    // 'a' (0x61) from start 0 with key letter 'm' (0x6D): 0x61 ^ 0x6D = 0x0C; 'b': (0x0C + 0x62) ^ 'h' =
+    // 0x06.
     EXPECT_EQ(ScrambleXmlText("ab", Key, 0), "000C06");
     EXPECT_EQ(UnscrambleXmlText("000C06", Key), "ab");
     EXPECT_EQ(UnscrambleXmlText("000c06", Key), "ab");
@@ -71,7 +73,8 @@ TEST(Scramble, EveryByteValueRoundTripsFromEveryStartValue)
     for (int s0 = 0; s0 < 256; ++s0) {
         for (int b = 0; b < 256; ++b) {
             const QByteArray one(1, char(b));
-            ASSERT_EQ(UnscrambleXmlText(ScrambleXmlText(one, Key, s0), Key), one) << "s0 " << s0 << " byte " << b;
+            ASSERT_EQ(UnscrambleXmlText(ScrambleXmlText(one, Key, s0), Key), one)
+                << "s0 " << s0 << " byte " << b;
         }
     }
     const QByteArray bytes = allBytes();
@@ -97,7 +100,8 @@ TEST(Scramble, TextsOfEarlierInstallationsReadBack)
     const QByteArray xml = mhgbk::writeXml(chineseDocument());
     QDomDocument doc;
     ASSERT_TRUE(LoadXmlFromScrambled(storedByEarlierScrambler(xml, Key, 0xA7), doc));
-    EXPECT_EQ(doc.documentElement().firstChildElement("Name").attribute("Caption"), QStringLiteral("客户名称「甲」"));
+    EXPECT_EQ(doc.documentElement().firstChildElement("Name").attribute("Caption"),
+              QStringLiteral("客户名称「甲」"));
 }
 
 TEST(Scramble, StartValueIsRandomAndEveryStartReadsBack)
@@ -111,7 +115,9 @@ TEST(Scramble, StartValueIsRandomAndEveryStartReadsBack)
     EXPECT_GT(starts.size(), 1);
 }
 
-class ScrambleDamaged : public ::testing::TestWithParam<const char *> {};
+class ScrambleDamaged : public ::testing::TestWithParam<const char *>
+{
+};
 
 TEST_P(ScrambleDamaged, UnscrambleRaisesAndLoadGivesNoDocument)
 {
@@ -126,12 +132,12 @@ TEST_P(ScrambleDamaged, UnscrambleRaisesAndLoadGivesNoDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ScrambleDamaged,
-                         ::testing::Values("AB",       // start value only
-                                           "AB1",      // odd trailing digit
-                                           "AB12C",    // odd trailing digit after a pair
-                                           "ABZZ",     // not hexadecimal
-                                           "AB 1",     // blank inside a pair
-                                           "AB+1",     // sign inside a pair
+                         ::testing::Values("AB",        // start value only
+                                           "AB1",       // odd trailing digit
+                                           "AB12C",     // odd trailing digit after a pair
+                                           "ABZZ",      // not hexadecimal
+                                           "AB 1",      // blank inside a pair
+                                           "AB+1",      // sign inside a pair
                                            "中文字符"), // not digits at all
                          [](const auto &info) { return "text" + std::to_string(info.index); });
 

@@ -53,7 +53,9 @@ void PrintTo(const SplitCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class Split : public ::testing::TestWithParam<SplitCase> {};
+class Split : public ::testing::TestWithParam<SplitCase>
+{
+};
 
 TEST_P(Split, Pieces)
 {
@@ -63,7 +65,8 @@ TEST_P(Split, Pieces)
 
 INSTANTIATE_TEST_SUITE_P(Texts, Split,
                          ::testing::Values(SplitCase{"TrailingSeparator", "a,b,", ",", {"a", "b", ""}},
-                                           SplitCase{"Empty", "", ",", {}}, SplitCase{"NoSeparator", "abc", ",", {"abc"}},
+                                           SplitCase{"Empty", "", ",", {}},
+                                           SplitCase{"NoSeparator", "abc", ",", {"abc"}},
                                            SplitCase{"OnlySeparators", ",,", ",", {"", "", ""}},
                                            SplitCase{"LongSeparator", "a||b|c", "||", {"a", "b|c"}},
                                            SplitCase{"Chinese", "甲、乙", "、", {"甲", "乙"}}),
@@ -85,7 +88,8 @@ TEST(Utils, SplitToIntSetKeepsByteValuesAndRaisesOnText)
     EXPECT_THROW(SplitToIntSet(set, "1,2,", ","), TMhRegError);
 }
 
-class DataSetUtils : public ::testing::Test {
+class DataSetUtils : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -176,7 +180,9 @@ void PrintTo(const StateCase &c, std::ostream *os)
     *os << c.routine << " " << c.state;
 }
 
-class StateText : public ::testing::TestWithParam<StateCase> {};
+class StateText : public ::testing::TestWithParam<StateCase>
+{
+};
 
 TEST_P(StateText, TextOrUnchanged)
 {
@@ -188,28 +194,26 @@ TEST_P(StateText, TextOrUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, StateText,
-    ::testing::Values(StateCase{"task", TaskStateText, 0, "未开始"}, StateCase{"task", TaskStateText, 1, "执行中"},
-                      StateCase{"task", TaskStateText, 2, "未完成"}, StateCase{"task", TaskStateText, 3, "已完成"},
-                      StateCase{"task", TaskStateText, 4, nullptr}, StateCase{"task", TaskStateText, -1, nullptr},
-                      StateCase{"task", TaskStateText, 129, nullptr},
-                      StateCase{"verify", VerifyStateText, 0, "未核销"},
-                      StateCase{"verify", VerifyStateText, 1, "核销审核中"},
-                      StateCase{"verify", VerifyStateText, 2, "已核销"},
-                      StateCase{"verify", VerifyStateText, 3, nullptr},
-                      StateCase{"audit", AuditStateText, 0, "未提交"}, StateCase{"audit", AuditStateText, 1, "等待审核"},
-                      StateCase{"audit", AuditStateText, 2, "审核过程中"},
-                      StateCase{"audit", AuditStateText, 3, "审核通过"}, StateCase{"audit", AuditStateText, 4, "驳回"},
-                      StateCase{"audit", AuditStateText, 129, "等待审核"},
-                      StateCase{"audit", AuditStateText, 5, nullptr},
-                      StateCase{"action", AuditActionText, 0, "提交审核"},
-                      StateCase{"action", AuditActionText, 1, "审核通过"},
-                      StateCase{"action", AuditActionText, 2, "取消审核"},
-                      StateCase{"action", AuditActionText, 3, "驳回"}, StateCase{"action", AuditActionText, 4, "核销"},
-                      StateCase{"action", AuditActionText, 132, "核销"},
-                      StateCase{"action", AuditActionText, 5, nullptr}),
+    ::testing::Values(
+        StateCase{"task", TaskStateText, 0, "未开始"}, StateCase{"task", TaskStateText, 1, "执行中"},
+        StateCase{"task", TaskStateText, 2, "未完成"}, StateCase{"task", TaskStateText, 3, "已完成"},
+        StateCase{"task", TaskStateText, 4, nullptr}, StateCase{"task", TaskStateText, -1, nullptr},
+        StateCase{"task", TaskStateText, 129, nullptr}, StateCase{"verify", VerifyStateText, 0, "未核销"},
+        StateCase{"verify", VerifyStateText, 1, "核销审核中"},
+        StateCase{"verify", VerifyStateText, 2, "已核销"}, StateCase{"verify", VerifyStateText, 3, nullptr},
+        StateCase{"audit", AuditStateText, 0, "未提交"}, StateCase{"audit", AuditStateText, 1, "等待审核"},
+        StateCase{"audit", AuditStateText, 2, "审核过程中"},
+        StateCase{"audit", AuditStateText, 3, "审核通过"}, StateCase{"audit", AuditStateText, 4, "驳回"},
+        StateCase{"audit", AuditStateText, 129, "等待审核"}, StateCase{"audit", AuditStateText, 5, nullptr},
+        StateCase{"action", AuditActionText, 0, "提交审核"},
+        StateCase{"action", AuditActionText, 1, "审核通过"},
+        StateCase{"action", AuditActionText, 2, "取消审核"}, StateCase{"action", AuditActionText, 3, "驳回"},
+        StateCase{"action", AuditActionText, 4, "核销"}, StateCase{"action", AuditActionText, 132, "核销"},
+        StateCase{"action", AuditActionText, 5, nullptr}),
     [](const auto &info) {
         const int s = info.param.state;
-        return std::string(info.param.routine) + (s < 0 ? "_minus" + std::to_string(-s) : "_" + std::to_string(s));
+        return std::string(info.param.routine) +
+               (s < 0 ? "_minus" + std::to_string(-s) : "_" + std::to_string(s));
     });
 
 TEST(Utils, AuditStateFromTextIsTheInverse)
@@ -235,7 +239,6 @@ TEST(Utils, FileIconOfATypeInTwoSizes)
     }
 }
 
-
 TEST(Utils, MessageBoxCaptionFollowsKind)
 {
     QList<std::pair<QString, int>> seen;
@@ -245,10 +248,13 @@ TEST(Utils, MessageBoxCaptionFollowsKind)
         return int(QMessageBox::Cancel);
     });
     for (int kind : {0, 1, 2, 7})
-        EXPECT_EQ(ShowMsgBox(nullptr, "t", kind, QMessageBox::Ok | QMessageBox::Cancel), int(QMessageBox::Cancel));
+        EXPECT_EQ(ShowMsgBox(nullptr, "t", kind, QMessageBox::Ok | QMessageBox::Cancel),
+                  int(QMessageBox::Cancel));
     SetMsgBoxHook(nullptr);
-    const QList<std::pair<QString, int>> expected = {
-        {QStringLiteral("信息提示"), 0}, {QStringLiteral("警告提示"), 1}, {QStringLiteral("错误提示"), 2}, {QString(), 7}};
+    const QList<std::pair<QString, int>> expected = {{QStringLiteral("信息提示"), 0},
+                                                     {QStringLiteral("警告提示"), 1},
+                                                     {QStringLiteral("错误提示"), 2},
+                                                     {QString(), 7}};
     EXPECT_EQ(seen, expected);
 }
 
@@ -262,7 +268,9 @@ void PrintTo(const FieldTypeCase &c, std::ostream *os)
     *os << c.code;
 }
 
-class FieldTypes : public ::testing::TestWithParam<FieldTypeCase> {};
+class FieldTypes : public ::testing::TestWithParam<FieldTypeCase>
+{
+};
 
 TEST_P(FieldTypes, NameAndBack)
 {
@@ -286,7 +294,8 @@ TEST(Utils, FieldTypesOutsideTheTableRaise903)
     const std::vector<std::pair<std::function<void()>, QString>> cases = {
         {[] { FieldTypeName(14); }, "fieldType + [14]"},
         {[] { FieldTypeName(2); }, "fieldType + [2]"},
-        {[] { StrToFieldType(QStringLiteral("关联表字段")); }, QStringLiteral("fieldType 字符 + [关联表字段]")},
+        {[] { StrToFieldType(QStringLiteral("关联表字段")); },
+         QStringLiteral("fieldType 字符 + [关联表字段]")},
         {[] { StrToFieldType("Text"); }, QStringLiteral("fieldType 字符 + [Text]")},
     };
     for (const auto &[call, message] : cases) {
@@ -323,7 +332,9 @@ void PrintTo(const VarCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class VarToNumber : public ::testing::TestWithParam<VarCase> {};
+class VarToNumber : public ::testing::TestWithParam<VarCase>
+{
+};
 
 TEST_P(VarToNumber, IntAndFloat)
 {
@@ -341,13 +352,13 @@ TEST_P(VarToNumber, IntAndFloat)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, VarToNumber,
-    ::testing::Values(VarCase{"Empty", QVariant(), false, -1},
-                      VarCase{"Null", QVariant::fromValue(nullptr), false, -1},
-                      VarCase{"NullText", QVariant(QString()), false, -1}, VarCase{"Blank", QVariant(" "), false, -1},
-                      VarCase{"IntText", QVariant("12"), false, 12}, VarCase{"PaddedText", QVariant(" -3 "), false, -3},
-                      VarCase{"Int", QVariant(7), false, 7}, VarCase{"LongLong", QVariant(qlonglong(1)), false, 1},
-                      VarCase{"DecimalText", QVariant("1.5"), false, 1.5}, VarCase{"Double", QVariant(2.25), false, 2.25},
-                      VarCase{"Word", QVariant("abc"), true, 0}, VarCase{"CommaDecimal", QVariant("1,5"), true, 0}),
+    ::testing::Values(
+        VarCase{"Empty", QVariant(), false, -1}, VarCase{"Null", QVariant::fromValue(nullptr), false, -1},
+        VarCase{"NullText", QVariant(QString()), false, -1}, VarCase{"Blank", QVariant(" "), false, -1},
+        VarCase{"IntText", QVariant("12"), false, 12}, VarCase{"PaddedText", QVariant(" -3 "), false, -3},
+        VarCase{"Int", QVariant(7), false, 7}, VarCase{"LongLong", QVariant(qlonglong(1)), false, 1},
+        VarCase{"DecimalText", QVariant("1.5"), false, 1.5}, VarCase{"Double", QVariant(2.25), false, 2.25},
+        VarCase{"Word", QVariant("abc"), true, 0}, VarCase{"CommaDecimal", QVariant("1,5"), true, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Utils, VarToFloatDefRaisesOnText)

@@ -172,9 +172,9 @@ TEST_P(CodeRuleFormTest, GivesTheCodesOfTheRuleAndAdvancesItsCounter)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toLongLong(), c.StoredAfter);
     if (c.Restarted) // stamped by the database's own clock
-        EXPECT_LT(qAbs(StrToDateTimeDef(q.value(1).toString(), QDateTime())
-                           .secsTo(QDateTime::currentDateTime())),
-                  300);
+        EXPECT_LT(
+            qAbs(StrToDateTimeDef(q.value(1).toString(), QDateTime()).secsTo(QDateTime::currentDateTime())),
+            300);
     else
         EXPECT_EQ(q.value(1).toString(), cleared);
 }
@@ -186,12 +186,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TRuleCase{"ConstantSerialAndDate",
                   {{"常量", "AB"}, {"流水号", "3"}, {"日期", "yyyymm"}},
-                  41, 1, {"AB042202403", "AB043202403"}, 43, false},
-        TRuleCase{"DateWithDelphiMinutes", {{"日期", "yyyy-mm-dd hh:nn"}, {"常量", "#"}, Serial4}, 0, 1,
-                  {"2024-03-15 10:30#0001"}, 1, false},
-        TRuleCase{"SerialRestartsAfterItsLargestNumber", {Serial4}, 9998, 1, {"9999", "0001", "0002"}, 2,
-                  true},
-        TRuleCase{"UnknownPartAddsNothing", {{"常量", "X"}, {"其他", "1"}, {"常量", "Y"}}, -1, 0, {"XY"}, -1,
+                  41,
+                  1,
+                  {"AB042202403", "AB043202403"},
+                  43,
+                  false},
+        TRuleCase{"DateWithDelphiMinutes",
+                  {{"日期", "yyyy-mm-dd hh:nn"}, {"常量", "#"}, Serial4},
+                  0,
+                  1,
+                  {"2024-03-15 10:30#0001"},
+                  1,
+                  false},
+        TRuleCase{
+            "SerialRestartsAfterItsLargestNumber", {Serial4}, 9998, 1, {"9999", "0001", "0002"}, 2, true},
+        TRuleCase{"UnknownPartAddsNothing",
+                  {{"常量", "X"}, {"其他", "1"}, {"常量", "Y"}},
+                  -1,
+                  0,
+                  {"XY"},
+                  -1,
                   false},
         TRuleCase{"MissingCounterIsCreated", {Serial4}, -1, 0, {"0001", "0002"}, 2, true},
         TRuleCase{"DailyWithinADayContinues", {{"流水号", "2", "1"}}, 7, 23, {"08"}, 8, false},

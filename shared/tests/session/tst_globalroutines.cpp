@@ -26,7 +26,8 @@ struct TNode {
 
 void addOrg(const TNode &n)
 {
-    ASSERT_EQ(execSql(QStringLiteral("insert into s_org (ID, Caption, ParentNo, TreeLevel) values (:P0, :P0, :P1, :P2)"),
+    ASSERT_EQ(execSql(QStringLiteral(
+                          "insert into s_org (ID, Caption, ParentNo, TreeLevel) values (:P0, :P0, :P1, :P2)"),
                       {n.ID, n.Path, n.Level}),
               1);
 }
@@ -56,9 +57,10 @@ struct TStock {
 
 TStock stockOf(const QString &goods, const QString &storage)
 {
-    const TClientDataSet ds = query(QStringLiteral("select count(*) AS N, sum(BookCount) AS B, sum(StorageCount) AS S "
-                                                   "from s_storage_stocks where GoodsID = :P0 and StorageID = :P1"),
-                                    {goods, storage});
+    const TClientDataSet ds =
+        query(QStringLiteral("select count(*) AS N, sum(BookCount) AS B, sum(StorageCount) AS S "
+                             "from s_storage_stocks where GoodsID = :P0 and StorageID = :P1"),
+              {goods, storage});
     return {int(ds.AsInteger("N")), ds.AsFloat("B"), ds.AsFloat("S")};
 }
 
@@ -82,7 +84,8 @@ TEST_P(GlobalRoutinesTest, MovingANodeReplacesOnlyTheLeadingPathPrefix)
         sibling{newId(), "X10.", 2}, wildcard{newId(), "XA.", 2};
     for (const TNode &n : {node, child, twice, sibling, wildcard})
         ASSERT_NO_FATAL_FAILURE(addOrg(n));
-    ASSERT_EQ(execSql(QStringLiteral("update s_org set ParentID = :P0 where ID = :P1"), {oldParent, node.ID}), 1);
+    ASSERT_EQ(execSql(QStringLiteral("update s_org set ParentID = :P0 where ID = :P1"), {oldParent, node.ID}),
+              1);
 
     ASSERT_TRUE(UpdateTreeNodePath("s_org", node.ID, newParent, "X1.", "Y9.Z.", 2, 3));
     EXPECT_EQ(orgOf(node.ID).ID, newParent);
@@ -126,7 +129,8 @@ TEST_P(GlobalRoutinesTest, StockMovementsNeverMakeASecondCounterRow)
     GetStockCounts(goods, storage, book, storageCount);
     EXPECT_DOUBLE_EQ(book, 16);
     EXPECT_DOUBLE_EQ(storageCount, 0);
-    const TClientDataSet g = query(QStringLiteral("select BookCount, StorageCount from s_goods where ID = :P0"), {goods});
+    const TClientDataSet g =
+        query(QStringLiteral("select BookCount, StorageCount from s_goods where ID = :P0"), {goods});
     EXPECT_DOUBLE_EQ(g.AsFloat("BookCount"), 16);
     EXPECT_DOUBLE_EQ(g.AsFloat("StorageCount"), 0);
 
@@ -146,8 +150,9 @@ TEST_P(GlobalRoutinesTest, StockMovementsNeverMakeASecondCounterRow)
 TEST_P(GlobalRoutinesTest, StockMovementsJoinTheBillsTransaction)
 {
     const QString goods = newId(), storage = newId();
-    ASSERT_EQ(execSql(QStringLiteral("insert into s_goods (ID, Name, BookCount) values (:P0, 'Tea', 10)"), {goods}),
-              1);
+    ASSERT_EQ(
+        execSql(QStringLiteral("insert into s_goods (ID, Name, BookCount) values (:P0, 'Tea', 10)"), {goods}),
+        1);
     TClientDataSet lines = billLines();
     lines.AppendRecord({goods, "Tea", storage, "Main", 5.0});
     TNUDInfoList list;
@@ -168,13 +173,15 @@ TEST_P(GlobalRoutinesTest, StockMovementsJoinTheBillsTransaction)
     const TStock s = stockOf(goods, storage);
     EXPECT_EQ(s.Rows, 1);
     EXPECT_DOUBLE_EQ(s.Book, 0);
-    EXPECT_DOUBLE_EQ(query(QStringLiteral("select BookCount from s_goods where ID = :P0"), {goods}).AsFloat("BookCount"),
-                     10);
+    EXPECT_DOUBLE_EQ(
+        query(QStringLiteral("select BookCount from s_goods where ID = :P0"), {goods}).AsFloat("BookCount"),
+        10);
 }
 
 TEST_P(GlobalRoutinesTest, ASheetIsLoadedAndWrittenBack)
 {
-    const QString id = query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    const QString id =
+        query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
     std::unique_ptr<TMdSheet> sheet = LoadMdSheet(id);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetDtName(), "s_goods");
@@ -190,7 +197,8 @@ TEST_P(GlobalRoutinesTest, ASheetIsLoadedAndWrittenBack)
     ASSERT_TRUE(UpdateMdSheetGridColXml(id, grid));
     QDomDocument read;
     ASSERT_TRUE(LoadXmlFromScrambled(
-        query(QStringLiteral("select GridColXml from s_mdsheet where ID = :P0"), {id}).AsString("GridColXml"), read));
+        query(QStringLiteral("select GridColXml from s_mdsheet where ID = :P0"), {id}).AsString("GridColXml"),
+        read));
     EXPECT_EQ(read.documentElement().tagName(), "GridCols");
 }
 
@@ -219,7 +227,8 @@ TEST_P(GlobalRoutinesTest, SystemSettingsComeFromTheCachedOptions)
 TEST_P(GlobalRoutinesTest, WithoutThePickerNothingIsChosen)
 {
     // The program folder of the tests has no picker library yet: as a cancelled picker.
-    const QString id = query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    const QString id =
+        query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
     QString ids = QStringLiteral("kept"), values = QStringLiteral("kept");
     EXPECT_FALSE(SelectRelatedRecords(id, QString(), ids, nullptr, false, values));
     EXPECT_EQ(ids, "kept");
@@ -228,7 +237,8 @@ TEST_P(GlobalRoutinesTest, WithoutThePickerNothingIsChosen)
 
 TEST_P(GlobalRoutinesTest, DropDownsComeFromTheSheetAndTheUsersModules)
 {
-    const QString goods = query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    const QString goods =
+        query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
     std::shared_ptr<IAppCache> cache;
     ag_AppCache(cache);
     TMdSheet *sheet = cache->GetMdSheet(goods, false);
@@ -256,8 +266,9 @@ TEST_P(GlobalRoutinesTest, DropDownsComeFromTheSheetAndTheUsersModules)
     ASSERT_FALSE(module.isNull());
     const QString child = newId();
     for (const QString &master : {goods, newId()})
-        ASSERT_EQ(execSql(QStringLiteral("insert into s_mdsheet_rlt (Id, MstMdId, MstMdCaption, ChildMdId, RltType) "
-                                         "values (:P0, :P1, 'M', :P2, 2)"),
+        ASSERT_EQ(execSql(QStringLiteral(
+                              "insert into s_mdsheet_rlt (Id, MstMdId, MstMdCaption, ChildMdId, RltType) "
+                              "values (:P0, :P1, 'M', :P2, 2)"),
                           {newId(), master, child}),
                   1);
     QComboBox masters;
@@ -281,7 +292,8 @@ class StandaloneRoutinesTest : public TSessionTest
 
 TEST_P(StandaloneRoutinesTest, ColumnsAreAddedAndDroppedThroughSchemakit)
 {
-    ASSERT_TRUE(AddTableField(TDTFieldInfoBase(QStringLiteral("s_goods"), 50, 1, QStringLiteral("ExtraNote"))));
+    ASSERT_TRUE(
+        AddTableField(TDTFieldInfoBase(QStringLiteral("s_goods"), 50, 1, QStringLiteral("ExtraNote"))));
     EXPECT_EQ(execSql(QStringLiteral("update s_goods set ExtraNote = 'x' where 1 = 0")), 0);
     ASSERT_TRUE(DropTableField(QStringLiteral("s_goods"), QStringLiteral("ExtraNote")));
     EXPECT_ANY_THROW({
@@ -290,5 +302,6 @@ TEST_P(StandaloneRoutinesTest, ColumnsAreAddedAndDroppedThroughSchemakit)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(, GlobalRoutinesTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
+INSTANTIATE_TEST_SUITE_P(, GlobalRoutinesTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         backendName);
 INSTANTIATE_TEST_SUITE_P(, StandaloneRoutinesTest, ::testing::Values(TBackend::Sqlite), backendName);
