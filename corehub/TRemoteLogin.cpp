@@ -68,10 +68,10 @@ bool TRemoteLogin::Login(const QString &loginName, const QString &pwd)
 
 int TRemoteLogin::Logout(const QString &key)
 {
-    return int(call(QStringLiteral("Logout"), {key}).toInteger());
+    return int(mhwire::IntegerOf(call(QStringLiteral("Logout"), {key}), 0));
 }
 
 int TRemoteLogin::ChangePwd(const QString &oldPwd, const QString &newPwd, const QString &)
 {
-    return int(call(QStringLiteral("ChangePwd"), {oldPwd, newPwd, m_user.UserKey}).toInteger());
+    return int(mhwire::IntegerOf(call(QStringLiteral("ChangePwd"), {oldPwd, newPwd, m_user.UserKey}), 0));
 }

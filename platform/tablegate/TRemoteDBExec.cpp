@@ -25,15 +25,15 @@ void TRemoteDBExec::OpenQuery(const TSqlInfo &sql, QVariant &data)
 
 int TRemoteDBExec::ExecSql(const TSqlInfo &sql)
 {
-    return int(mhwire::CallServer(*m_pool, QStringLiteral("ExecSql"), key(), {mhwire::SqlInfoToCbor(sql)})
-                   .toInteger(-1));
+    return int(mhwire::IntegerOf(
+        mhwire::CallServer(*m_pool, QStringLiteral("ExecSql"), key(), {mhwire::SqlInfoToCbor(sql)}), -1));
 }
 
 int TRemoteDBExec::ExecTransaction(const TSqlInfoList &list)
 {
-    return int(
-        mhwire::CallServer(*m_pool, QStringLiteral("ExecTransaction"), key(), {mhwire::SqlListToCbor(list)})
-            .toInteger(0));
+    return int(mhwire::IntegerOf(
+        mhwire::CallServer(*m_pool, QStringLiteral("ExecTransaction"), key(), {mhwire::SqlListToCbor(list)}),
+        0));
 }
 
 void TRemoteDBExec::SetExecFlag(quint8)

@@ -226,6 +226,7 @@ QString TCpHandlerBase::InListArg(const TFilterItemBase &item, TCpInfo &info)
 QString TCpHandlerBase::FiltersText(TFilters &filters, TCpInfo &info)
 {
     QString acc;
+    int parts = 0;
     for (int i = 0; i < filters.Count(); ++i) {
         TFilterItemBase &item = *filters.GetItem(i);
         const QString &connector = item.Relation() == 1 ? OrConnector : AndConnector;
@@ -235,17 +236,22 @@ QString TCpHandlerBase::FiltersText(TFilters &filters, TCpInfo &info)
         const QString subText = sub.Count() > 0 ? FiltersText(sub, info) : QString();
 
         QString condition;
-        if (sub.Count() == 0) {
-            BuildFilterStr(filters.AliasTableName(), item, condition, info);
-            acc += connector + condition;
-        } else if (item.FilterItemType() == 11) {
+        if (item.FilterItemType() == 11) {
+            // A group without conditions (also one holding only empty groups) adds none.
+            if (subText.isEmpty())
+                continue;
             acc += connector + subText.mid(ConnectorLength);
         } else {
             BuildFilterStr(filters.AliasTableName(), item, condition, info);
-            acc += connector + "(" + condition + subText + ")";
+            if (condition.isEmpty())
+                throw TMhRegError(904, 2,
+                                  "查询条件类别[" + QString::number(item.FilterItemType()) + "]无效");
+            acc += sub.Count() == 0 || subText.isEmpty() ? connector + condition
+                                                         : connector + "(" + condition + subText + ")";
         }
+        ++parts;
     }
-    if (filters.Count() < 2)
+    if (parts < 2)
         return acc;
     return acc.left(ConnectorLength) + "(" + acc.mid(ConnectorLength) + ")";
 }
@@ -257,7 +263,9 @@ void TCpHandlerBase::BuildWhere(TFilterBase &description, TCpInfo &info)
     TFilters &filters = description.Filters();
     if (filters.Count() > 0) {
         filters.SetAliasTableName(filters.DbTableName());
-        info.WhereClause = " Where " + FiltersText(filters, info).mid(4);
+        const QString conditions = FiltersText(filters, info);
+        if (!conditions.isEmpty())
+            info.WhereClause = " Where " + conditions.mid(4);
     }
     info.Built.Where = true;
 }

@@ -124,7 +124,10 @@ std::unique_ptr<TSqlInfo> TAggregateCp::Compile(TFilterBase &filter)
             list += QString::fromLatin1(functions[kind - 1]) + table + "." + RequireName(item.FieldName()) +
                     ") as '" + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + "',";
         }
-        info.SelectKeyword = " select " + list.chopped(list.isEmpty() ? 0 : 1);
+        // Plain and expression fields have no place in a total; without one total there is nothing to select.
+        if (list.isEmpty())
+            throw TMhRegError(904, 2, "汇总查询[" + table + "]没有汇总字段");
+        info.SelectKeyword = " select " + list.chopped(1);
     }
     if (filter.Filters().Count() > 0)
         m_handler->BuildWhere(filter, info);

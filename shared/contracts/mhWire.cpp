@@ -8,6 +8,7 @@
 #include <QCborStreamReader>
 #include <QTcpSocket>
 #include <QtEndian>
+#include <limits>
 #include <zlib.h>
 
 namespace mhwire
@@ -163,6 +164,15 @@ QVariant ToVariant(const QCborValue &value)
     return value.toVariant();
 }
 
+qint64 IntegerOf(const QCborValue &value, qint64 ifAbsent)
+{
+    if (value.isNull() || value.isUndefined())
+        return ifAbsent;
+    if (!value.isInteger())
+        malformed(QStringLiteral("应为整数"));
+    return value.toInteger();
+}
+
 QCborValue SqlInfoToCbor(const TSqlInfo &sql)
 {
     QCborArray params;
@@ -185,9 +195,10 @@ void SqlInfoFromCbor(const QCborValue &value, TSqlInfo &sql)
     sql.GetParams()->Clear();
     for (const QCborValue &item : value[QStringLiteral("p")].toArray()) {
         const QCborArray p = item.toArray();
-        if (p.size() != 3 || !p.at(0).isString())
+        const qint64 expression = p.size() == 3 ? IntegerOf(p.at(2), -1) : -1;
+        if (p.size() != 3 || !p.at(0).isString() || expression < 0 || expression > 1)
             malformed(QStringLiteral("SQL参数"));
-        sql.GetParams()->Add(p.at(0).toString(), ToVariant(p.at(1)), quint8(p.at(2).toInteger()));
+        sql.GetParams()->Add(p.at(0).toString(), ToVariant(p.at(1)), quint8(expression));
     }
 }
 
@@ -241,9 +252,11 @@ QCborValue CallServer(IReservoir &pool, const QString &method, const QString &ke
             throw TMhRegError(1, 2, QStringLiteral("连接池不是应用服务器连接池"));
         reply = conn->Call(method, key, args);
     }
-    const int errCode = int(reply.value(QStringLiteral("e")).toInteger());
+    const qint64 errCode = IntegerOf(reply.value(QStringLiteral("e")), 0);
+    if (errCode < std::numeric_limits<int>::min() || errCode > std::numeric_limits<int>::max())
+        malformed(QStringLiteral("错误号"));
     if (errCode != 0)
-        throw TMhRegError(errCode, 2, reply.value(QStringLiteral("x")).toString());
+        throw TMhRegError(int(errCode), 2, reply.value(QStringLiteral("x")).toString());
     if (outs)
         *outs = reply.value(QStringLiteral("o")).toArray();
     return reply.value(QStringLiteral("r"));

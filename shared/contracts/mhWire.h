@@ -49,6 +49,9 @@ MH_EXPORT QCborMap ReadFrame(QTcpSocket &socket, int timeoutMs);
 MH_EXPORT QCborValue FromVariant(const QVariant &value);
 MH_EXPORT QVariant ToVariant(const QCborValue &value);
 
+// An integer as it travels: null or absent gives IfAbsent; a double or any other kind raises 904.
+MH_EXPORT qint64 IntegerOf(const QCborValue &value, qint64 ifAbsent);
+
 // A statement with its parameters: {s: sql, p: [[name, value, expression flag]]}.
 MH_EXPORT QCborValue SqlInfoToCbor(const TSqlInfo &sql);
 MH_EXPORT void SqlInfoFromCbor(const QCborValue &value, TSqlInfo &sql);

@@ -785,11 +785,13 @@ void TClientDataSet::FromCbor(const QCborValue &v)
     TClientDataSet fresh;
     for (const QCborValue &c : cols.toArray()) {
         const QCborArray col = c.toArray();
-        const qint64 type = col.at(1).toInteger(-1);
-        const qint64 size = col.size() == 3 ? col.at(2).toInteger(-1) : 0;
+        // Kinds first: a double (1e30, NaN) converted to an integer is undefined.
         if (!c.isArray() || col.size() < 2 || col.size() > 3 || !col.at(0).isString() ||
-            !col.at(1).isInteger() || type < ftUnknown || type > ftBlob ||
-            (col.size() == 3 && !col.at(2).isInteger()) || size < 0 || size > std::numeric_limits<int>::max())
+            !col.at(1).isInteger() || (col.size() == 3 && !col.at(2).isInteger()))
+            malformed(QStringLiteral("第%1列定义无效").arg(fresh.FieldCount() + 1));
+        const qint64 type = col.at(1).toInteger();
+        const qint64 size = col.size() == 3 ? col.at(2).toInteger() : 0;
+        if (type < ftUnknown || type > ftBlob || size < 0 || size > std::numeric_limits<int>::max())
             malformed(QStringLiteral("第%1列定义无效").arg(fresh.FieldCount() + 1));
         const QString name = col.at(0).toString();
         if (name.trimmed().isEmpty() || fresh.FieldIndex(name) >= 0)

@@ -1,9 +1,14 @@
 // The application-server wire: frames, values and statements as both ends read them.
 #include "mhCurrency.h"
+#include "mhDataSet.h"
 #include "mhWire.h"
 #include "umhInfo.h"
 
+#include <QFile>
 #include <QtEndian>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace
@@ -113,4 +118,71 @@ TEST(WireValues, ClientTokenIsRecognisedOnlyAsSuch)
     EXPECT_FALSE(mhwire::IsClientToken(QString()));
     EXPECT_FALSE(mhwire::IsClientToken(QStringLiteral("not hex")));
     EXPECT_FALSE(mhwire::IsClientToken(QString::fromLatin1(mhwire::ClientTokenGuid)));
+}
+
+// Numbers that must be integers arrive as doubles far outside any integer (1e30, NaN, infinities): each
+// is refused, never converted.
+namespace
+{
+
+int codeOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const TMhRegError &e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+QCborMap packetWithColumn(const QCborArray &column)
+{
+    QCborMap packet;
+    packet.insert(QStringLiteral("cols"), QCborArray{column});
+    packet.insert(QStringLiteral("rows"), QCborArray());
+    return packet;
+}
+
+const double Huge[] = {1e30, -1e30, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity(), 2.0};
+
+} // namespace
+
+TEST(WireIntegers, StoredPacketsWithDoubleColumnKindsAreRefused)
+{
+    for (const char *name : {"wire-column-type-1e30.bin", "wire-float-to-int-ub.bin"}) {
+        QFile file(QStringLiteral(MHTEST_INPUTS_DIR "/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        QByteArray buffer = file.readAll();
+        QCborMap reply;
+        ASSERT_TRUE(mhwire::TakeFrame(buffer, reply)) << name;
+        TClientDataSet ds;
+        EXPECT_EQ(codeOf([&] { ds.SetData(QVariant::fromValue(reply.value(QStringLiteral("r")))); }), 904)
+            << name;
+        EXPECT_FALSE(ds.Active()) << name;
+    }
+}
+
+TEST(WireIntegers, DoublesWhereIntegersTravelAreRefused)
+{
+    for (double d : Huge) {
+        SCOPED_TRACE(d);
+        TClientDataSet ds;
+        EXPECT_EQ(codeOf([&] { ds.SetData(QVariant::fromValue(packetWithColumn({"A", d}))); }), 904);
+        EXPECT_EQ(codeOf([&] { ds.SetData(QVariant::fromValue(packetWithColumn({"A", int(ftString), d}))); }),
+                  904);
+        EXPECT_EQ(codeOf([&] { mhwire::IntegerOf(QCborValue(d), 0); }), 904);
+
+        // A statement's expression flag: a double flag was read as 0, a bound value.
+        QCborMap statement;
+        statement.insert(QStringLiteral("s"), QStringLiteral("update t set A = :A"));
+        statement.insert(QStringLiteral("p"), QCborArray{QCborArray{":A", 1, d}});
+        TSqlInfo sql;
+        EXPECT_EQ(codeOf([&] { mhwire::SqlInfoFromCbor(statement, sql); }), 904);
+    }
+    EXPECT_EQ(mhwire::IntegerOf(QCborValue(7), 0), 7);
+    EXPECT_EQ(mhwire::IntegerOf(QCborValue(QCborValue::Null), -1), -1);
+    TClientDataSet ok;
+    ok.SetData(QVariant::fromValue(packetWithColumn({"A", int(ftString), 20})));
+    EXPECT_EQ(ok.FieldDef(0).Size, 20);
 }
