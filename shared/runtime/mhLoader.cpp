@@ -1,4 +1,5 @@
 #include "mhLoader.h"
+#include "TMhRegError.h"
 #include "mhAppHome.h"
 
 #include <QFileInfo>
@@ -29,6 +30,18 @@ void *LoadDllProc(const QString &dllName, const QString &procName, void *&handle
     void *proc = dlsym(handle, procName.toLatin1().constData());
     if (!proc)
         qCDebug(lcLoader) << "no export" << procName << "in" << dllName;
+    return proc;
+}
+
+void *RequireDllProc(const QString &dllName, const QString &procName, void *&handle)
+{
+    void *proc = LoadDllProc(dllName, procName, handle);
+    if (!proc) {
+        const QString file = DllFilePath(dllName);
+        FreeDllHandle(handle);
+        handle = nullptr;
+        throw TMhRegError(1, 2, QStringLiteral("程序库[%1]不可用：缺少[%2]").arg(file, procName));
+    }
     return proc;
 }
 

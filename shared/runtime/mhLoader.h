@@ -21,6 +21,14 @@ template <typename Fn> Fn LoadDllProcAs(const QString &dllName, const QString &p
     return reinterpret_cast<Fn>(LoadDllProc(dllName, procName, handle));
 }
 
+// As LoadDllProcAs, but a library or export that is missing raises TMhRegError naming both, so the user
+// learns what is not installed and the call changes nothing.
+MH_EXPORT void *RequireDllProc(const QString &dllName, const QString &procName, void *&handle);
+template <typename Fn> Fn RequireDllProcAs(const QString &dllName, const QString &procName, void *&handle)
+{
+    return reinterpret_cast<Fn>(RequireDllProc(dllName, procName, handle));
+}
+
 // Frees a library handle when the scope ends (the finally block of a by-name call).
 class MH_EXPORT TDllHandleGuard
 {

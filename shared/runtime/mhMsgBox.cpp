@@ -1,4 +1,5 @@
 #include "mhMsgBox.h"
+#include "TMhRegError.h"
 
 static TMsgBoxHook &msgBoxHook()
 {
@@ -46,4 +47,19 @@ int ShowMsgBox(QWidget *owner, const QString &text, int kind, QMessageBox::Stand
     }
     QMessageBox box(icon, caption, text, buttons, owner);
     return box.exec();
+}
+
+bool RunShowingErrors(QWidget *owner, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const TMhRegError &e) {
+        ShowMsgBox(owner, e.Message(), e.Kind());
+    } catch (const std::exception &e) {
+        ShowMsgBox(owner, QString::fromLocal8Bit(e.what()), mkError);
+    } catch (...) {
+        ShowMsgBox(owner, TMhRegError::ResourceText(1), mkError);
+    }
+    return false;
 }

@@ -19,6 +19,11 @@ MH_EXPORT int ShowMsgBox(QWidget *owner, const QString &text, int kind,
 // Caption of a kind, empty for an unknown kind.
 MH_EXPORT QString MsgBoxCaption(int kind);
 
+// Runs Action and shows what it raises: a TMhRegError with its text and kind, anything else as an error.
+// Slots, timers and network handlers run their work through it so no exception leaves them. True when
+// Action returned normally.
+MH_EXPORT bool RunShowingErrors(QWidget *owner, const std::function<void()> &action);
+
 // Tests (and headless runs) answer boxes through the hook instead of a modal box.
 using TMsgBoxHook = std::function<int(QWidget *owner, const QString &caption, const QString &text, int kind,
                                       QMessageBox::StandardButtons buttons)>;

@@ -30,6 +30,22 @@ TEST_F(Loader, MissingLibraryOrExportGivesNil)
     FreeDllHandle(handle);
 }
 
+TEST_F(Loader, RequiredExportThatIsMissingRaisesNamingFileAndExport)
+{
+    for (const char *dll : {"nosuchlibrary.dll", "mhthrower.dll"}) {
+        void *handle = reinterpret_cast<void *>(1);
+        try {
+            RequireDllProc(dll, "NoSuchExport", handle);
+            ADD_FAILURE() << dll;
+        } catch (const TMhRegError &e) {
+            EXPECT_EQ(e.Kind(), 2);
+            EXPECT_TRUE(e.Message().contains(DllFilePath(dll))) << e.what();
+            EXPECT_TRUE(e.Message().contains("NoSuchExport")) << e.what();
+        }
+        EXPECT_EQ(handle, nullptr) << dll;
+    }
+}
+
 TEST_F(Loader, CodedErrorThrownInOneLibraryIsCaughtByTypeInAnother)
 {
     void *handle = nullptr;

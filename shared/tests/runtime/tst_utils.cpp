@@ -258,6 +258,23 @@ TEST(Utils, MessageBoxCaptionFollowsKind)
     EXPECT_EQ(seen, expected);
 }
 
+TEST(Utils, RunShowingErrorsShowsWhatTheActionRaises)
+{
+    QList<std::pair<QString, int>> seen;
+    SetMsgBoxHook([&seen](QWidget *, const QString &, const QString &text, int kind, QMessageBox::StandardButtons) {
+        seen.append({text, kind});
+        return int(QMessageBox::Ok);
+    });
+    EXPECT_TRUE(RunShowingErrors(nullptr, [] {}));
+    EXPECT_FALSE(RunShowingErrors(nullptr, [] { throw TMhRegError(1, 1, QStringLiteral("坏了")); }));
+    EXPECT_FALSE(RunShowingErrors(nullptr, [] { throw std::runtime_error("broken"); }));
+    EXPECT_FALSE(RunShowingErrors(nullptr, [] { throw 42; }));
+    SetMsgBoxHook(nullptr);
+    const QList<std::pair<QString, int>> expected = {
+        {QStringLiteral("坏了"), 1}, {QStringLiteral("broken"), 2}, {QStringLiteral("未知错误"), 2}};
+    EXPECT_EQ(seen, expected);
+}
+
 struct FieldTypeCase {
     int code;
     const char *name;
