@@ -50,7 +50,7 @@ start_mariadb() {
   /usr/sbin/mariadbd --no-defaults --datadir="$workdir/data" --socket="$workdir/sock" --port="$port" \
       --bind-address=127.0.0.1 --lower-case-table-names=1 --character-set-server=utf8mb4 \
       --collation-server=utf8mb4_general_ci --default-storage-engine=InnoDB --skip-name-resolve \
-      --pid-file="$workdir/mariadb.pid" --user="$(id -un)" --innodb-buffer-pool-size=64M \
+      --pid-file="$workdir/mariadb.pid" --user="$(id -un)" --innodb-buffer-pool-size="${MH_MARIADB_BUFFER_POOL:-64M}" \
       --log-error="$workdir/log" >/dev/null 2>&1 &
   echo $! >"$pidfile"
   wait_port "$port" 60 || fail "mariadbd did not listen on $port"
