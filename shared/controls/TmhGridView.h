@@ -1,76 +1,75 @@
 #pragma once
 
-#include "mhDataSetModel.h"
+#include "TmhGridModel.h"
 #include "mhExport.h"
+#include "umhFilter.h"
 
-#include <QPointer>
-#include <QTableView>
-#include <QVariant>
-#include <memory>
-#include <vector>
+#include <QWidget>
 
-class TmhGridView;
+class QTableView;
+class TmhGridFooter;
 
-// One designed column of a grid: the dataset field it shows, its header caption, width and visibility, and a
-// Tag the forms use to mark columns (1: its caption names a sheet field) or to keep the field's element.
-class MH_EXPORT TmhGridColumn
-{
-public:
-    QString Name() const { return m_name; }
-    QString FieldName() const { return m_fieldName; }
-    void SetFieldName(const QString &fieldName);
-    QString Caption() const { return m_caption; }
-    void SetCaption(const QString &caption);
-    int Width() const { return m_width; }
-    void SetWidth(int width);
-    bool Visible() const { return m_visible; }
-    void SetVisible(bool visible);
-    QVariant Tag() const { return m_tag; }
-    void SetTag(const QVariant &tag) { m_tag = tag; }
-
-private:
-    friend class TmhGridView;
-    TmhGridColumn(TmhGridView *view, const QString &name) : m_view(view), m_name(name) {}
-
-    TmhGridView *m_view;
-    QString m_name;
-    QString m_fieldName;
-    QString m_caption;
-    int m_width = 80;
-    bool m_visible = true;
-    QVariant m_tag;
-};
-
-// A table view over a dataset model that shows its designed columns, in their order, and only those; a column
-// whose field the dataset lacks shows nothing. Captions, widths and visibility follow the columns.
-class MH_EXPORT TmhGridView : public QTableView
+// A grid table view: a table over its own TmhGridModel showing the designed columns in their order, a row
+// number header ("序号" in its corner), a footer strip with the columns' summaries under it, check-box,
+// number and image cells, masked cells, single or multiple row selection. A click on a bound column's
+// header does not sort the rows shown: it asks for the data in that order (SortRequested) and shows the
+// order asked for, so the page can query the server again.
+class MH_EXPORT TmhGridView : public QWidget
 {
     Q_OBJECT
 public:
+    static const QString IndicatorCaption;
+
     explicit TmhGridView(QWidget *parent = nullptr);
     ~TmhGridView() override;
 
-    void SetDataModel(TDataSetModel *model);
-    TDataSetModel *DataModel() const { return m_model; }
+    QTableView *Table() const { return m_table; }
+    TmhGridModel *GridModel() const { return m_grid; }
 
-    TmhGridColumn *CreateColumn(const QString &name = QString());
-    void ClearColumns();
-    int ColumnCount() const { return int(m_columns.size()); }
-    TmhGridColumn *Column(int index) const { return m_columns.at(size_t(index)).get(); }
-    // Case-insensitive; nullptr when no column shows that field.
-    TmhGridColumn *FindColumnByFieldName(const QString &fieldName) const;
+    void SetDataModel(TDataSetModel *model) { m_grid->SetDataModel(model); }
+    TDataSetModel *DataModel() const { return m_grid->DataModel(); }
+    TClientDataSet *DataSet() const { return m_grid->DataSet(); }
 
-    // Changes between the two are laid out once, at EndUpdate.
-    void BeginUpdate() { ++m_updating; }
-    void EndUpdate();
+    TmhGridColumn *CreateColumn(const QString &name = QString()) { return m_grid->CreateColumn(name); }
+    void DeleteColumn(TmhGridColumn *column) { m_grid->DeleteColumn(column); }
+    void ClearColumns() { m_grid->ClearColumns(); }
+    int ColumnCount() const { return m_grid->ColumnCount(); }
+    TmhGridColumn *Column(int index) const { return m_grid->Column(index); }
+    TmhGridColumn *FindColumnByFieldName(const QString &fieldName) const
+    {
+        return m_grid->FindColumnByFieldName(fieldName);
+    }
+    void BeginUpdate() { m_grid->BeginUpdate(); }
+    void EndUpdate() { m_grid->EndUpdate(); }
+
+    bool FooterVisible() const { return m_grid->FooterVisible(); }
+    void SetFooterVisible(bool visible) { m_grid->SetFooterVisible(visible); }
+    QWidget *Footer() const;
+
+    bool ShowRowNumbers() const;
+    void SetShowRowNumbers(bool on);
+    bool MultiSelect() const;
+    void SetMultiSelect(bool on);
+    bool ReadOnly() const;
+    void SetReadOnly(bool on);
+
+    // Selected rows in ascending order; with nothing selected, the current row when there is one.
+    QList<int> SelectedRows() const;
+    // The field's values of the selected rows, in that order; raises TMhRegError 904 for a missing field.
+    QVariantList SelectedValues(const QString &fieldName) const;
+
+signals:
+    void SortRequested(TmhGridColumn *column, EOrderType order);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class TmhGridColumn;
-    void columnsChanged();
-    void layoutColumns();
+    void applyColumnLayout();
+    void headerClicked(int section);
 
-    QPointer<TDataSetModel> m_model;
-    QList<QMetaObject::Connection> m_modelConnections;
-    std::vector<std::unique_ptr<TmhGridColumn>> m_columns;
-    int m_updating = 0;
+    TmhGridModel *m_grid;
+    QTableView *m_table;
+    TmhGridFooter *m_footer;
+    bool m_applying = false;
 };
