@@ -1,6 +1,7 @@
 #include "TCorehub.h"
 
 #include "TAppCache.h"
+#include "THubServices.h"
 #include "TLocalLogin.h"
 #include "TRemoteLogin.h"
 #include "corehubLog.h"
@@ -15,7 +16,6 @@
 #include "tablegate.h"
 #include "uAppIni.h"
 #include "uResStrings.h"
-#include "uSyncSession.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
 
@@ -37,8 +37,6 @@ constexpr int KeepAliveInterval = 30000;
 
 // The s_sysconfig row holding the system module XML (scrambled, like the other settings documents).
 const QString SystemModuleRow = QStringLiteral("SysModule");
-
-using TRefashSvcProc = bool (*)();
 
 [[noreturn]] void raisePlain(const QString &text)
 {
@@ -117,22 +115,6 @@ void ensureSystemDb(const std::shared_ptr<IReservoir> &pool, const QString &admi
         return;
     }
     ensure(pool, adminPassword);
-}
-
-// synclib and schemakit read the session from their own record; a synclib without the export has none.
-void publishSyncSession(const TSyncSession &session)
-{
-    // The record lives in synclib, so synclib stays loaded once it has one.
-    static void *kept = nullptr;
-    void *handle = nullptr;
-    const auto set = LoadDllProcAs<TCfSetSyncSessionProc>("synclib.dll", "cf_SetSyncSession", handle);
-    if (!set) {
-        FreeDllHandle(handle);
-        qCDebug(lcCorehub) << "synclib offers no cf_SetSyncSession";
-        return;
-    }
-    keepLoaded(kept, handle);
-    set(session);
 }
 
 QByteArray readSystemModules(IDBExec &exec)
@@ -265,18 +247,15 @@ void TCorehub::releaseSession()
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<IDBExec> exec;
     std::shared_ptr<IRuleHandle> rules;
-    bool loggedIn = false;
     {
         QMutexLocker lock(&m_mutex);
         pool.swap(m_pool);
         exec.swap(m_exec);
         rules.swap(m_ruleHandler);
-        loggedIn = m_state == csLoggedIn;
         m_state = csLoaded;
     }
-    // synclib must not keep working on the session that is given up.
-    if (loggedIn)
-        publishSyncSession(TSyncSession());
+    // Nothing below may keep working on the session that is given up.
+    SetSessionServices(nullptr);
     if (m_keepAlive)
         m_keepAlive->stop();
     clearUserRules();
@@ -337,10 +316,13 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     if (loginType != 2)
         m_systemModules = readSystemModules(*exec);
 
-    QMutexLocker lock(&m_mutex);
-    m_pool = pool;
-    m_exec = exec;
-    m_state = csInitialised;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pool = pool;
+        m_exec = exec;
+        m_state = csInitialised;
+    }
+    SetSessionServices(std::make_shared<THubServices>(*this));
 }
 
 std::shared_ptr<IReservoir> TCorehub::connectPool()
@@ -503,19 +485,6 @@ bool TCorehub::Login(const QString &loginName, const QString &pwd)
             throw;
         }
         setState(csLoggedIn);
-        TSyncSession sync;
-        sync.LoginType = m_loginType;
-        sync.UserKey = m_user.UserKey;
-        sync.Pool = Pool();
-        sync.Exec = Exec();
-        sync.CreateReservoir = [this](quint8 loginType) {
-            std::shared_ptr<IReservoir> made;
-            CreateReservoir(loginType, QString(), made);
-            return made;
-        };
-        if (m_loginType == 3)
-            sync.ServerDatabase = TIniFile(AppIniFileName(3)).ReadString("DataBase", "DbName", "mhm5");
-        publishSyncSession(sync);
         // Only a complete session is kept alive.
         StartKeepAlive(m_loginType == 2);
         return true;
@@ -637,7 +606,7 @@ void TCorehub::StartKeepAlive(bool enabled)
 bool TCorehub::refreshSession()
 {
     void *handle = nullptr;
-    const auto refresh = LoadDllProcAs<TRefashSvcProc>("synclib.dll", "cf_RefashSvc", handle);
+    const auto refresh = LoadDllProcAs<TCfRefashSvcProc>("synclib.dll", "cf_RefashSvc", handle);
     if (!refresh) {
         FreeDllHandle(handle);
         qCWarning(lcCorehub) << "synclib offers no cf_RefashSvc: the session cannot be kept alive";
@@ -680,7 +649,6 @@ void TCorehub::EndSession(int reason)
     }
     if (m_keepAlive)
         m_keepAlive->stop();
-    publishSyncSession(TSyncSession());
     pool.reset();
     rules.reset();
     exec.reset();

@@ -104,14 +104,7 @@ MH_EXTERN_C void ag_AppCache(std::shared_ptr<IAppCache> &cache)
 
 MH_EXTERN_C void ag_ShowMsgunt(const QDomDocument &msg, QObject *owner)
 {
-    auto *form = new TfrmMsgUnt;
-    try {
-        form->SetUp(msg, owner);
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->show();
+    ShowMsgUnt(msg, owner);
 }
 
 MH_EXTERN_C void ag_GetSendMailUtil(std::shared_ptr<TmhMailBatchSend> &sender, const QString &mailTaskId)

@@ -91,3 +91,15 @@ bool TfrmMsgUnt::eventFilter(QObject *watched, QEvent *event)
         lblMsgMouseDown();
     return QWidget::eventFilter(watched, event);
 }
+
+void ShowMsgUnt(const QDomDocument &msg, QObject *owner)
+{
+    auto *form = new TfrmMsgUnt;
+    try {
+        form->SetUp(msg, owner);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    form->show();
+}

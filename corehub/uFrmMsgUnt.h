@@ -35,3 +35,6 @@ private:
     QDomDocument m_msg;
     QPointer<QObject> m_owner;
 };
+
+// A new popup showing the notice.
+MH_EXPORT void ShowMsgUnt(const QDomDocument &msg, QObject *owner);

@@ -1,12 +1,12 @@
 #include "TSchemakit.h"
 
+#include "ISessionServices.h"
 #include "TDbDialect.h"
 #include "TDbHdBase.h"
 #include "TMdSheet.h"
 #include "mhDataSet.h"
 #include "schemakit.h"
 #include "synclib.h"
-#include "uSyncSession.h"
 #include "uTableRecords.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
@@ -110,7 +110,7 @@ bool TSchemakit::CreateTableBySheet(IDbHd &hd, const TMdSheet &sheet)
 bool TSchemakit::CreateTableBySheet(const TMdSheet &sheet)
 {
     const QDomDocument xml = TableXmlOfSheet(sheet);
-    return handler(SyncSession().LoginType)->CreateTable(xml);
+    return handler(quint8(SessionServices()->LoginType()))->CreateTable(xml);
 }
 
 void TSchemakit::CreateSheetByTable(const QString &tableName, QString &sheetID)
@@ -118,7 +118,7 @@ void TSchemakit::CreateSheetByTable(const QString &tableName, QString &sheetID)
     sheetID.clear();
     TMdSheet sheet(QString(), tableName, tableName, QString());
     QDomDocument xml;
-    handler(SyncSession().LoginType)->GetTableXml(tableName, xml);
+    handler(quint8(SessionServices()->LoginType()))->GetTableXml(tableName, xml);
     if (xml.isNull())
         return;
 
@@ -159,7 +159,7 @@ void TSchemakit::CreateSheetByTable(const QString &tableName, QString &sheetID)
     p.Add(QStringLiteral(":Remark"), QString());
     for (const char *flag : {":IsSellObj", ":IsAuditObj", ":IsDetailObj", ":IsChildPageObj"})
         p.Add(QString::fromLatin1(flag), 0);
-    if (SessionExec()->ExecSql(insert) != -1)
+    if (SessionServices()->DbExec()->ExecSql(insert) != -1)
         sheetID = id;
 }
 

@@ -1,6 +1,7 @@
 // Exported entry points of libschemakit.
 #include "schemakit.h"
 
+#include "ISessionServices.h"
 #include "TDbMySqlHd.h"
 #include "TDbSqliteHd.h"
 #include "TSchemakit.h"
@@ -8,7 +9,9 @@
 
 std::shared_ptr<TDbHdBase> NewDbHd(quint8 kind, std::shared_ptr<IReservoir> pool)
 {
-    const QString userKey = SyncSession().UserKey;
+    // The system database is built on a pool of its own before any session starts.
+    const std::shared_ptr<ISessionServices> session = SessionServicesOrNull();
+    const QString userKey = session ? session->CurrUser().UserKey : QString();
     switch (kind) {
     case 1:
         return std::make_shared<TDbSqliteHd>(std::move(pool), userKey);

@@ -1,5 +1,6 @@
 #include "TRemoteCom.h"
 
+#include "ISessionServices.h"
 #include "mhDataSet.h"
 #include "mhWire.h"
 #include "uSyncSession.h"
@@ -18,7 +19,7 @@ bool TRemoteCom::RefreshUser(const QString &userKey)
 
 void TRemoteCom::CreateTableXml(const QString &tableName, QDomDocument &xml)
 {
-    const QString key = SyncSession().UserKey;
+    const QString key = SessionServices()->CurrUser().UserKey;
     const QString text =
         mhwire::CallServer(*SessionPool(), QStringLiteral("GetDBTBStruct"), key, {tableName, key}).toString();
     xml = QDomDocument();
@@ -37,7 +38,7 @@ bool TRemoteCom::SyncRecords(const QString &tableName, const QVariant &data)
         ds.SetData(data);
         packet = ds.ToCbor();
     }
-    const QString key = SyncSession().UserKey;
+    const QString key = SessionServices()->CurrUser().UserKey;
     return mhwire::CallServer(*SessionPool(), QStringLiteral("SynRcToSvc"), key, {tableName, packet, key})
         .toBool();
 }

@@ -2,6 +2,7 @@
 #include "synclib.h"
 
 #include "IReservoir.h"
+#include "ISessionServices.h"
 #include "TLocalCom.h"
 #include "TRemoteCom.h"
 #include "uSyncSession.h"
@@ -27,7 +28,7 @@ std::shared_ptr<ISynclib> NewSynclib()
 
 MH_EXTERN_C bool cf_RefashSvc()
 {
-    const QString key = SyncSession().UserKey;
+    const QString key = SessionServices()->CurrUser().UserKey;
     return NewSynclib()->RefreshUser(key);
 }
 
@@ -40,9 +41,4 @@ MH_EXTERN_C void cf_CreateDBTBxml(QDomDocument &xml, const QString &tableName)
 MH_EXTERN_C bool cf_SynRcToSvc(const QString &tableName, QVariant data)
 {
     return NewSynclib()->SyncRecords(tableName, data);
-}
-
-MH_EXTERN_C void cf_SetSyncSession(const TSyncSession &session)
-{
-    SetSyncSession(session);
 }

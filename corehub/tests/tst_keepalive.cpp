@@ -1,5 +1,6 @@
 // The keep-alive of a session and the end of a session whose check fails. An ended session stays ended
 // for the life of the process, so every case runs in a process of its own (as ctest runs them).
+#include "ISessionServices.h"
 #include "TCorehub.h"
 #include "corehub.h"
 #include "mhMsgBox.h"
@@ -104,6 +105,8 @@ TEST_P(KeepAliveTest, AFailedCheckEndsTheSessionOnce)
     std::shared_ptr<IReservoir> pool;
     EXPECT_EQ(endedError([&] { ag_DbExec(exec); }), ended);
     EXPECT_EQ(endedError([&] { ag_GetPool(pool); }), ended);
+    // The libraries below corehub still reach the ended session and get the same answer.
+    EXPECT_EQ(endedError([&] { SessionServices()->DbExec(); }), ended);
     EXPECT_EQ(endedError([&] { ag_ChangePwe("旧密码1", "新密码2"); }), ended);
     EXPECT_EQ(endedError([&] { ag_InitGlobal(&window, 1, 0); }), ended);
     EXPECT_EQ(endedError([&] { ag_CreateReservoir(pool, 1); }), ended);

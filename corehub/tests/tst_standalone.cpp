@@ -1,10 +1,10 @@
 // The first start of the stand-alone program on a fresh application home: the database file is made and
 // filled, and the administrator logs in with the first password of the ini.
+#include "ISessionServices.h"
 #include "TCorehub.h"
 #include "corehub.h"
 #include "mhAppHome.h"
 #include "mhMsgBox.h"
-#include "uSyncSession.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,11 +54,12 @@ TEST_P(StandaloneStartTest, NewDatabaseAdminPassword)
     ASSERT_TRUE(ag_Login("Admin", QString::fromUtf8(c.Accepted)));
     EXPECT_EQ(ag_CurrUser()->LoginName.compare("Admin", Qt::CaseInsensitive), 0);
 
-    // synclib sees the session.
-    const TSyncSession sync = SyncSession();
-    EXPECT_EQ(sync.LoginType, 1);
-    EXPECT_TRUE(sync.Pool);
-    EXPECT_TRUE(sync.Exec);
+    // The libraries below corehub see the session.
+    const std::shared_ptr<ISessionServices> session = SessionServices();
+    EXPECT_EQ(session->LoginType(), 1);
+    EXPECT_TRUE(session->Pool());
+    EXPECT_TRUE(session->DbExec());
+    EXPECT_EQ(&session->CurrUser(), ag_CurrUser());
 
     // A second start on the database changes nothing and the password stays.
     ag_InitGlobal(nullptr, 1, 0);

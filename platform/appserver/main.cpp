@@ -5,7 +5,6 @@
 #include "TIniFile.h"
 #include "corehub.h"
 #include "mhWire.h"
-#include "uSyncSession.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -20,22 +19,6 @@ namespace
 // A client refreshes every 30 seconds; a session silent for four of them is gone.
 constexpr int DefaultSessionTimeoutSec = 120;
 
-// synclib answers the structure and record calls from the server session's own database.
-void publishServerSession()
-{
-    TSyncSession session;
-    session.LoginType = 3;
-    ag_GetPool(session.Pool);
-    ag_DbExec(session.Exec);
-    session.CreateReservoir = [](quint8 loginType) {
-        std::shared_ptr<IReservoir> pool;
-        ag_CreateReservoir(pool, loginType);
-        return pool;
-    };
-    session.ServerDatabase = ag_AppIni()->ReadString("DataBase", "DbName", "mhm5");
-    SetSyncSession(session);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,8 +30,8 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
+        // synclib then answers the structure and record calls from the server session's own database.
         ag_InitGlobal(nullptr, 3, 0);
-        publishServerSession();
     } catch (const std::exception &e) {
         qCCritical(lcAppServer).noquote() << "cannot start:" << e.what();
         return 1;

@@ -2,6 +2,7 @@
 
 #include "TDbMySqlHd.h"
 #include "TDbSqliteHd.h"
+#include "TIniFile.h"
 #include "schemakit.h"
 #include "synclib.h"
 #include "uTableXml.h"
@@ -232,7 +233,7 @@ protected:
         hd->GetDbExec(exec);
     }
 
-    void TearDown() override { SetSyncSession(TSyncSession()); }
+    void TearDown() override { endSession(); }
 
     bool sqlite() const { return GetParam() == TBackend::Sqlite; }
 
@@ -257,9 +258,9 @@ TEST_P(DbHdTest, TablesAreCreatedListedFoundAndDropped)
     EXPECT_FALSE(hd->TableExists("Goods2"));
     EXPECT_FALSE(hd->TableExists("Goods' or '1'='1"));
     // Whatever the settings call the server's database, the connection's own is asked.
-    TSyncSession renamed = SyncSession();
-    renamed.ServerDatabase = "crm-elsewhere";
-    SetSyncSession(renamed);
+    TFakeSession &session = mhtest::fakeSession();
+    session.Ini = std::make_unique<TIniFile>(mhhome::homePath("mhSvc.ini"));
+    session.Ini->WriteString("DataBase", "DbName", "crm-elsewhere");
     EXPECT_TRUE(hd->TableExists("Goods"));
     const QStringList names = hd->GetTableNames();
     ASSERT_EQ(names.size(), 1) << names.join(',').toStdString(); // no sqlite_sequence

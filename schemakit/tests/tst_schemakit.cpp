@@ -125,7 +125,7 @@ protected:
         ASSERT_TRUE(hd->CreateTable(mdSheetTableXml()));
     }
 
-    void TearDown() override { SetSyncSession(TSyncSession()); }
+    void TearDown() override { endSession(); }
 
     std::shared_ptr<IDbHd> hd;
 };
@@ -164,7 +164,7 @@ TEST_P(SheetTableTest, TableXmlAndTheSheetMadeBackAgreeWithTheSheet)
     QString sheetID;
     mdh_CreateMdSheetByDT(sheetID, "s_demo");
     ASSERT_FALSE(sheetID.isEmpty());
-    std::shared_ptr<IDBExec> exec = SessionExec();
+    std::shared_ptr<IDBExec> exec = mhtest::fakeSession().DbExec();
     TClientDataSet row = openRows(*exec, "SELECT * FROM s_mdsheet");
     ASSERT_EQ(row.RecordCount(), 1);
     EXPECT_EQ(row.AsString("ID"), sheetID);
@@ -224,7 +224,7 @@ TEST_P(SheetTableTest, NoSheetIsStoredForATableThatIsMissing)
     QString sheetID = "x";
     mdh_CreateMdSheetByDT(sheetID, "s_absent");
     EXPECT_TRUE(sheetID.isEmpty());
-    EXPECT_TRUE(openRows(*SessionExec(), "SELECT ID FROM s_mdsheet").IsEmpty());
+    EXPECT_TRUE(openRows(*mhtest::fakeSession().DbExec(), "SELECT ID FROM s_mdsheet").IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SheetTableTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
@@ -248,7 +248,7 @@ protected:
         local->GetDbExec(localExec);
     }
 
-    void TearDown() override { SetSyncSession(TSyncSession()); }
+    void TearDown() override { endSession(); }
 
     static QDomDocument table(const QString &name, const QStringList &textColumns, bool index = false)
     {

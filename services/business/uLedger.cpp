@@ -1,6 +1,6 @@
 #include "uLedger.h"
 
-#include "corehub.h"
+#include "ISessionServices.h"
 #include "uRuleHandler.h"
 #include "umhFilter.h"
 
@@ -69,7 +69,8 @@ void TLedger::AddRuleFilters(TFilterBase &filter) const
         return;
     if (!m_rules.Loaded())
         throw TMhRegError(1, 2, QStringLiteral("用户权限尚未载入"));
-    const TUserInfo *user = ag_CurrUser();
+    const std::shared_ptr<ISessionServices> session = SessionServicesOrNull();
+    const TUserInfo *user = session ? &session->CurrUser() : nullptr;
     // An ended session leaves an empty record: its conditions would match other users' shared records.
     if (!user || user->ID.isEmpty())
         throw TMhRegError(1, 2, QStringLiteral("没有登录用户"));

@@ -1,6 +1,6 @@
 #include "uRuleHandler.h"
 
-#include "corehub.h"
+#include "ISessionServices.h"
 #include "mhDataSet.h"
 #include "mhGbk.h"
 #include "umhFilter.h"
@@ -31,11 +31,10 @@ void appendDistinct(QStringList &ids, const QString &id)
 
 std::shared_ptr<IDBExec> requireExec()
 {
-    std::shared_ptr<IDBExec> exec;
-    ag_DbExec(exec);
-    if (!exec)
+    const std::shared_ptr<ISessionServices> session = SessionServicesOrNull();
+    if (!session)
         throw TMhRegError(1, 2, QStringLiteral("没有数据库会话，无法读取用户权限"));
-    return exec;
+    return session->DbExec();
 }
 
 void openQuery(const TSqlInfo &sql, TClientDataSet &ds)
@@ -204,8 +203,9 @@ const TModuleRuleItem *TRuleHandler::RuleItem(int mdId) const
 int TRuleHandler::LoadRules()
 {
     clear();
-    const TUserInfo *user = ag_CurrUser();
-    const QByteArray *sysModules = ag_SysMdStrm();
+    const std::shared_ptr<ISessionServices> session = SessionServicesOrNull();
+    const TUserInfo *user = session ? &session->CurrUser() : nullptr;
+    const QByteArray *sysModules = session ? &session->SystemModules() : nullptr;
     if (!user || user->ID.isEmpty())
         throw TMhRegError(1, 2, QStringLiteral("没有登录用户，无法读取用户权限"));
     m_userOrgId = user->OrgID;

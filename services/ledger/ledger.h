@@ -12,7 +12,7 @@ class TRcGroupFilter;
 class TSqlInfo;
 
 // The one road from a description to the database: each call compiles with querysmith in the session's
-// dialect and runs the statement on corehub's executor (ag_DbExec), taken afresh at every call. Nothing is
+// dialect and runs the statement on the session's executor, taken afresh at every call. Nothing is
 // kept between calls; the descriptions stay the caller's. Errors of the compiler and of the executor reach
 // the caller unchanged; without an executor (no session) the calls raise TMhRegError 1.
 

@@ -10,7 +10,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLedger)
 namespace ledgersession
 {
 
-// corehub's executor of the session; raises TMhRegError 1 when there is none yet.
+// The session's executor; raises TMhRegError 1 when there is none yet.
 std::shared_ptr<IDBExec> Exec();
 
 } // namespace ledgersession

@@ -14,7 +14,7 @@ class TRcGroupFilter;
 class TSqlInfo;
 
 // The SQL compiler: query and write descriptions in, statements in the dialect of the session's database
-// (corehub's ag_DBType, page size ag_PgRowCount) out. Nothing is executed and nothing kept between calls.
+// (the registered session's dialect and page size) out. Nothing is executed and nothing kept between calls.
 // Without a dialect every export raises "没有对应的Sql编译器" (Sc_fun "没有对应的SqlFun编译器"); an
 // operator that does not fit its kind, a name that is not a plain identifier or an in-list value that is
 // not a list of quoted literals raises TMhRegError 904. The compilers write into the description they are

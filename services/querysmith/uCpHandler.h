@@ -77,5 +77,5 @@ class TMsSqlHd : public TCpHandlerBase
 {
 };
 
-// The dialect object of the session's database (ag_DBType); raises "没有对应的Sql编译器" for none.
+// The dialect object of the session's database; raises "没有对应的Sql编译器" for none.
 std::shared_ptr<ICpHandler> CreateCpHandler();

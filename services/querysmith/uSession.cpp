@@ -1,18 +1,21 @@
 #include "uSession.h"
 
-#include "corehub.h"
+#include "IReservoir.h"
+#include "ISessionServices.h"
 
 namespace qssession
 {
 
 int DBType()
 {
-    return ag_DBType();
+    const std::shared_ptr<ISessionServices> session = SessionServicesOrNull();
+    return session ? session->DBType() : dbtNone;
 }
 
 int PgRowCount()
 {
-    return ag_PgRowCount();
+    const std::shared_ptr<ISessionServices> session = SessionServicesOrNull();
+    return session ? session->PageRowCount() : -1;
 }
 
 } // namespace qssession

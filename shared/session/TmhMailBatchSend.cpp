@@ -1,9 +1,9 @@
 #include "TmhMailBatchSend.h"
 
 #include "IDBExec.h"
+#include "ISessionServices.h"
 #include "THPublicOp.h"
 #include "mhAppHome.h"
-#include "mhCorehubLink.h"
 #include "mhDataSet.h"
 #include "mhFormat.h"
 #include "mhGbk.h"
@@ -39,7 +39,7 @@ TClientDataSet openQuery(const QString &sql, const std::vector<QPair<QString, QV
     for (const auto &p : params)
         info.GetParams()->Add(p.first, p.second);
     QVariant data;
-    SessionDbExec()->OpenQuery(info, data);
+    SessionServices()->DbExec()->OpenQuery(info, data);
     TClientDataSet ds;
     ds.SetData(data);
     ds.First();
@@ -505,7 +505,7 @@ void TmhMailBatchSend::FinishMailTask()
                FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), QDateTime::currentDateTime()));
     }
     try {
-        SessionDbExec()->ExecSql(sql);
+        SessionServices()->DbExec()->ExecSql(sql);
     } catch (const TMhRegError &e) {
         qCWarning(lcMail) << "mail task row not written:" << e.Message();
     }
@@ -515,13 +515,10 @@ void TmhMailBatchSend::FinishMailTask()
     if (aborted)
         text += QStringLiteral("，") + m_abortText;
     msg.documentElement().setAttribute(QStringLiteral("MessagesStr"), text);
-    using TShowMsgunt = void (*)(const QDomDocument &, QObject *);
-    if (auto show = CorehubProc<TShowMsgunt>("ag_ShowMsgunt")) {
-        try {
-            show(msg, nullptr);
-        } catch (const TMhRegError &e) {
-            qCWarning(lcMail) << "notice not shown:" << e.Message();
-        }
+    try {
+        SessionServices()->ShowNotice(msg, nullptr);
+    } catch (const TMhRegError &e) {
+        qCWarning(lcMail) << "notice not shown:" << e.Message();
     }
 
     if (m_onFinished) {

@@ -2,7 +2,7 @@
 
 #include "IDBExec.h"
 #include "IReservoir.h"
-#include "mhCorehubLink.h"
+#include "ISessionServices.h"
 #include "mhDataSet.h"
 #include "mhFormat.h"
 #include "umhInfo.h"
@@ -154,7 +154,7 @@ qint64 issueInTransaction(IReservoir &pool, const TCounterKey &key, const TCount
 // session was first. The restart time matters: a series restarted meanwhile can reach the same number.
 qint64 issueThroughExecutor(const QString &guid, const TCounter &c)
 {
-    const std::shared_ptr<IDBExec> exec = SessionDbExec();
+    const std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
     for (int attempt = 0; attempt < 100; ++attempt) {
         TSqlInfo read(
             QStringLiteral("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g"));
@@ -221,8 +221,7 @@ void TCodeRuleHd::GetSerialNumber(const QDomElement &partNode, bool preview, QSt
     if (!preview) {
         const TCounterKey key{partNode.attribute(QStringLiteral("GuidStr")),
                               partNode.parentNode().toElement().attribute(QStringLiteral("GuidStr"))};
-        std::shared_ptr<IReservoir> pool;
-        RequireCorehubProc<void (*)(std::shared_ptr<IReservoir> &)>("ag_GetPool")(pool);
+        const std::shared_ptr<IReservoir> pool = SessionServices()->Pool();
         number = pool && pool->GetPoolKind() == pkDatabase ? issueInTransaction(*pool, key, c)
                                                            : issueThroughExecutor(key.Guid, c);
     }

@@ -2,10 +2,10 @@
 
 #include "IAppCache.h"
 #include "IDBExec.h"
+#include "ISessionServices.h"
 #include "TIniFile.h"
 #include "TMdSheet.h"
 #include "TUserInfo.h"
-#include "mhCorehubLink.h"
 #include "mhDataSet.h"
 #include "mhFormat.h"
 #include "mhLoader.h"
@@ -23,14 +23,6 @@ namespace
 
 const QString DocFolder = QStringLiteral("CusDoc\\");
 const QString DocSheetId = QStringLiteral("{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}");
-
-// One key of the session's ini; the default when there is no session.
-QString readAppIni(const QString &section, const QString &key, const QString &def)
-{
-    const auto appIni = CorehubProc<TIniFile *(*)()>("ag_AppIni");
-    const TIniFile *ini = appIni ? appIni() : nullptr;
-    return ini ? ini->ReadString(section, key, def) : def;
-}
 
 template <typename Fn> Fn ferryProc(const char *name)
 {
@@ -55,7 +47,7 @@ QString documentCode()
 {
     QString code;
     // Without the documents sheet there is no code rule, so the document gets no code.
-    if (const TMdSheet *sheet = SessionAppCache()->GetMdSheet(DocSheetId, false))
+    if (const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(DocSheetId, false))
         TCodeRuleHd::GetCode(sheet->CodeRuleNode, false, code);
     return code;
 }
@@ -65,21 +57,22 @@ QString documentCode()
 void GetFileHandler(bool showProgress, std::shared_ptr<IFileHandle> &handler)
 {
     handler.reset();
-    switch (RequireCorehubProc<int (*)()>("ag_LoginType")()) {
+    const std::shared_ptr<ISessionServices> session = SessionServices();
+    switch (session->LoginType()) {
     case 1:
         ferryProc<TFtpGetLocalFileHandelProc>("Ftp_GetLocalFileHandel")(handler);
         break;
     case 2: {
         QString address;
-        if (!ResolveHostAddress(readAppIni("Ftp", "FtpHost", QStringLiteral("127.0.0.1")), address))
+        const TIniFile &ini = session->AppIni();
+        if (!ResolveHostAddress(ini.ReadString("Ftp", "FtpHost", QStringLiteral("127.0.0.1")), address))
             throw TMhRegError(1, 0, QStringLiteral("主机名错误"));
         bool ok = false;
-        int port = readAppIni("Ftp", "FtpPort", QString()).toInt(&ok);
+        int port = ini.ReadString("Ftp", "FtpPort", QString()).toInt(&ok);
         if (!ok)
             port = 21;
-        const TUserInfo *user = RequireCorehubProc<TUserInfo *(*)()>("ag_CurrUser")();
         ferryProc<TFtpGetFtpClientProc>("Ftp_GetFtpClient")(
-            handler, address, port, user ? user->UserKey : QString(), QString(), showProgress);
+            handler, address, port, session->CurrUser().UserKey, QString(), showProgress);
         break;
     }
     default:
@@ -95,7 +88,7 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
         return false;
     if (docId.trimmed().isEmpty())
         docId = QUuid::createUuid().toString().toUpper();
-    const std::shared_ptr<IDBExec> exec = SessionDbExec();
+    const std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
     const QString code = useCodeRule ? documentCode() : QString();
     try {
         // Storing over another document's file would lose it when its row then refuses the key.
@@ -113,7 +106,7 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
             return false;
         }
         const QFileInfo file(filePath);
-        const TUserInfo *user = RequireCorehubProc<TUserInfo *(*)()>("ag_CurrUser")();
+        const TUserInfo &user = SessionServices()->CurrUser();
         TSqlInfo sql(QStringLiteral(
             "Insert Into s_doc (Id,Code,RcRule,CreateDate,FileName,FileExt,OwnerOrgId,OwnerOrgIdValues,"
             "OwnerUserID,OwnerUserIDValues,FileSize)values(:Id,:Code,:RcRule,:CreateDate,:FileName,:FileExt,"
@@ -126,10 +119,10 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
               FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), QDateTime::currentDateTime()));
         p.Add(QStringLiteral(":FileName"), file.fileName());
         p.Add(QStringLiteral(":FileExt"), file.suffix().isEmpty() ? QString() : "." + file.suffix());
-        p.Add(QStringLiteral(":OwnerOrgId"), user ? user->OrgID : QString());
-        p.Add(QStringLiteral(":OwnerOrgIdValues"), user ? user->OrgName : QString());
-        p.Add(QStringLiteral(":OwnerUserID"), user ? user->ID : QString());
-        p.Add(QStringLiteral(":OwnerUserIDValues"), user ? user->Name : QString());
+        p.Add(QStringLiteral(":OwnerOrgId"), user.OrgID);
+        p.Add(QStringLiteral(":OwnerOrgIdValues"), user.OrgName);
+        p.Add(QStringLiteral(":OwnerUserID"), user.ID);
+        p.Add(QStringLiteral(":OwnerUserIDValues"), user.Name);
         p.Add(QStringLiteral(":FileSize"), fileSize);
         bool written = false;
         try {
@@ -163,7 +156,7 @@ bool DeleteDocument(const QString &docId)
         auto *row = new TSqlInfo(QStringLiteral("delete from s_doc where id = :Id"));
         list.Add(row);
         row->GetParams()->Add(QStringLiteral(":Id"), docId);
-        SessionDbExec()->ExecTransaction(list);
+        SessionServices()->DbExec()->ExecTransaction(list);
         return handler->Delete(docId, DocFolder);
     } catch (const std::exception &) {
         return false;

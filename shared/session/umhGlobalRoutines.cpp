@@ -4,8 +4,8 @@
 #include "IDBExec.h"
 #include "IDbHd.h"
 #include "IReservoir.h"
+#include "ISessionServices.h"
 #include "TMdSheet.h"
-#include "mhCorehubLink.h"
 #include "mhDataSet.h"
 #include "mhLoader.h"
 #include "umhFilter.h"
@@ -20,9 +20,6 @@
 namespace
 {
 
-using TIntProc = int (*)();
-using TMainHwndProc = QObject *(*)();
-using TModuleXmlNdProc = void (*)(QDomElement &, const QString &);
 using TGetDbHdProc = void (*)(std::shared_ptr<IDbHd> &, quint8);
 using TSelRltRcProc = bool (*)(QObject *, const QString &, const QString &, QString &, QString &, quint8,
                                TFilters *);
@@ -32,7 +29,7 @@ using TSelDepUserProc = bool (*)(QObject *, QString &, QString &, quint8, quint8
 TClientDataSet openQuery(TSqlInfo &sql)
 {
     QVariant data;
-    SessionDbExec()->OpenQuery(sql, data);
+    SessionServices()->DbExec()->OpenQuery(sql, data);
     TClientDataSet ds;
     ds.SetData(data);
     ds.First();
@@ -53,7 +50,7 @@ bool updateScrambled(const QString &sql, const QString &param, const QString &id
     TSqlInfo update(sql);
     update.GetParams()->Add(param, SaveXmlToScrambled(doc));
     update.GetParams()->Add(QStringLiteral(":ID"), id);
-    return SessionDbExec()->ExecSql(update) != -1;
+    return SessionServices()->DbExec()->ExecSql(update) != -1;
 }
 
 } // namespace
@@ -92,7 +89,7 @@ bool UpdateMdSheetProperties(const TMdSheet &sheet)
     p.Add(QStringLiteral(":IsTouchObj"), sheet.GetIsTouchObj());
     p.Add(QStringLiteral(":IsChargeObj"), sheet.GetIsChargeObj());
     p.Add(QStringLiteral(":ID"), sheet.ID);
-    return SessionDbExec()->ExecSql(sql) != -1;
+    return SessionServices()->DbExec()->ExecSql(sql) != -1;
 }
 
 bool UpdateMdSheetFrameXml(const QString &id, const QDomDocument &doc)
@@ -111,7 +108,7 @@ void GetSysSetValue(const QString &name, QVariant &value)
 {
     value = QVariant();
     QDomDocument options;
-    SessionAppCache()->GetSysOption(false, options);
+    SessionServices()->AppCache()->GetSysOption(false, options);
     if (options.isNull())
         return;
     const QDomElement item = options.documentElement().firstChildElement(name);
@@ -121,7 +118,7 @@ void GetSysSetValue(const QString &name, QVariant &value)
 
 void FillMRUItemsFromSetting(const QString &mdSheetId, const QString &fieldName, QComboBox *edit)
 {
-    const TMdSheet *sheet = SessionAppCache()->GetMdSheet(mdSheetId, false);
+    const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(mdSheetId, false);
     if (!sheet)
         return;
     const QDomElement field = sheet->MstTbNode.firstChildElement(fieldName);
@@ -157,11 +154,9 @@ void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo)
                                 "(ChildMdId = :ChildMdId)and(RltType = 2)"));
     sql.GetParams()->Add(QStringLiteral(":ChildMdId"), mdSheetId);
     TClientDataSet ds = openQuery(sql);
-    const auto moduleNode = RequireCorehubProc<TModuleXmlNdProc>("ag_GetModuleXmlNd");
+    const std::shared_ptr<ISessionServices> session = SessionServices();
     for (ds.First(); !ds.Eof(); ds.Next()) {
-        QDomElement module;
-        moduleNode(module, ds.AsString("mstmdid"));
-        if (!module.isNull())
+        if (!session->ModuleXmlNd(ds.AsString("mstmdid")).isNull())
             combo->addItem(ds.AsString("MstMdCaption"), ds.AsString("mstmdid"));
     }
     // Adding to an empty combo selects the first item; the choice is left to the user.
@@ -203,7 +198,7 @@ bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QStri
     }
     if (list.Count() == 0)
         return false;
-    return SessionDbExec()->ExecTransaction(list) > 0;
+    return SessionServices()->DbExec()->ExecTransaction(list) > 0;
 }
 
 void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount, double &storageCount)
@@ -230,7 +225,7 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
 {
     if (kind < 0 || kind > 2)
         throw TMhRegError(1, 2, QStringLiteral("无效的库存类型[%1]").arg(kind));
-    const int dbType = RequireCorehubProc<TIntProc>("ag_DBType")();
+    const int dbType = SessionServices()->DBType();
     // The unique key on (GoodsID, StorageID) makes the insert a no-op when the row exists, also when another
     // bill made it a moment ago. A counter row of zeros changes no count, so it may be stored at once.
     const QString insert =
@@ -267,7 +262,7 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
         row.GetParams()->Add(QStringLiteral(":StorageIDValues"), dataSet.FieldValue("StorageIDValues"));
         row.GetParams()->Add(QStringLiteral(":GoodsID"), goods);
         row.GetParams()->Add(QStringLiteral(":GoodsIDValues"), dataSet.FieldValue("GoodsIDValues"));
-        if (SessionDbExec()->ExecSql(row) < 0)
+        if (SessionServices()->DbExec()->ExecSql(row) < 0)
             throw TMhRegError(1, 2, QStringLiteral("库存记录添加失败"));
 
         auto stock = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_storage_stocks"));
@@ -286,7 +281,7 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
 bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const QString &rltMdSheetId,
                        const QString &rltRcId)
 {
-    const TMdSheet *sheet = SessionAppCache()->GetMdSheet(mdSheetId, false);
+    const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(mdSheetId, false);
     if (!sheet)
         throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
     TSqlInfo sql(QStringLiteral("Insert Into %1_MultiRlt(MultiRcID,RltMdSheetID,RltRcID)  values "
@@ -295,18 +290,17 @@ bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const
     sql.GetParams()->Add(QStringLiteral(":MultiRcID"), multiRcId);
     sql.GetParams()->Add(QStringLiteral(":RltMdSheetID"), rltMdSheetId);
     sql.GetParams()->Add(QStringLiteral(":RltRcID"), rltRcId);
-    return SessionDbExec()->ExecSql(sql) > 0;
+    return SessionServices()->DbExec()->ExecSql(sql) > 0;
 }
 
 bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QString &ids, TFilters *filters,
                           bool multiSelect, QString &values)
 {
-    const TMdSheet *sheet = SessionAppCache()->GetMdSheet(mdSheetId, false);
+    const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(mdSheetId, false);
     if (!sheet)
         throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
     const QString table = sheet->GetDtName().toLower();
-    const auto mainHwnd = CorehubProc<TMainHwndProc>("ag_Main_hwnd");
-    QObject *window = mainHwnd ? mainHwnd() : nullptr;
+    QObject *window = SessionServices()->MainWindow();
     void *handle = nullptr;
     const TDllHandleGuard guard(handle);
     // Without the picker library nothing was chosen, as when the user cancels.
@@ -342,7 +336,7 @@ template <typename F> bool withDbHd(F &&call)
     if (!getHd)
         throw TMhRegError(1, 2, QStringLiteral("数据库结构库不可用[%1]").arg(DllFilePath("schemakit.dll")));
     std::shared_ptr<IDbHd> hd;
-    getHd(hd, quint8(RequireCorehubProc<TIntProc>("ag_LoginType")()));
+    getHd(hd, quint8(SessionServices()->LoginType()));
     if (!hd)
         throw TMhRegError(1, 2, QStringLiteral("数据库结构库没有提供处理器"));
     // The handle goes before the guard frees its library.

@@ -14,8 +14,9 @@ class TFilters;
 class TMdSheet;
 class TNUDInfoList;
 
-// Shared routines for module sheets and common record chores. They act on the session through corehub's
-// exports (ag_DbExec, ag_AppCache, ag_Main_hwnd, ag_LoginType, ag_DBType); executor errors reach the caller.
+// Shared routines for module sheets and common record chores. They act on the registered session (its
+// executor, cache, dialect, login type and window; "系统未初始化" without one); executor errors reach the
+// caller.
 
 // The sheet of the s_MdSheet row with that ID; nullptr when there is none. The caller owns it.
 MH_EXPORT std::unique_ptr<TMdSheet> LoadMdSheet(const QString &id);

@@ -1,20 +1,15 @@
 #pragma once
 
 // A session for the schema and synchronisation tests: the session's pool and executor on one engine, and
-// further pools made from the same settings, as corehub hands them to synclib and schemakit.
+// further pools made from the same settings, as corehub's session offers them to synclib and schemakit.
 
+#include "TFakeSession.h"
 #include "mhDataSet.h"
 #include "tablegate.h"
 #include "tstPoolBackends.h"
-#include "uSyncSession.h"
 #include "umhInfo.h"
 
 #include <QMap>
-
-struct TTestSession {
-    QMap<quint8, TConnectionTemplate> Templates; // login type -> database
-    std::shared_ptr<IReservoir> Pool;
-};
 
 inline quint8 loginTypeOf(TBackend b)
 {
@@ -25,20 +20,23 @@ inline quint8 loginTypeOf(TBackend b)
 // other login types come from `templates` as well.
 inline void installSession(quint8 sessionType, const QMap<quint8, TConnectionTemplate> &templates)
 {
-    TSyncSession s;
-    s.LoginType = sessionType;
-    s.UserKey = QStringLiteral("test-key");
+    TFakeSession &s = mhtest::fakeSession();
+    s.Login = sessionType;
+    s.User.UserKey = QStringLiteral("test-key");
     auto dbTypeFor = [](quint8 loginType) -> quint8 { return loginType == 1 ? dbtLocal : dbtMySql; };
-    s.Pool = newPool(templates.value(sessionType), dbTypeFor(sessionType));
-    dh_GetLocalDBExec(s.Exec, s.Pool);
-    s.CreateReservoir = [templates, dbTypeFor](quint8 loginType) -> std::shared_ptr<IReservoir> {
+    s.SessionPool = newPool(templates.value(sessionType), dbTypeFor(sessionType));
+    dh_GetLocalDBExec(s.Executor, s.SessionPool);
+    s.PoolFactory = [templates, dbTypeFor](quint8 loginType) -> std::shared_ptr<IReservoir> {
         if (!templates.contains(loginType))
             return nullptr;
         return newPool(templates.value(loginType), dbTypeFor(loginType));
     };
-    if (templates.contains(2))
-        s.ServerDatabase = templates.value(2).DefaultDatabase;
-    SetSyncSession(s);
+}
+
+// Ends the session installSession set up.
+inline void endSession()
+{
+    mhtest::fakeSession() = TFakeSession();
 }
 
 inline std::unique_ptr<TSqlInfo> sql(const QString &text)

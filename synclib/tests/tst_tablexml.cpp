@@ -53,10 +53,10 @@ protected:
         TConnectionTemplate tmpl;
         MHTEST_BACKEND_TEMPLATE(GetParam(), tmpl);
         installSession(loginTypeOf(GetParam()), {{loginTypeOf(GetParam()), tmpl}});
-        exec = SessionExec();
+        exec = mhtest::fakeSession().DbExec();
     }
 
-    void TearDown() override { SetSyncSession(TSyncSession()); }
+    void TearDown() override { endSession(); }
 
     bool sqlite() const { return GetParam() == TBackend::Sqlite; }
 
@@ -222,21 +222,31 @@ TEST(SynclibSession, RefreshOnADatabasePoolIsTrueWithoutTouchingTheDatabase)
     TConnectionTemplate t;
     t.Provider = "QSQLITE";
     t.DataSource = mhhome::homePath("data/absent.db");
-    TSyncSession s;
-    s.LoginType = 1;
-    s.Pool = newPool(t, dbtLocal);
-    ASSERT_TRUE(s.Pool);
-    SetSyncSession(s);
+    endSession();
+    TFakeSession &s = mhtest::fakeSession();
+    s.Login = 1;
+    s.SessionPool = newPool(t, dbtLocal);
+    ASSERT_TRUE(s.SessionPool);
     EXPECT_TRUE(cf_RefashSvc());
     EXPECT_FALSE(QFile::exists(t.DataSource));
+    endSession();
 }
 
+// A session without a pool, and no session at all.
 TEST(SynclibSession, WithoutAPoolTheFunctionsRaise)
 {
-    SetSyncSession(TSyncSession());
+    endSession();
     EXPECT_THROW(cf_RefashSvc(), TMhRegError);
     QDomDocument xml;
     EXPECT_THROW(cf_CreateDBTBxml(xml, "t_keys"), TMhRegError);
+
+    SetSessionServices(nullptr);
+    try {
+        cf_CreateDBTBxml(xml, "t_keys");
+        ADD_FAILURE() << "no error";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("系统未初始化"));
+    }
 }
 
 TEST(DbIdentifier, OnlyLettersDigitsAndUnderscoresPass)

@@ -3,6 +3,7 @@
 #include "tstServerProcess.h"
 
 #include "IReservoir.h"
+#include "ISessionServices.h"
 #include "TIniFile.h"
 #include "corehub.h"
 #include "mhAppHome.h"
@@ -12,7 +13,6 @@
 #include "schemakit.h"
 #include "synclib.h"
 #include "tablegate.h"
-#include "uSyncSession.h"
 #include "umhInfo.h"
 
 #include <QDir>
@@ -221,7 +221,7 @@ TEST_F(SessionFixture, NetworkLoginPasswordKeepAliveAndLogout)
     EXPECT_EQ(ag_CurrUser()->LoginType, 2);
     EXPECT_EQ(ag_CurrUser()->LoginName.compare("Admin", Qt::CaseInsensitive), 0);
     EXPECT_FALSE(ag_SysMdStrm()->isEmpty());
-    EXPECT_EQ(SyncSession().UserKey, key);
+    EXPECT_EQ(SessionServices()->CurrUser().UserKey, key);
     EXPECT_TRUE(cf_RefashSvc());
 
     EXPECT_EQ(ag_ChangePwe(QStringLiteral("wrong"), QStringLiteral("Neu-2")), 0);

@@ -1,11 +1,9 @@
 // The user's rights against a small organisation on both engines: module and operation rights, query
 // scopes, and which records each user sees, counts and groups through the query exports.
+#include "TFakeSession.h"
 #include "business.h"
-#include "corehub.h"
 #include "tablegate.h"
 #include "tstBackendExec.h"
-#include "tstCpSession.h"
-#include "tstLedgerSession.h"
 #include "uRuleHandler.h"
 
 #include "mhDataSet.h"
@@ -28,25 +26,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 static inline void PrintTo(TBackend backend, std::ostream *os)
 {
     *os << (backend == TBackend::Sqlite ? "sqlite" : "mariadb");
-}
-
-namespace
-{
-
-TUserInfo currentUser;
-QByteArray systemModules;
-
-} // namespace
-
-// As the program's own symbols these stand in for corehub's session.
-MH_EXTERN_C TUserInfo *ag_CurrUser()
-{
-    return &currentUser;
-}
-
-MH_EXTERN_C const QByteArray *ag_SysMdStrm()
-{
-    return &systemModules;
 }
 
 namespace
@@ -124,9 +103,9 @@ protected:
     {
         MHTEST_BACKEND_EXEC(backend, pool, exec);
         const quint8 dbType = dbTypeOf(backend);
-        session = std::make_unique<tstsession::TScope>(dbType, 50);
-        execScope = std::make_unique<tstledger::TExecScope>(exec);
-        systemModules = systemModuleXml().toUtf8();
+        session = std::make_unique<mhtest::TDialectScope>(dbType, 50);
+        execScope = std::make_unique<mhtest::TExecScope>(exec);
+        mhtest::fakeSession().Modules = systemModuleXml().toUtf8();
 
         const QString engine = backend == TBackend::Maria ? " ENGINE=InnoDB" : "";
         const QStringList tables = {
@@ -208,10 +187,10 @@ protected:
     // Logs the user in as corehub does: a fresh handler loads the rules.
     static void login(int user)
     {
-        currentUser = TUserInfo();
-        currentUser.ID = g(user);
-        currentUser.OrgID = g(UserOrg.at(user));
-        currentUser.SuperUser = user == Admin;
+        mhtest::fakeSession().User = TUserInfo();
+        mhtest::fakeSession().User.ID = g(user);
+        mhtest::fakeSession().User.OrgID = g(UserOrg.at(user));
+        mhtest::fakeSession().User.SuperUser = user == Admin;
         std::shared_ptr<IRuleHandle> handler;
         bs_GetRuleHandler(handler);
         handler->ResetInstance();
@@ -263,8 +242,8 @@ protected:
 
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<IDBExec> exec;
-    std::unique_ptr<tstsession::TScope> session;
-    std::unique_ptr<tstledger::TExecScope> execScope;
+    std::unique_ptr<mhtest::TDialectScope> session;
+    std::unique_ptr<mhtest::TExecScope> execScope;
 };
 
 std::string userCaseName(int user)
@@ -341,7 +320,7 @@ TEST_P(RuleVisibility, AnOrOnAJoinedTableCannotWidenTheRights)
 TEST_P(RuleVisibility, NothingIsReadOnceTheSessionsUserIsGone)
 {
     login(Case().User);
-    currentUser = TUserInfo();
+    mhtest::fakeSession().User = TUserInfo();
     TRcFilter filter = recFilter();
     EXPECT_THROW(visibleIds(filter), TMhRegError);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-// A small record table on one backend, the session's dialect, and the executor ag_DbExec hands the ledger.
+// A small record table on one backend, the fake session's dialect, and its executor for the ledger.
 
+#include "TFakeSession.h"
 #include "tablegate.h"
 #include "tstBackendExec.h"
-#include "tstCpSession.h"
-#include "tstLedgerSession.h"
 
 #include "mhDataSet.h"
 #include "umhInfo.h"
@@ -49,8 +48,8 @@ protected:
     {
         MHTEST_BACKEND_EXEC(Backend(), pool, exec);
         const quint8 dbType = dbTypeOf(Backend());
-        session = std::make_unique<tstsession::TScope>(dbType, PageRows);
-        execScope = std::make_unique<TExecScope>(exec);
+        session = std::make_unique<mhtest::TDialectScope>(dbType, PageRows);
+        execScope = std::make_unique<mhtest::TExecScope>(exec);
 
         ASSERT_NE(exec->ExecSql(TSqlInfo("DROP TABLE IF EXISTS t_ledger")), -1);
         const QString columns = "ID VARCHAR(38) NOT NULL PRIMARY KEY, Code VARCHAR(20), Topic VARCHAR(50), "
@@ -90,8 +89,8 @@ protected:
 
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<IDBExec> exec;
-    std::unique_ptr<tstsession::TScope> session;
-    std::unique_ptr<TExecScope> execScope;
+    std::unique_ptr<mhtest::TDialectScope> session;
+    std::unique_ptr<mhtest::TExecScope> execScope;
 };
 
 } // namespace tstledger

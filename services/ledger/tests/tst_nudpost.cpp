@@ -82,8 +82,8 @@ class RecordedPost : public ::testing::Test
 {
 protected:
     std::shared_ptr<TRecordingExec> recorder = std::make_shared<TRecordingExec>();
-    tstsession::TScope session{dbtMySql, PageRows};
-    TExecScope execScope{recorder};
+    mhtest::TDialectScope session{dbtMySql, PageRows};
+    mhtest::TExecScope execScope{recorder};
 };
 
 } // namespace
@@ -161,8 +161,8 @@ TEST_F(RecordedPost, InsertColumnsStartWithTheId)
 
 TEST(NoSession, EveryCallRaisesWithoutAnExecutor)
 {
-    tstsession::TScope session(dbtLocal, PageRows);
-    TExecScope none(nullptr);
+    mhtest::TDialectScope session(dbtLocal, PageRows);
+    mhtest::TExecScope none(nullptr);
     const std::vector<std::pair<const char *, std::function<void()>>> calls = {
         {"Nud_Post", [] { Nud_Post(*updateWhereId("l01", "Qty", 1)); }},
         {"Nud_TransactionExec",

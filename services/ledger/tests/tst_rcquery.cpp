@@ -66,7 +66,7 @@ TEST_P(RcPage, SqlInfoIsThatPageAndRunsNothing)
     std::unique_ptr<TSqlInfo> statement;
     {
         // Any use of the executor would raise here.
-        const TExecScope none(nullptr);
+        const mhtest::TExecScope none(nullptr);
         statement = Rc_GetSqlInfoByRcFilter(filter);
     }
     ASSERT_TRUE(statement);

@@ -1,6 +1,6 @@
 // Statement texts of the compiler, compared whole per dialect, and the errors it raises.
+#include "TFakeSession.h"
 #include "querysmith.h"
-#include "tstCpSession.h"
 
 #include "umhFilter.h"
 #include "umhInfo.h"
@@ -342,7 +342,7 @@ class GoldenSql : public ::testing::TestWithParam<TGolden>
 TEST_P(GoldenSql, TextAndParameters)
 {
     const TGolden &g = GetParam();
-    const tstsession::TScope session(g.DBType, 20);
+    const mhtest::TDialectScope session(g.DBType, 20);
     const std::unique_ptr<TSqlInfo> statement = g.Compile();
     ASSERT_TRUE(statement);
     const TNormalised got = normalised(statement->GetSql(), *statement->GetParams());
@@ -430,7 +430,7 @@ protected:
 
 TEST_P(ConditionSql, TextAndParameters)
 {
-    const tstsession::TScope session(MySql, 20);
+    const mhtest::TDialectScope session(MySql, 20);
     TFilters filters("T");
     TFilterItemBase *item = GetParam().Make(filters);
     QString text;
@@ -449,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(MySql, ConditionSql, ::testing::ValuesIn(conditions()),
 
 TEST(FilterStr, GroupItemGivesEmptyTextAndUnknownKindLeavesText)
 {
-    const tstsession::TScope session(MySql, 20);
+    const mhtest::TDialectScope session(MySql, 20);
     TFilters filters("T");
     TFilterGroupItem *group = filters.AddGroupItem(0);
     group->SubFilters().AddStrItem("Name", 2, "a", 0);
@@ -469,7 +469,7 @@ TEST(FilterStr, GroupItemGivesEmptyTextAndUnknownKindLeavesText)
 
 TEST(SelectSideEffects, CaptionsAliasesAndRecompile)
 {
-    const tstsession::TScope session(Local, 20);
+    const mhtest::TDialectScope session(Local, 20);
     std::unique_ptr<TRcFilter> f(twoJoins());
     f->SelectFields().Add("Name", QString(), 0);
     f->Filters().SetAliasTableName("Other");
@@ -490,7 +490,7 @@ TEST(SelectSideEffects, CaptionsAliasesAndRecompile)
 
 TEST(GroupCount, KeepsOrderOfMainTableAndJoins)
 {
-    const tstsession::TScope session(MySql, 20);
+    const mhtest::TDialectScope session(MySql, 20);
     std::unique_ptr<TRcGroupFilter> f(countByKind());
     f->SetPageIndex(-1);
     f->SelectFields().Add("Qty", "Total", 2);
@@ -520,7 +520,7 @@ class Paging : public ::testing::TestWithParam<TPaging>
 TEST_P(Paging, LimitPart)
 {
     const TPaging &p = GetParam();
-    const tstsession::TScope session(p.DBType, p.Rows);
+    const mhtest::TDialectScope session(p.DBType, p.Rows);
     std::unique_ptr<TRcFilter> f(plainSelect());
     f->SetPageIndex(p.Page);
     const std::unique_ptr<TSqlInfo> s = sc_SelectCp(*f);
@@ -596,7 +596,7 @@ class BadItem : public ::testing::TestWithParam<TBadItem>
 
 TEST_P(BadItem, Raises904)
 {
-    const tstsession::TScope session(MySql, 20);
+    const mhtest::TDialectScope session(MySql, 20);
     std::unique_ptr<TRcFilter> f(plainSelect());
     f->Filters().AddStrItem("Name", 2, "ok", 0);
     GetParam().Add(f->Filters());
@@ -694,7 +694,7 @@ class BadDescription : public ::testing::TestWithParam<TBadName>
 
 TEST_P(BadDescription, Raises904BeforeAnyText)
 {
-    const tstsession::TScope session(MySql, 20);
+    const mhtest::TDialectScope session(MySql, 20);
     try {
         GetParam().Compile();
         FAIL() << "no error";
@@ -709,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(Names, BadDescription, ::testing::ValuesIn(badNames()),
 
 TEST(UpdateExpression, MustBeText)
 {
-    const tstsession::TScope session(MySql, 20);
+    const mhtest::TDialectScope session(MySql, 20);
     TUpdateInfoBase d("T");
     d.UpdateValues().Add("Count", 1, 1);
     d.Where().Filters().AddStrItem("ID", 2, "1", 0);
@@ -727,7 +727,7 @@ class UnknownDialect : public ::testing::TestWithParam<int>
 
 TEST_P(UnknownDialect, EveryExportRaises)
 {
-    const tstsession::TScope session(GetParam(), 20);
+    const mhtest::TDialectScope session(GetParam(), 20);
     const auto expectPlain = [](const std::function<void()> &call, const char *message) {
         try {
             call();
@@ -767,7 +767,7 @@ INSTANTIATE_TEST_SUITE_P(Values, UnknownDialect, ::testing::Values(0, 4));
 
 TEST(MsSql, SelectAndGroupCountHaveNoCompiler)
 {
-    const tstsession::TScope session(MsSql, 20);
+    const mhtest::TDialectScope session(MsSql, 20);
     std::unique_ptr<TRcFilter> f(plainSelect());
     std::unique_ptr<TRcGroupFilter> g(countByKind());
     for (const std::function<void()> &call : {std::function<void()>([&] { sc_SelectCp(*f); }),
@@ -798,7 +798,7 @@ class SqlFun : public ::testing::TestWithParam<TFun>
 TEST_P(SqlFun, DateFormatAndTop)
 {
     const TFun &p = GetParam();
-    const tstsession::TScope session(p.DBType, 20);
+    const mhtest::TDialectScope session(p.DBType, 20);
     std::shared_ptr<ISqlFun> fun;
     Sc_fun(fun);
     ASSERT_TRUE(fun);
@@ -821,7 +821,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, SqlFun,
 
 TEST(SqlFun, RefusesNamesAndFormatsThatWouldChangeTheSql)
 {
-    const tstsession::TScope session(MySql, 20);
+    const mhtest::TDialectScope session(MySql, 20);
     std::shared_ptr<ISqlFun> fun;
     Sc_fun(fun);
     QString text;

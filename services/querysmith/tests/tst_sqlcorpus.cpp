@@ -1,10 +1,10 @@
 // Stored and generated query descriptions the compiler once turned into invalid SQL. Every one must either
 // be refused with 904 or give a statement both engines run. The files in corpus/ are replayed as they
 // stand; the generator adds a fixed, seeded set of trees built from the same pieces.
+#include "TFakeSession.h"
 #include "querysmith.h"
 #include "tablegate.h"
 #include "tstBackendExec.h"
-#include "tstCpSession.h"
 
 #include "mhDataSet.h"
 #include "mhGbk.h"
@@ -24,7 +24,8 @@ const char *SqliteTables[] = {
     "CREATE TABLE s_Customer (ID VARCHAR(40) NOT NULL PRIMARY KEY, Name VARCHAR(50), Amount REAL, "
     "CreateDate DATETIME, SignDate DATETIME, RcRule INTEGER, Tel VARCHAR(20), Mobile VARCHAR(20), "
     "OwnerUserID VARCHAR(40))",
-    "CREATE TABLE s_rcgrouprlt (ID VARCHAR(40) NOT NULL PRIMARY KEY, RcID VARCHAR(40), RcGroupID VARCHAR(40), "
+    "CREATE TABLE s_rcgrouprlt (ID VARCHAR(40) NOT NULL PRIMARY KEY, RcID VARCHAR(40), RcGroupID "
+    "VARCHAR(40), "
     "RcType INTEGER, Name VARCHAR(50), Amount REAL, Tel VARCHAR(20))",
     "CREATE TABLE s_User (ID VARCHAR(40) NOT NULL PRIMARY KEY, Name VARCHAR(50), LeaveDate DATETIME, "
     "Amount REAL, Tel VARCHAR(20))"};
@@ -32,7 +33,8 @@ const char *MariaTables[] = {
     "CREATE TABLE s_Customer (ID VARCHAR(40) NOT NULL PRIMARY KEY, Name VARCHAR(50), Amount DECIMAL(18,4), "
     "CreateDate DATETIME, SignDate DATETIME, RcRule INT, Tel VARCHAR(20), Mobile VARCHAR(20), "
     "OwnerUserID VARCHAR(40)) ENGINE=InnoDB",
-    "CREATE TABLE s_rcgrouprlt (ID VARCHAR(40) NOT NULL PRIMARY KEY, RcID VARCHAR(40), RcGroupID VARCHAR(40), "
+    "CREATE TABLE s_rcgrouprlt (ID VARCHAR(40) NOT NULL PRIMARY KEY, RcID VARCHAR(40), RcGroupID "
+    "VARCHAR(40), "
     "RcType INT, Name VARCHAR(50), Amount DECIMAL(18,4), Tel VARCHAR(20)) ENGINE=InnoDB",
     "CREATE TABLE s_User (ID VARCHAR(40) NOT NULL PRIMARY KEY, Name VARCHAR(50), LeaveDate DATETIME, "
     "Amount DECIMAL(18,4), Tel VARCHAR(20)) ENGINE=InnoDB"};
@@ -59,7 +61,7 @@ protected:
     void SetUp() override
     {
         MHTEST_BACKEND_EXEC(GetParam(), pool, exec);
-        session = std::make_unique<tstsession::TScope>(dbTypeOf(GetParam()), 50);
+        session = std::make_unique<mhtest::TDialectScope>(dbTypeOf(GetParam()), 50);
         for (const char *table : {"s_Customer", "s_rcgrouprlt", "s_User"})
             exec->ExecSql(TSqlInfo(QString("DROP TABLE IF EXISTS ") + table));
         for (const char *sql : GetParam() == TBackend::Sqlite ? SqliteTables : MariaTables)
@@ -97,7 +99,7 @@ protected:
 
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<IDBExec> exec;
-    std::unique_ptr<tstsession::TScope> session;
+    std::unique_ptr<mhtest::TDialectScope> session;
 };
 
 // The stored form is read as a saved search is read; a document the reader refuses never compiles.
@@ -157,8 +159,9 @@ private:
     {
         static const quint8 kinds[] = {0, 0, 1, 2, 4};
         const quint8 kind = kinds[pick(5)];
-        const QString field = joined ? QStringLiteral("Name") : pick(2) ? QStringLiteral("Amount")
-                                                                        : QStringLiteral("Name");
+        const QString field = joined    ? QStringLiteral("Name")
+                              : pick(2) ? QStringLiteral("Amount")
+                                        : QStringLiteral("Name");
         const QString column = kind == 2 || kind == 4 ? QStringLiteral("Amount") : field;
         fields.Add(joined && kind != 0 ? QStringLiteral("ID") : column,
                    QStringLiteral("F%1").arg(m_fieldNo++), joined && kind > 1 ? 1 : kind);
@@ -218,7 +221,8 @@ TEST_P(SqlCorpus, GeneratedTreesAreRefusedOrRun)
     int failures = 0;
     for (int seed = 1; seed <= Trees && failures < 5; ++seed) {
         for (TCompile kind : {TCompile::Select, TCompile::Aggregate, TCompile::Group}) {
-            const std::string problem = Check([seed](TRcGroupFilter &f) { TGenerator(unsigned(seed)).Fill(f); }, kind);
+            const std::string problem =
+                Check([seed](TRcGroupFilter &f) { TGenerator(unsigned(seed)).Fill(f); }, kind);
             if (!problem.empty()) {
                 ++failures;
                 ADD_FAILURE() << "seed " << seed << ": " << problem;
@@ -248,7 +252,10 @@ TEST_P(SqlCorpus, EmptyGroupsAddNoConditionAndTotalsNeedATotal)
         TRcFilter plain("s_Customer");
         plain.SelectFields().Add("Name", "N", 0);
         if (joined)
-            plain.JoinFilters().Add("s_User", "OwnerUserID", "ID", 1)->SelectFields().Add("Name", "OwnerName", 0);
+            plain.JoinFilters()
+                .Add("s_User", "OwnerUserID", "ID", 1)
+                ->SelectFields()
+                .Add("Name", "OwnerName", 0);
         try {
             sc_AggregateCp(plain);
             ADD_FAILURE() << "an aggregate of plain fields compiled";
@@ -258,4 +265,5 @@ TEST_P(SqlCorpus, EmptyGroupsAddNoConditionAndTotalsNeedATotal)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlCorpus, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SqlCorpus, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         backendName);

@@ -1,9 +1,9 @@
 // Compiled statements run on both engines through the executor: every filter kind and operator, paging,
 // grouped counts, aggregates and the writes, over a small fixture table.
+#include "TFakeSession.h"
 #include "querysmith.h"
 #include "tablegate.h"
 #include "tstBackendExec.h"
-#include "tstCpSession.h"
 
 #include "mhDataSet.h"
 #include "umhFilter.h"
@@ -318,7 +318,7 @@ protected:
     {
         MHTEST_BACKEND_EXEC(Backend(), pool, exec);
         const quint8 dbType = dbTypeOf(Backend());
-        session = std::make_unique<tstsession::TScope>(dbType, 5);
+        session = std::make_unique<mhtest::TDialectScope>(dbType, 5);
 
         today = QDate::currentDate();
         rows = fixtureRows(today);
@@ -379,7 +379,7 @@ protected:
 
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<IDBExec> exec;
-    std::unique_ptr<tstsession::TScope> session;
+    std::unique_ptr<mhtest::TDialectScope> session;
     QDate today;
     QList<TRow> rows;
 };

@@ -1,5 +1,6 @@
 // A quick search as a user makes it, turned into a filter item, compiled and run on both engines: each field
 // kind of the panel returns the rows it describes.
+#include "TFakeSession.h"
 #include "TQuickSearch.h"
 #include "mhCurrency.h"
 #include "mhDataSet.h"
@@ -18,22 +19,6 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-
-namespace
-{
-int sessionDBType = dbtNone;
-} // namespace
-
-// The session querysmith compiles for: the dialect of the backend under test, no paging.
-MH_EXTERN_C int ag_DBType()
-{
-    return sessionDBType;
-}
-
-MH_EXTERN_C int ag_PgRowCount()
-{
-    return -1;
-}
 
 static void PrintTo(TBackend backend, std::ostream *os)
 {
@@ -283,7 +268,7 @@ protected:
         QLocale::setDefault(QLocale::c());
         const TBackend backend = std::get<0>(GetParam());
         MHTEST_BACKEND_EXEC(backend, pool, exec);
-        sessionDBType = dbTypeOf(backend);
+        mhtest::fakeSession().Dialect = dbTypeOf(backend);
         ASSERT_NE(exec->ExecSql(TSqlInfo("DROP TABLE IF EXISTS t_qs")), -1);
         ASSERT_NE(exec->ExecSql(TSqlInfo(backend == TBackend::Sqlite ? SqliteTable : MariaTable)), -1);
         today = QDate::currentDate();
@@ -320,7 +305,7 @@ protected:
         panel->LoadFields(sheet->XmlDoc);
     }
 
-    void TearDown() override { sessionDBType = dbtNone; }
+    void TearDown() override { mhtest::fakeSession().Dialect = dbtNone; }
 
     // The ids of the rows the panel's condition selects.
     QStringList search()

@@ -1,5 +1,4 @@
 #include "mhAppHome.h"
-#include "mhCorehubLink.h"
 #include "mhLoader.h"
 #include "mhTestServers.h"
 #include "umhInfo.h"
@@ -59,18 +58,5 @@ TEST_F(Loader, CodedErrorThrownInOneLibraryIsCaughtByTypeInAnother)
         EXPECT_EQ(e.Code(), 305);
         EXPECT_EQ(e.Kind(), 2);
         EXPECT_EQ(e.Message(), "[:a]");
-    }
-}
-
-TEST_F(Loader, CorehubExportsAreReachedByNameAndAMissingOneIsNamed)
-{
-    EXPECT_NE(CorehubProcAddress("ag_DBType"), nullptr);
-    EXPECT_EQ(CorehubProcAddress("ag_NoSuchExport"), nullptr);
-    try {
-        RequireCorehubProc<void (*)()>("ag_NoSuchExport");
-        FAIL() << "nothing was raised";
-    } catch (const TMhRegError &e) {
-        EXPECT_EQ(e.Code(), 1);
-        EXPECT_TRUE(e.Message().contains("ag_NoSuchExport"));
     }
 }
