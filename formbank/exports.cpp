@@ -1,5 +1,5 @@
 // Exported entry points of libformbank.
-#include "mhCorehubLink.h"
+#include "ISessionServices.h"
 #include "mhExport.h"
 #include "ufrmGetInputValue.h"
 #include "ufrmPrintRcInfo.h"
@@ -8,7 +8,7 @@ class TMdSheet;
 
 MH_EXTERN_C bool Pfrm_SmPrintRcInfo(QWidget *owner, TMdSheet &sheet, const QString &recordID)
 {
-    TfrmPrintRcInfo dialog(owner, recordID, sheet, SessionDbExec());
+    TfrmPrintRcInfo dialog(owner, recordID, sheet, SessionServices()->DbExec());
     return dialog.exec() == QDialog::Accepted;
 }
 
