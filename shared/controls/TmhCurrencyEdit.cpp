@@ -3,6 +3,7 @@
 #include "mhFormat.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QRegularExpressionValidator>
 
 TmhCurrencyEdit::TmhCurrencyEdit(QWidget *parent) : QLineEdit(parent)
@@ -23,6 +24,14 @@ void TmhCurrencyEdit::SetProperties(const TCurrencyEditProperties &props)
     if (m_value.isValid())
         m_value = QVariant::fromValue(rounded(m_value.value<TCurrency>()));
     showValue();
+}
+
+void TmhCurrencyEdit::SetRange(const TCurrency &minValue, const TCurrency &maxValue)
+{
+    m_minValue = qMin(minValue, maxValue);
+    m_maxValue = qMax(minValue, maxValue);
+    if (m_value.isValid())
+        SetValue(m_value);
 }
 
 void TmhCurrencyEdit::SetNullString(const QString &text)
@@ -53,6 +62,10 @@ void TmhCurrencyEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
     showValue();
+    // Tabbing in selects what is shown, so typing replaces it; the edit format's text must not undo that.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        selectAll();
 }
 
 void TmhCurrencyEdit::focusOutEvent(QFocusEvent *event)
@@ -95,7 +108,10 @@ void TmhCurrencyEdit::commitText()
 
 TCurrency TmhCurrencyEdit::rounded(const TCurrency &value) const
 {
-    return value.Round(qMax(m_props.DecimalPlaces, 0));
+    const TCurrency r = value.Round(qMax(m_props.DecimalPlaces, 0));
+    if (m_minValue == m_maxValue)
+        return r;
+    return qBound(m_minValue, r, m_maxValue);
 }
 
 void TmhCurrencyEdit::showValue()

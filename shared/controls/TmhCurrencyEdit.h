@@ -31,6 +31,9 @@ public:
     QString NullString() const { return m_nullString; }
     void SetNullString(const QString &text);
 
+    // Values beyond the bounds are brought to the nearer bound. Equal bounds (the default) mean none.
+    void SetRange(const TCurrency &minValue, const TCurrency &maxValue);
+
     // TCurrency, or an invalid QVariant for null. An amount being typed counts already: a form may save
     // while the focus is still in the box.
     QVariant Value() const;
@@ -54,4 +57,6 @@ private:
     TCurrencyEditProperties m_props;
     QString m_nullString;
     QVariant m_value;
+    TCurrency m_minValue;
+    TCurrency m_maxValue;
 };

@@ -303,15 +303,15 @@ bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QS
     QObject *window = SessionServices()->MainWindow();
     void *handle = nullptr;
     const TDllHandleGuard guard(handle);
-    // Without the picker library nothing was chosen, as when the user cancels.
+    // A missing picker is the loader's error: the user learns why nothing could be chosen.
     if (table == QStringLiteral("s_user")) {
-        const auto pick = LoadDllProcAs<TSelDepUserProc>("formbank.dll", "Pfrm_SmSelDepUser", handle);
-        return pick && pick(window, ids, values, multiSelect, 1,
-                            fieldName.isEmpty() ? QStringLiteral("Name") : fieldName);
+        const auto pick = RequireDllProcAs<TSelDepUserProc>("formbank.dll", "Pfrm_SmSelDepUser", handle);
+        return pick(window, ids, values, multiSelect, 1,
+                    fieldName.isEmpty() ? QStringLiteral("Name") : fieldName);
     }
     if (table == QStringLiteral("s_org")) {
-        const auto pick = LoadDllProcAs<TSelDepProc>("formbank.dll", "Pfrm_SmSelDep", handle);
-        return pick && pick(window, ids, values, multiSelect, fieldName);
+        const auto pick = RequireDllProcAs<TSelDepProc>("formbank.dll", "Pfrm_SmSelDep", handle);
+        return pick(window, ids, values, multiSelect, fieldName);
     }
     std::unique_ptr<TFilters> own;
     if (table == QStringLiteral("s_goods")) {
@@ -321,8 +321,8 @@ bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QS
         }
         filters->AddBoolItem(QStringLiteral("Actived"), 2, 0);
     }
-    const auto pick = LoadDllProcAs<TSelRltRcProc>("formbank.dll", "Pfrm_SmSelRltRc", handle);
-    return pick && pick(window, mdSheetId, fieldName, ids, values, multiSelect, filters);
+    const auto pick = RequireDllProcAs<TSelRltRcProc>("formbank.dll", "Pfrm_SmSelRltRc", handle);
+    return pick(window, mdSheetId, fieldName, ids, values, multiSelect, filters);
 }
 
 namespace

@@ -61,7 +61,7 @@ MH_EXPORT bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiR
                                  const QString &rltMdSheetId, const QString &rltRcId);
 
 // Opens the record picker that suits the sheet's table (users, departments, or records of the sheet);
-// true when the user confirmed. False, with IDs and Values unchanged, when the picker is not available.
+// true when the user confirmed. A missing picker raises the loader's TMhRegError; IDs and Values stay.
 MH_EXPORT bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QString &ids,
                                     TFilters *filters, bool multiSelect, QString &values);
 

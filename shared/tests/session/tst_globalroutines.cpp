@@ -224,13 +224,18 @@ TEST_P(GlobalRoutinesTest, SystemSettingsComeFromTheCachedOptions)
     EXPECT_FALSE(value.isValid());
 }
 
-TEST_P(GlobalRoutinesTest, WithoutThePickerNothingIsChosen)
+TEST_P(GlobalRoutinesTest, WithoutThePickerTheUserLearnsWhyAndNothingIsChosen)
 {
-    // The program folder of the tests has no picker library yet: as a cancelled picker.
+    // The shared-forms library has no record picker yet: the loader's error names it.
     const QString id =
         query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
     QString ids = QStringLiteral("kept"), values = QStringLiteral("kept");
-    EXPECT_FALSE(SelectRelatedRecords(id, QString(), ids, nullptr, false, values));
+    try {
+        SelectRelatedRecords(id, QString(), ids, nullptr, false, values);
+        ADD_FAILURE() << "no error";
+    } catch (const TMhRegError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Pfrm_SmSelRltRc"))) << e.Message().toStdString();
+    }
     EXPECT_EQ(ids, "kept");
     EXPECT_EQ(values, "kept");
 }
