@@ -30,9 +30,19 @@ QString TDbHdBase::QuoteName(const QString &name) const
     return m_dialect.QuoteName(name);
 }
 
+// 302 is the database refusing a statement: the handler's answer is false and the reason is kept.
+// Anything else (no connection) is the caller's.
 bool TDbHdBase::Exec(const QString &sql)
 {
-    return m_exec->ExecSql(TSqlInfo(sql)) != -1;
+    try {
+        m_exec->ExecSql(TSqlInfo(sql));
+        return true;
+    } catch (const TMhRegError &e) {
+        if (e.Code() != 302)
+            throw;
+        m_lastError = e.Message();
+        return false;
+    }
 }
 
 bool TDbHdBase::ExecStatements(const TSqlInfoList &list)
@@ -40,9 +50,9 @@ bool TDbHdBase::ExecStatements(const TSqlInfoList &list)
     try {
         return m_exec->ExecTransaction(list) != 0;
     } catch (const TMhRegError &e) {
-        // 302 is the database refusing a statement; anything else (no connection) is the caller's.
         if (e.Code() != 302)
             throw;
+        m_lastError = e.Message();
         return false;
     }
 }

@@ -32,6 +32,8 @@ public:
     // Runs the statements as one transaction: false when the database refuses one of them, and then
     // nothing of the list remains.
     bool ExecStatements(const TSqlInfoList &list);
+    // Why the database refused the last statement or list that gave false.
+    const QString &LastError() const { return m_lastError; }
     // The rows of a select, as a dataset.
     TClientDataSet OpenSql(const QString &sql, const QString &tableName = QString());
 
@@ -51,6 +53,7 @@ private:
     QString m_userKey;
     std::shared_ptr<IDBExec> m_exec;
     const TDbDialect &m_dialect;
+    QString m_lastError;
 };
 
 // The " NOT NULL " and default tail of a column that is added or changed.

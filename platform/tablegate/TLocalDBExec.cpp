@@ -58,10 +58,8 @@ int TLocalDBExec::ExecSql(const TSqlInfo &sql)
     const TConnectionLock lock(*m_pool);
     const QSqlDatabase db = database(lock);
     QSqlQuery q(db);
-    if (!bound.Exec(q)) {
-        failure(db, q, sql.GetSql());
-        return -1;
-    }
+    if (!bound.Exec(q))
+        throw TMhRegError(302, 2, failure(db, q, sql.GetSql()));
     return q.numRowsAffected();
 }
 

@@ -153,7 +153,7 @@ void TSystemDbBuilder::ensureTable(const QDomDocument &xml)
     const QString table = xml.documentElement().tagName();
     if (!m_tables.contains(table.toLower())) {
         if (!m_hd->CreateTable(xml))
-            throw TMhRegError(1, 2, QStringLiteral("数据表[%1]创建失败").arg(table));
+            throw TMhRegError(302, 2, QStringLiteral("数据表[%1]创建失败：%2").arg(table, m_hd->LastError()));
         qCDebug(lcSystemDb) << "created table" << table;
         m_tables.insert(table.toLower());
         return;
@@ -172,7 +172,8 @@ void TSystemDbBuilder::ensureTable(const QDomDocument &xml)
             field.DefaultValue = def;
         }
         if (!m_hd->AddColumn(field))
-            throw TMhRegError(1, 2, QStringLiteral("数据表[%1]添加字段[%2]失败").arg(table, c.tagName()));
+            throw TMhRegError(302, 2,
+                              QStringLiteral("数据表[%1]添加字段[%2]失败：%3").arg(table, c.tagName(), m_hd->LastError()));
         qCDebug(lcSystemDb) << "added column" << table << c.tagName();
     }
 }

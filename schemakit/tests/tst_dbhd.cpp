@@ -245,6 +245,16 @@ protected:
     }
 
     void run(const QString &text) { ASSERT_NE(exec->ExecSql(*sql(text)), -1) << text.toStdString(); }
+    // The database refuses the write and says so.
+    bool refused(const QString &text)
+    {
+        try {
+            exec->ExecSql(*sql(text));
+        } catch (const TMhRegError &e) {
+            return e.Code() == 302 && !e.Message().isEmpty();
+        }
+        return false;
+    }
 
     std::shared_ptr<IDbHd> hd;
     std::shared_ptr<IDBExec> exec;
@@ -296,7 +306,7 @@ TEST_P(DbHdTest, KeysOverSeveralColumnsWork)
     EXPECT_EQ(TableXmlSection(xml, "Indexes").firstChildElement().attribute("FieldNames"), "B,C");
     run("INSERT INTO Pair (A, B) VALUES ('x', 1)");
     run("INSERT INTO Pair (A, B) VALUES ('x', 2)");
-    EXPECT_EQ(exec->ExecSql(*sql("INSERT INTO Pair (A, B) VALUES ('x', 1)")), -1);
+    EXPECT_TRUE(refused("INSERT INTO Pair (A, B) VALUES ('x', 1)"));
 }
 
 // Both engines compare texts without letter case: a login, a search or a unique key finds the same rows.
@@ -314,7 +324,7 @@ TEST_P(DbHdTest, TextsCompareWithoutLetterCase)
     EXPECT_EQ(count("Name = 'GREEN TEA'"), 1);
     EXPECT_EQ(count("Name in ('green tea')"), 1);
     EXPECT_EQ(count("Name between 'green' and 'GREEN TEA'"), 1);
-    EXPECT_EQ(exec->ExecSql(*sql("INSERT INTO Goods (ID, Price) VALUES ('G1', 1)")), -1) << "unique ID";
+    EXPECT_TRUE(refused("INSERT INTO Goods (ID, Price) VALUES ('G1', 1)")) << "unique ID";
 
     // A column added later compares the same way.
     ASSERT_TRUE(hd->AddColumn(field("Goods", "Note", 1, 20)));
@@ -333,7 +343,7 @@ TEST_P(DbHdTest, SerialNumbersTheRowsWhenIDIsThePrimaryKey)
     ASSERT_TRUE(hd->CreateTable(xml));
     run("INSERT INTO s_probe (ID) VALUES ('{a}')");
     run("INSERT INTO s_probe (ID) VALUES ('{b}')");
-    EXPECT_EQ(exec->ExecSql(*sql("INSERT INTO s_probe (ID) VALUES ('{a}')")), -1);
+    EXPECT_TRUE(refused("INSERT INTO s_probe (ID) VALUES ('{a}')"));
     TClientDataSet rows = openRows(*exec, "SELECT Serial FROM s_probe ORDER BY ID");
     ASSERT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.AsInteger("Serial"), 1);
@@ -395,7 +405,7 @@ TEST_P(DbHdTest, WideningKeepsTheUniqueConstraintsOfATableMadeElsewhere)
     ASSERT_TRUE(hd->ModifyColumn(field("t_u", "Name", 1, 40)));
     EXPECT_EQ(column(tableXml("t_u"), "Name").attribute("Size"), "40");
     EXPECT_EQ(openRows(*exec, "SELECT Name FROM t_u").AsString("Name"), "abc");
-    EXPECT_EQ(exec->ExecSql(*sql("INSERT INTO t_u (ID) VALUES ('{1}')")), -1);
+    EXPECT_TRUE(refused("INSERT INTO t_u (ID) VALUES ('{1}')"));
 }
 
 // The table is built again in one transaction, so a change its rows refuse leaves it as it was.

@@ -16,8 +16,8 @@ class TSqlInfo;
 // kept between calls; the descriptions stay the caller's. Errors of the compiler and of the executor reach
 // the caller unchanged; without an executor (no session) the calls raise TMhRegError 1.
 
-// Runs one insert (NudType 0), update (1) or delete (2): the rows matched, -1 when the statement failed or
-// the kind is unknown (nothing runs then). An insert writes the record ID as its first column: the
+// Runs one insert (NudType 0), update (1) or delete (2): the rows matched, -1 when the kind is unknown
+// (nothing runs then); a statement the database refuses raises TMhRegError 302 with its message. An insert writes the record ID as its first column: the
 // description's Name, or a new GUID text with braces that is stored into Name. Values already holding a
 // column ID raise TMhRegError 305 "[ID]" before anything runs.
 MH_EXTERN_C int Nud_Post(TNudInfoBase &info);

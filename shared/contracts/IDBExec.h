@@ -22,8 +22,8 @@ public:
     // Runs a select; Data receives the rows as a data packet for TClientDataSet::SetData. A database
     // error raises TMhRegError with the database's message.
     virtual void OpenQuery(const TSqlInfo &sql, QVariant &data) = 0;
-    // Insert, update or delete: the rows matched, -1 when the statement fails. A pool that cannot connect
-    // raises as the pool does, in every operation.
+    // Insert, update or delete: the rows matched. A statement the database refuses raises TMhRegError 302
+    // with the database's message. A pool that cannot connect raises as the pool does, in every operation.
     virtual int ExecSql(const TSqlInfo &sql) = 0;
     // All statements in list order in one transaction: 1 when all ran and were committed. Otherwise
     // nothing of the list remains and TMhRegError 302 raises with the database's message.

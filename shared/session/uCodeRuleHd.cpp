@@ -152,9 +152,12 @@ qint64 issueInTransaction(IReservoir &pool, const TCounterKey &key, const TCount
 // A session without its own database (the application server's) cannot hold a transaction open: the
 // counter is advanced only from the value and restart time just read, and read again when another
 // session was first. The restart time matters: a series restarted meanwhile can reach the same number.
-qint64 issueThroughExecutor(const QString &guid, const TCounter &c)
+qint64 issueThroughExecutor(const TCounterKey &key, const TCounter &c)
 {
+    const QString &guid = key.Guid;
     const std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
+    bool created = false;
+    QString refused; // why the database refused the counter row, when it did
     for (int attempt = 0; attempt < 100; ++attempt) {
         TSqlInfo read(
             QStringLiteral("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g"));
@@ -163,8 +166,26 @@ qint64 issueThroughExecutor(const QString &guid, const TCounter &c)
         exec->OpenQuery(read, data);
         TClientDataSet ds;
         ds.SetData(data);
-        if (ds.IsEmpty())
-            return 1; // no counter to advance
+        if (ds.IsEmpty()) {
+            // Made as the local path makes it; when another session's insert wins, its row is read next.
+            if (created)
+                throw TMhRegError(302, 2,
+                                  refused.isEmpty() ? QStringLiteral("编号[%1]取号失败").arg(guid) : refused);
+            created = true;
+            TSqlInfo insert(QStringLiteral("insert into s_codenumber (ID, NumberGuid, CodeRuleGuid, CodeNumber, "
+                                           "ClearDateTime) values (:id, :g, :r, 0, now())"));
+            insert.GetParams()->Add(QStringLiteral(":id"), guid);
+            insert.GetParams()->Add(QStringLiteral(":g"), guid);
+            insert.GetParams()->Add(QStringLiteral(":r"), key.RuleGuid);
+            try {
+                exec->ExecSql(insert);
+            } catch (const TMhRegError &e) {
+                if (e.Code() != 302)
+                    throw;
+                refused = e.Message();
+            }
+            continue;
+        }
         const qint64 last = ds.AsInteger(QStringLiteral("CodeNumber"));
         const QVariant cleared = ds.FieldValue("ClearDateTime");
         bool restart = false;
@@ -223,7 +244,7 @@ void TCodeRuleHd::GetSerialNumber(const QDomElement &partNode, bool preview, QSt
                               partNode.parentNode().toElement().attribute(QStringLiteral("GuidStr"))};
         const std::shared_ptr<IReservoir> pool = SessionServices()->Pool();
         number = pool && pool->GetPoolKind() == pkDatabase ? issueInTransaction(*pool, key, c)
-                                                           : issueThroughExecutor(key.Guid, c);
+                                                           : issueThroughExecutor(key, c);
     }
     text = QString::number(number).rightJustified(length, QLatin1Char('0'));
 }

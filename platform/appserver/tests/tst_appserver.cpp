@@ -13,6 +13,7 @@
 #include "schemakit.h"
 #include "synclib.h"
 #include "tablegate.h"
+#include "uCodeRuleHd.h"
 #include "umhInfo.h"
 
 #include <QDir>
@@ -20,7 +21,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QDomDocument>
+#include <QSet>
 #include <QThread>
+#include <QUuid>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mhTestServers.h>
@@ -204,6 +208,77 @@ TEST_P(RecordTest, TransactionIsAllOrNothing)
     EXPECT_EQ(query(QStringLiteral("select ID from t_wire")).RecordCount(), 2);
     EXPECT_EQ(
         query(QStringLiteral("select ID from t_wire where ID = :ID"), QStringLiteral("B3")).RecordCount(), 0);
+}
+
+TEST_P(RecordTest, RefusedWriteRaisesTheDatabasesReason)
+{
+    const std::unique_ptr<TSqlInfo> insert(insertRow(QStringLiteral("D1"), QStringLiteral("甲"), 1));
+    ASSERT_EQ(sessionExec()->ExecSql(*insert), 1);
+    try {
+        sessionExec()->ExecSql(*insert);
+        ADD_FAILURE() << "a refused insert was reported as done";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 302);
+        EXPECT_TRUE(e.Message().contains("D1") || e.Message().contains("t_wire.ID")) << e.Message().toStdString();
+    }
+}
+
+// A rule whose counter row is missing: the first draw makes the row, so numbers go on from there,
+// also when several threads of the client draw at once.
+TEST_P(RecordTest, DrawsOnAFreshRuleCountFromOne)
+{
+    const auto partOf = [](QDomDocument &doc, const QString &guid) {
+        QDomElement rule = doc.createElement("CodeRule");
+        rule.setAttribute("GuidStr", QUuid::createUuid().toString().toUpper());
+        doc.appendChild(rule);
+        QDomElement part = doc.createElement("Part");
+        part.setAttribute("CodeRlType", "流水号");
+        part.setAttribute("NumLength", "6");
+        part.setAttribute("GuidStr", guid);
+        rule.appendChild(part);
+        return part;
+    };
+    const QString fresh = QUuid::createUuid().toString().toUpper();
+    QDomDocument doc;
+    const QDomElement part = partOf(doc, fresh);
+    QString first, second;
+    TCodeRuleHd::GetSerialNumber(part, false, first);
+    TCodeRuleHd::GetSerialNumber(part, false, second);
+    EXPECT_EQ(first, "000001");
+    EXPECT_EQ(second, "000002");
+
+    constexpr int Threads = 4;
+    constexpr int Draws = 10;
+    const QString shared = QUuid::createUuid().toString().toUpper();
+    std::vector<QStringList> got(Threads);
+    std::vector<std::string> errors(Threads);
+    {
+        std::vector<std::thread> drawers;
+        for (int t = 0; t < Threads; ++t)
+            drawers.emplace_back([&, t] {
+                QDomDocument own;
+                const QDomElement p = partOf(own, shared);
+                try {
+                    for (int i = 0; i < Draws; ++i) {
+                        QString text;
+                        TCodeRuleHd::GetSerialNumber(p, false, text);
+                        got[t].append(text);
+                    }
+                } catch (const std::exception &e) {
+                    errors[t] = e.what();
+                }
+            });
+        for (std::thread &t : drawers)
+            t.join();
+    }
+    QSet<QString> all;
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(errors[t], "");
+        all.unite(QSet<QString>(got[t].begin(), got[t].end()));
+    }
+    EXPECT_EQ(all.size(), Threads * Draws);
+    EXPECT_TRUE(all.contains("000001"));
+    EXPECT_TRUE(all.contains(QString::number(Threads * Draws).rightJustified(6, '0')));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordTest,

@@ -6,6 +6,7 @@
 #include "umhInfo.h"
 
 #include <QDateTime>
+#include <functional>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -209,7 +210,7 @@ TEST_P(DbExecTest, TextIsStoredExactlyAsTyped)
     EXPECT_EQ(lit.AsString("p"), "沐禾 C:\\temp\\n");
 }
 
-TEST_P(DbExecTest, ExecSqlGivesRowsMatchedOrMinusOne)
+TEST_P(DbExecTest, ExecSqlGivesRowsMatchedOrRaisesTheDatabasesReason)
 {
     ASSERT_EQ(insert("{1}", "a"), 1);
     ASSERT_EQ(insert("{2}", "a"), 1);
@@ -220,8 +221,21 @@ TEST_P(DbExecTest, ExecSqlGivesRowsMatchedOrMinusOne)
     // Rows whose value does not change still count: callers read 0 as "not saved".
     EXPECT_EQ(update("a", "ID = '{1}'"), 1);
     EXPECT_EQ(update("c", "Name = 'a'"), 2);
-    EXPECT_EQ(exec->ExecSql(*stmt("update no_such_table set x = 1")), -1);
-    EXPECT_EQ(insert("{1}", "duplicate key"), -1);
+    for (const auto &[what, write] : {std::pair<const char *, std::function<int()>>{
+                                          "no table", [&] { return exec->ExecSql(*stmt("update no_such_table set x = 1")); }},
+                                      {"duplicate key", [&] { return insert("{1}", "duplicate key"); }}}) {
+        SCOPED_TRACE(what);
+        try {
+            write();
+            ADD_FAILURE() << "a refused write was reported as done";
+        } catch (const TMhRegError &e) {
+            EXPECT_EQ(e.Code(), 302);
+            // The database's own words, so the user sees why.
+            EXPECT_TRUE(e.Message().contains("no_such_table") || e.Message().contains("{1}") ||
+                        e.Message().contains("t_probe.ID"))
+                << e.Message().toStdString();
+        }
+    }
     EXPECT_EQ(exec->ExecSql(*stmt("delete from t_probe")), 2);
 }
 
@@ -324,9 +338,14 @@ TEST_P(DbExecTest, DateFunctionsGiveMySqlAnswers)
 // A value longer than its column is refused on the server, never stored cut short.
 TEST_P(DbExecTest, TooLongATextIsRefusedNotCut)
 {
-    const int written = insert("{L}", QString(201, QLatin1Char('x')));
+    int written = 0;
+    try {
+        written = insert("{L}", QString(201, QLatin1Char('x')));
+    } catch (const TMhRegError &e) {
+        written = -e.Code();
+    }
     if (GetParam() == TBackend::Maria) {
-        EXPECT_EQ(written, -1);
+        EXPECT_EQ(written, -302);
         EXPECT_EQ(rowCount(), 0);
     } else {
         // SQLite keeps every value whole.

@@ -323,8 +323,12 @@ TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
 TEST_P(SystemDbTest, ALoginNameNamesOneUser)
 {
     mdh_EnsureSystemDB(pool, QString());
-    EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U2}', :L, 'Other')", ":L", "admin"),
-              -1);
+    try {
+        exec1("insert into s_user (ID, LoginName, Name) values ('{U2}', :L, 'Other')", ":L", "admin");
+        ADD_FAILURE() << "a second user of one login name was stored";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 302);
+    }
     EXPECT_EQ(exec1("insert into s_user (ID, LoginName, Name) values ('{U3}', :L, 'Zhang')", ":L", "zhang"),
               1);
 }
