@@ -268,10 +268,10 @@ std::vector<TPostCase> postCases()
          },
          2,
          {{l01, "l01:C01:alpha:6:A"}, {l02, "l02:C02:beta:4:A"}}},
-        {"update_failing", [] { return updateWhereId("l01", "NoSuch", 1); }, -1, {}},
+        {"update_failing", [] { return updateWhereId("l01", "NoSuch", 1); }, -302, {}},
         {"delete_no_row", [] { return deleteWhere("ID", "nope"); }, 0, {}},
         {"delete_two_rows", [] { return deleteWhere("Kind", "A"); }, 2, {{l01, ""}, {l02, ""}}},
-        {"insert_duplicate_id", [] { return newRow("l01", "C08"); }, -1, {}},
+        {"insert_duplicate_id", [] { return newRow("l01", "C08"); }, -302, {}},
     };
 }
 
@@ -302,7 +302,15 @@ TEST_P(PostResult, ReportsTheRowsMatched)
 {
     const TPostCase &c = std::get<1>(GetParam());
     const QString before = Snapshot();
-    EXPECT_EQ(Nud_Post(*c.Make()), c.Result);
+    // A write the database refuses raises with its reason: -302 in the table.
+    int result = 0;
+    try {
+        result = Nud_Post(*c.Make());
+    } catch (const TMhRegError &e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+        result = -e.Code();
+    }
+    EXPECT_EQ(result, c.Result);
     EXPECT_EQ(Snapshot(), applied(before, c.Changes));
 }
 
