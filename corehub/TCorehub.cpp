@@ -293,7 +293,7 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
 
     openAppIni(loginType);
     if (AppIniStampDiffers(*m_ini))
-        WriteDefaultIni(*m_ini, loginType, m_appPath);
+        WriteMissingDefaults(*m_ini, loginType, m_appPath);
     m_lookAndFeel = quint8(m_ini->ReadInteger("Style", "LookAndFeel", 3));
     m_pageRowCount = m_ini->ReadInteger("DataBase", "RmPageRowCount", -1);
 
@@ -434,7 +434,7 @@ void TCorehub::CheckAppIni()
 {
     TIniFile &ini = requireIni();
     if (AppIniStampDiffers(ini))
-        WriteDefaultIni(ini, m_loginType, m_appPath);
+        WriteMissingDefaults(ini, m_loginType, m_appPath);
 }
 
 void TCorehub::SetLookAndFeel(quint8 kind)

@@ -3,6 +3,8 @@
 #include "TIniFile.h"
 #include "mhAppHome.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -34,26 +36,35 @@ void writeClientDefaults(TIniFile &ini, const QString &appPath)
     ini.WriteInteger("AppOption", "CloseType", 0);
 }
 
+// The server's defaults, in order, handed to Put as texts (Booleans 1/0).
+void serverDefaults(const std::function<void(const char *, const char *, const QString &)> &put,
+                    const QString &appPath)
+{
+    put("Version", "CopyRight", AppIniStamp);
+    put("Connect", "RemotePort", "1118");
+    put("Connect", "Intercept", "0");
+    put("Ftp", "FtpPort", "21");
+    put("Ftp", "FtpPath", appPath + "FtpDoc/");
+    put("UdpMsg", "Udp_Svc_Port", "3858");
+    put("DataBase", "BackupPath", appPath + "DataBackup/");
+    put("DataBase", "AutoBackup", "1");
+    put("DataBase", "AutoBackupTime", "23:00:00");
+    put("DataBase", "BackupHoldDay", "30");
+    put("DataBase", "DbBackupAutoClear", "0");
+    put("Log", "LogPath", appPath + "Log/");
+    put("Log", "LogAutoClear", "0");
+    put("Log", "LogHoldDay", "30");
+    put("LoginMg", "MultilLogin", "1");
+    put("Reservoir", "ConnectLifeTime", "5");
+    put("Reservoir", "MaxCon", "5");
+    put("Reservoir", "MinCon", "1");
+}
+
 void writeServerDefaults(TIniFile &ini, const QString &appPath)
 {
-    ini.WriteString("Version", "CopyRight", AppIniStamp);
-    ini.WriteInteger("Connect", "RemotePort", 1118);
-    ini.WriteBool("Connect", "Intercept", false);
-    ini.WriteInteger("Ftp", "FtpPort", 21);
-    ini.WriteString("Ftp", "FtpPath", appPath + "FtpDoc/");
-    ini.WriteInteger("UdpMsg", "Udp_Svc_Port", 3858);
-    ini.WriteString("DataBase", "BackupPath", appPath + "DataBackup/");
-    ini.WriteBool("DataBase", "AutoBackup", true);
-    ini.WriteString("DataBase", "AutoBackupTime", "23:00:00");
-    ini.WriteInteger("DataBase", "BackupHoldDay", 30);
-    ini.WriteBool("DataBase", "DbBackupAutoClear", false);
-    ini.WriteString("Log", "LogPath", appPath + "Log/");
-    ini.WriteBool("Log", "LogAutoClear", false);
-    ini.WriteInteger("Log", "LogHoldDay", 30);
-    ini.WriteBool("LoginMg", "MultilLogin", true);
-    ini.WriteInteger("Reservoir", "ConnectLifeTime", 5);
-    ini.WriteInteger("Reservoir", "MaxCon", 5);
-    ini.WriteInteger("Reservoir", "MinCon", 1);
+    serverDefaults([&](const char *section, const char *key, const QString &value) {
+        ini.WriteString(section, key, value);
+    }, appPath);
 }
 
 } // namespace
@@ -77,6 +88,19 @@ void WriteDefaultIni(TIniFile &ini, quint8 loginType, const QString &appPath)
         writeClientDefaults(ini, appPath);
     else if (loginType == 3)
         writeServerDefaults(ini, appPath);
+}
+
+void WriteMissingDefaults(TIniFile &ini, quint8 loginType, const QString &appPath)
+{
+    if (loginType != 3) {
+        WriteDefaultIni(ini, loginType, appPath);
+        return;
+    }
+    static const QString absent = QStringLiteral("\x01");
+    serverDefaults([&](const char *section, const char *key, const QString &value) {
+        if (qstrcmp(section, "Version") == 0 || ini.ReadString(section, key, absent) == absent)
+            ini.WriteString(section, key, value);
+    }, appPath);
 }
 
 bool AppIniStampDiffers(const TIniFile &ini)

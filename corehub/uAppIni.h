@@ -13,5 +13,11 @@ QString AppIniFileName(quint8 loginType);
 
 // Writes every default key of that login type's ini, in order; AppPath ends with a separator.
 void WriteDefaultIni(TIniFile &ini, quint8 loginType, const QString &appPath);
+// What a start does when the stamp differs: the defaults, except that a server's ini keeps the keys an
+// administrator has set (a hand-written mhSvc.ini has no stamp, and its port must stay).
+void WriteMissingDefaults(TIniFile &ini, quint8 loginType, const QString &appPath);
+// What a start does when the stamp differs: the defaults, except that a server's ini keeps the keys an
+// administrator has set (a hand-written mhSvc.ini has no stamp, and its port must stay).
+void WriteMissingDefaults(TIniFile &ini, quint8 loginType, const QString &appPath);
 
 bool AppIniStampDiffers(const TIniFile &ini);

@@ -54,7 +54,22 @@ QCborValue packetOf(const QVariant &data)
 
 } // namespace
 
-QCborMap TSvcRDM::Dispatch(const QCborMap &request)
+namespace
+{
+// Whether the request being served on this thread showed a live session; every connection has a thread of
+// its own.
+thread_local bool t_liveSession = false;
+} // namespace
+
+QCborMap TSvcRDM::Dispatch(const QCborMap &request, bool &liveSession)
+{
+    t_liveSession = false;
+    const QCborMap reply = dispatch(request);
+    liveSession = t_liveSession;
+    return reply;
+}
+
+QCborMap TSvcRDM::dispatch(const QCborMap &request)
 {
     const QString method = request.value(QStringLiteral("m")).toString();
     const QCborArray a = request.value(QStringLiteral("a")).toArray();
@@ -103,6 +118,7 @@ TSessionTable::TSession TSvcRDM::requireSession(const QString &key)
     std::optional<TSessionTable::TSession> s = m_sessions.Touch(key);
     if (!s)
         throw TMhRegError(ErrSessionExpired, 2, QStringLiteral("用户身份验证过期，请重新登录！"));
+    t_liveSession = true;
     return *s;
 }
 
@@ -120,6 +136,7 @@ QCborValue TSvcRDM::login(const QCborArray &a, QCborArray &outs)
     if (key.isEmpty())
         throw TMhRegError(ErrAlreadyLoggedIn, 2, QStringLiteral("此用户名已登录，系统不允许重复登录！"));
     outs.append(key);
+    t_liveSession = true;
     qCInfo(lcAppServer).noquote() << "session opened for user" << user.ID;
     return true;
 }
@@ -142,7 +159,8 @@ QCborValue TSvcRDM::changePwd(const QCborArray &a)
 // A refresh of an unknown or expired key answers that the session is gone.
 QCborValue TSvcRDM::refashUsCtr(const QCborArray &a)
 {
-    return m_sessions.Touch(text(a, 0)).has_value();
+    t_liveSession = m_sessions.Touch(text(a, 0)).has_value();
+    return t_liveSession;
 }
 
 // GetDBTBStruct(TableName, UserKey): the table-structure document, scrambled; empty when there is no table.

@@ -17,10 +17,12 @@ public:
     {
     }
 
-    // One request {m, k, a} to its reply {r, o, e, x}.
-    QCborMap Dispatch(const QCborMap &request);
+    // One request {m, k, a} to its reply {r, o, e, x}. LiveSession becomes true when the request showed a
+    // live session key (a login included).
+    QCborMap Dispatch(const QCborMap &request, bool &liveSession);
 
 private:
+    QCborMap dispatch(const QCborMap &request);
     QCborValue login(const QCborArray &a, QCborArray &outs);
     QCborValue logout(const QCborArray &a);
     QCborValue changePwd(const QCborArray &a);

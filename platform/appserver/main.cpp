@@ -19,6 +19,24 @@ namespace
 // A client refreshes every 30 seconds; a session silent for four of them is gone.
 constexpr int DefaultSessionTimeoutSec = 120;
 
+// A whole number setting within [Min, Max], Def when the key is absent. Anything else is an error in the
+// log, and the server does not start on a setting it cannot honour.
+bool readSetting(const TIniFile &ini, const char *section, const char *key, int def, int min, int max,
+                 int &value)
+{
+    const QString text = ini.ReadString(section, key, QString()).trimmed();
+    bool ok = true;
+    value = text.isEmpty() ? def : text.toInt(&ok);
+    if (ok && value >= min && value <= max)
+        return true;
+    qCCritical(lcAppServer).noquote()
+        << QStringLiteral("mhSvc.ini: [%1] %2=%3 must be a whole number from %4 to %5")
+               .arg(QLatin1String(section), QLatin1String(key), text)
+               .arg(min)
+               .arg(max);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,10 +55,18 @@ int main(int argc, char **argv)
         return 1;
     }
     TIniFile &ini = *ag_AppIni();
-    const int port = ini.ReadInteger("Connect", "RemotePort", mhwire::DefaultPort);
-    const int timeoutSec = ini.ReadInteger("LoginMg", "SessionTimeout", DefaultSessionTimeoutSec);
+    int port = 0, timeoutSec = 0, idleSec = 0, silentSec = 0;
+    TConnectionLimits limits;
+    if (!readSetting(ini, "Connect", "RemotePort", mhwire::DefaultPort, 1, 65535, port) ||
+        !readSetting(ini, "LoginMg", "SessionTimeout", DefaultSessionTimeoutSec, 1, 86400, timeoutSec) ||
+        !readSetting(ini, "Connect", "IdleTimeout", limits.IdleMs / 1000, 1, 86400, idleSec) ||
+        !readSetting(ini, "Connect", "SilentTimeout", limits.SilentMs / 1000, 1, 3600, silentSec) ||
+        !readSetting(ini, "Connect", "MaxConnections", limits.MaxConnections, 1, 10000, limits.MaxConnections))
+        return 1;
+    limits.IdleMs = idleSec * 1000;
+    limits.SilentMs = silentSec * 1000;
     TSvcRDM rdm(qint64(timeoutSec) * 1000, ini.ReadBool("LoginMg", "MultilLogin", true));
-    TAppServer server(rdm);
+    TAppServer server(rdm, limits);
     if (!server.Listen(quint16(port))) {
         qCCritical(lcAppServer).noquote() << "cannot listen on port" << port << ":" << server.ErrorString();
         return 1;

@@ -24,14 +24,29 @@ public:
     {
         // A call that failed half-way leaves the stream out of step: the connection is not used again.
         Broken = true;
+        // The server takes only small frames from a connection until it has shown a live session, so a
+        // new connection shows the session key first.
+        if (!Admitted && !key.isEmpty()) {
+            mhwire::WriteFrame(Socket, mhwire::Request(QStringLiteral("RefashUsCtr"), key, {key}),
+                               Settings.Intercept, Settings.TimeoutMs);
+            mhwire::ReadFrame(Socket, Settings.TimeoutMs);
+        }
         mhwire::WriteFrame(Socket, mhwire::Request(method, key, args), Settings.Intercept,
                            Settings.TimeoutMs);
         QCborMap reply = mhwire::ReadFrame(Socket, Settings.TimeoutMs);
         Broken = false;
+        Admitted = Admitted || !key.isEmpty();
         return reply;
     }
 
-    bool Usable() const { return !Broken && Socket.state() == QAbstractSocket::ConnectedState; }
+    // The server closes connections that stay idle: a pooled one is looked at before it is used again.
+    bool Usable()
+    {
+        if (Broken || Socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        Socket.waitForReadyRead(0);
+        return Socket.state() == QAbstractSocket::ConnectedState && Socket.bytesAvailable() == 0;
+    }
 
     const TConnectionTemplate Settings;
     // Null once the thread is gone (a thread of its own ends with its QThread), so a later thread at the
@@ -39,6 +54,7 @@ public:
     const QPointer<QThread> Owner;
     QTcpSocket Socket;
     bool Broken = false;
+    bool Admitted = false;
 };
 
 TSocketPool::TSocketPool() = default;

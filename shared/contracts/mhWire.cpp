@@ -41,7 +41,8 @@ QByteArray deflateBody(const QByteArray &body)
     return out;
 }
 
-QByteArray inflateBody(const QByteArray &body)
+// Inflates at most MaxSize bytes: a small frame may not become a large allocation.
+QByteArray inflateBody(const QByteArray &body, quint32 maxSize)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -55,8 +56,13 @@ QByteArray inflateBody(const QByteArray &body)
         zs.next_out = reinterpret_cast<Bytef *>(chunk);
         zs.avail_out = sizeof chunk;
         rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(chunk, qsizetype(sizeof chunk - zs.avail_out));
-        if (quint64(out.size()) > MaxFrameSize || (rc == Z_BUF_ERROR && zs.avail_in == 0))
+        const qsizetype got = qsizetype(sizeof chunk - zs.avail_out);
+        if (quint64(out.size()) + quint64(got) > maxSize) {
+            inflateEnd(&zs);
+            malformed(QStringLiteral("解压后超过%1字节").arg(maxSize));
+        }
+        out.append(chunk, got);
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
             break;
     }
     inflateEnd(&zs);
@@ -95,12 +101,12 @@ QByteArray EncodeFrame(const QCborMap &message, bool compress)
     return frame + body;
 }
 
-bool TakeFrame(QByteArray &buffer, QCborMap &message)
+bool TakeFrame(QByteArray &buffer, QCborMap &message, quint32 maxSize)
 {
     if (buffer.size() < 4)
         return false;
     const quint32 length = qFromLittleEndian<quint32>(buffer.constData());
-    if (length < 1 || length > MaxFrameSize)
+    if (length < 1 || length > maxSize)
         malformed(QStringLiteral("帧长度%1").arg(length));
     if (quint64(buffer.size()) < 4 + quint64(length))
         return false;
@@ -108,7 +114,7 @@ bool TakeFrame(QByteArray &buffer, QCborMap &message)
     QByteArray body = buffer.mid(HeaderSize, qsizetype(length) - 1);
     buffer.remove(0, qsizetype(length) + 4);
     if (flag & FlagCompressed)
-        body = inflateBody(body);
+        body = inflateBody(body, maxSize);
     QCborParserError error;
     const QCborValue value = QCborValue::fromCbor(body, &error);
     if (error.error != QCborError::NoError || !value.isMap())

@@ -24,8 +24,11 @@ namespace mhwire
 inline constexpr quint16 DefaultPort = 1118;
 // Every socket read and write of a call gives up after this long.
 inline constexpr int DefaultTimeoutMs = 30000;
-// Larger frames are refused before anything is allocated for them.
+// Larger frames are refused before anything is allocated for them; a compressed body may not inflate
+// past it either.
 inline constexpr quint32 MaxFrameSize = 256u * 1024u * 1024u;
+// What a server accepts from a connection that has not yet shown a live session (a login).
+inline constexpr quint32 PreLoginFrameSize = 64u * 1024u;
 inline constexpr quint8 FlagCompressed = 0x01;
 
 // The token a client sends as the initial key of "Login" (before scrambling).
@@ -37,8 +40,9 @@ MH_EXPORT bool IsClientToken(const QString &key);
 
 MH_EXPORT QByteArray EncodeFrame(const QCborMap &message, bool compress);
 // Takes one complete frame off the front of Buffer into Message: false while the frame is incomplete.
-// A frame that is too large, not inflatable or not a CBOR map raises TMhRegError 904.
-MH_EXPORT bool TakeFrame(QByteArray &buffer, QCborMap &message);
+// A frame larger than MaxSize (on the wire or inflated), not inflatable or not a CBOR map raises
+// TMhRegError 904.
+MH_EXPORT bool TakeFrame(QByteArray &buffer, QCborMap &message, quint32 maxSize = MaxFrameSize);
 
 // Blocking use on a connected socket. A socket that closes, fails or stays silent for TimeoutMs raises
 // TMhRegError 202 ("网络已断开，请尝试重新连接！").

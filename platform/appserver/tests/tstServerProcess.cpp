@@ -3,10 +3,11 @@
 #include "TIniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <mhTestServers.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -34,7 +35,14 @@ void TServerProcess::Kill()
     }
 }
 
-QString TServerProcess::Start(const QString &databaseName, const QString &adminPassword)
+QString TServerProcess::Log() const
+{
+    QFile f(QDir(m_home.path()).filePath(QStringLiteral("server.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString TServerProcess::Start(const QString &databaseName, const QString &adminPassword,
+                              const QList<TServerSetting> &settings)
 {
     mhtest::ServerInfo maria;
     if (!mhtest::serverInfo(QStringLiteral("mariadb"), maria))
@@ -45,6 +53,7 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
         return QStringLiteral("no test database");
 
     m_port = freePort();
+    m_ftpPort = freePort();
     {
         TIniFile ini(QDir(m_home.path()).filePath(QStringLiteral("mhSvc.ini")));
         ini.WriteString("Version", "CopyRight", "MuheSoft");
@@ -54,12 +63,25 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
         ini.WriteString("DataBase", "DbPassword", maria.password);
         ini.WriteString("DataBase", "DbName", db);
         ini.WriteInteger("Connect", "RemotePort", m_port);
+        ini.WriteInteger("Ftp", "FtpPort", m_ftpPort);
         ini.WriteString("DataBase", "AdminPassword", adminPassword);
+        for (const TServerSetting &s : settings)
+            ini.WriteString(s.Section, s.Key, s.Value);
+        m_port = quint16(ini.ReadInteger("Connect", "RemotePort", m_port));
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MH_HOME"), m_home.path());
+    if (m_verbose)
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true;*.info=true"));
     m_process.setProcessEnvironment(env);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardErrorFile(QDir(m_home.path()).filePath(QStringLiteral("server.log")));
+    const quint64 limit = m_memoryLimit;
+    m_process.setChildProcessModifier([limit] {
+        if (limit) {
+            const rlimit rl{limit, limit};
+            setrlimit(RLIMIT_DATA, &rl);
+        }
+    });
     m_process.start(QDir(mhtest::binDir()).filePath(QStringLiteral("appserver")), {});
     if (!m_process.waitForStarted())
         return QStringLiteral("appserver: ") + m_process.errorString();
@@ -69,9 +91,8 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
         probe.connectToHost(QHostAddress::LocalHost, m_port);
         if (probe.waitForConnected(100))
             return QString();
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(50))
             return QStringLiteral("appserver exited with %1").arg(m_process.exitCode());
-        QThread::msleep(50);
     }
     return QStringLiteral("appserver does not listen");
 }

@@ -1,23 +1,44 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
+// One mhSvc.ini key the server is started with, written after the test defaults.
+struct TServerSetting {
+    const char *Section;
+    const char *Key;
+    QString Value;
+};
+
 // The application server started as a program on a fresh harness MariaDB database holding the system
-// tables, with its own application home.
+// tables, with its own application home. What it logs goes to a file of that home.
 class TServerProcess
 {
 public:
     ~TServerProcess();
 
     // Empty on success, else why it failed. AdminPassword is the administrator's first password.
-    QString Start(const QString &databaseName, const QString &adminPassword);
+    QString Start(const QString &databaseName, const QString &adminPassword,
+                  const QList<TServerSetting> &settings = {});
     void Kill();
+    bool Running() const { return m_process.state() == QProcess::Running; }
     quint16 Port() const { return m_port; }
+    // The port its file store listens on.
+    quint16 FtpPort() const { return m_ftpPort; }
+    qint64 Pid() const { return m_process.processId(); }
+    QString Home() const { return m_home.path(); }
+    QString Log() const;
+    // Applied to the next Start: the child's data segment limit (bytes), and every logging category on.
+    void SetMemoryLimit(quint64 bytes) { m_memoryLimit = bytes; }
+    void SetVerboseLog(bool on) { m_verbose = on; }
 
 private:
     QTemporaryDir m_home;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_ftpPort = 0;
+    quint64 m_memoryLimit = 0;
+    bool m_verbose = false;
 };
