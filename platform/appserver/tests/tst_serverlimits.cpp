@@ -29,7 +29,8 @@ QString testDatabaseName()
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     QString name = QStringLiteral("apl_%1_%2").arg(info->test_suite_name(), info->name()).toLower();
     name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
-    return name.left(60);
+    // Parameterised names differ only at their end.
+    return name.left(48) + QStringLiteral("_%1").arg(qHash(name), 0, 16);
 }
 
 std::shared_ptr<IReservoir> socketPool(quint16 port)
