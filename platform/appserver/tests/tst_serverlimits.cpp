@@ -6,6 +6,7 @@
 #include "mhWire.h"
 #include "umhInfo.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -30,7 +31,8 @@ QString testDatabaseName()
     QString name = QStringLiteral("apl_%1_%2").arg(info->test_suite_name(), info->name()).toLower();
     name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
     // Parameterised names differ only at their end.
-    return name.left(48) + QStringLiteral("_%1").arg(qHash(name), 0, 16);
+    return name.left(48) + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex().left(10));
 }
 
 std::shared_ptr<IReservoir> socketPool(quint16 port)
