@@ -6,12 +6,33 @@
 #include "mhPassword.h"
 #include "umhInfo.h"
 
+namespace
+{
+
+// Checked when there is no hash of the user's own, so an unknown name or an empty password takes as long
+// as a wrong password: the time of a refusal tells nobody which names exist.
+const QString &standInHash()
+{
+    static const QString hash = PwdStoredForm(QStringLiteral("no user has this password"));
+    return hash;
+}
+
+} // namespace
+
 bool TLocalLogin::Login(const QString &loginName, const QString &pwd)
 {
     TUserInfo found;
     QString stored;
+    const bool known = LoadUser(loginName, stored, found);
+    bool matches = false;
+    if (known && !stored.isEmpty()) {
+        matches = PwdMatches(pwd, stored);
+    } else {
+        PwdMatches(pwd, standInHash());
+        matches = known && PwdMatches(pwd, stored);
+    }
     // A refused login leaves the session's record as it was: a typed password that failed is kept nowhere.
-    if (!LoadUser(loginName, stored, found) || !PwdMatches(pwd, stored))
+    if (!matches)
         return false;
     found.Password = pwd;
     found.LoginTime = QDateTime::currentDateTime();

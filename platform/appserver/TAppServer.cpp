@@ -31,6 +31,7 @@ public:
             QThread::currentThread()->quit();
             return;
         }
+        m_peer = m_socket->peerAddress().toString();
         m_quiet = new QTimer(this);
         m_quiet->setSingleShot(true);
         connect(m_quiet, &QTimer::timeout, this, [this] {
@@ -72,7 +73,7 @@ private:
             bool liveSession = false;
             QByteArray reply;
             try {
-                reply = mhwire::EncodeFrame(m_rdm.Dispatch(request, liveSession), compressed);
+                reply = mhwire::EncodeFrame(m_rdm.Dispatch(request, m_peer, liveSession), compressed);
             } catch (const TMhRegError &e) {
                 // A reply too large to send still answers the request.
                 reply = mhwire::EncodeFrame(mhwire::Reply(QCborValue(), {}, e.Code(), e.Message()), compressed);
@@ -100,6 +101,7 @@ private:
     QTcpSocket *m_socket = nullptr;
     QTimer *m_quiet = nullptr;
     QByteArray m_buffer;
+    QString m_peer;
     bool m_admitted = false;
 };
 
@@ -135,6 +137,8 @@ void TAppServer::incomingConnection(qintptr handle)
     }
     ++m_open;
     auto *thread = new QThread(this);
+    // A connection's work is shallow; the default stack would reserve 8 MiB for each of hundreds.
+    thread->setStackSize(2u << 20);
     auto *connection = new TConnection(m_rdm, handle, m_limits);
     connection->moveToThread(thread);
     connect(thread, &QThread::started, connection, [connection] { connection->Start(); });

@@ -21,6 +21,7 @@ namespace
 // Message numbers of the client's string table.
 constexpr int ErrWrongLogin = 11105;
 constexpr int ErrAlreadyLoggedIn = 11103;
+constexpr int ErrTooManyFailures = 11106;
 constexpr int ErrSessionExpired = 204;
 
 // The provider's command text starts with the session key, which has this length.
@@ -59,11 +60,13 @@ namespace
 // Whether the request being served on this thread showed a live session; every connection has a thread of
 // its own.
 thread_local bool t_liveSession = false;
+thread_local QString t_peer;
 } // namespace
 
-QCborMap TSvcRDM::Dispatch(const QCborMap &request, bool &liveSession)
+QCborMap TSvcRDM::Dispatch(const QCborMap &request, const QString &peer, bool &liveSession)
 {
     t_liveSession = false;
+    t_peer = peer;
     const QCborMap reply = dispatch(request);
     liveSession = t_liveSession;
     return reply;
@@ -129,9 +132,19 @@ QCborValue TSvcRDM::login(const QCborArray &a, QCborArray &outs)
     const QString pwd = text(a, 1);
     if (!mhwire::IsClientToken(text(a, 2)))
         throw TMhRegError(ErrWrongLogin, 2, QStringLiteral("错误的用户名或密码"));
+    if (!m_loginGuard.Admits(loginName, t_peer))
+        throw TMhRegError(ErrTooManyFailures, 2, QStringLiteral("登录失败次数过多，请稍后再试"));
     TUserInfo user;
-    if (ag_SvcIdalLogin(loginName, pwd, user) != 1)
+    bool accepted = false;
+    {
+        const TLoginGuard::TSlot slot(m_loginGuard);
+        accepted = ag_SvcIdalLogin(loginName, pwd, user) == 1;
+    }
+    if (!accepted) {
+        m_loginGuard.Failed(loginName, t_peer);
         throw TMhRegError(ErrWrongLogin, 2, QStringLiteral("错误的用户名或密码"));
+    }
+    m_loginGuard.Succeeded(loginName);
     const QString key = m_sessions.Open(user.ID, user.LoginName, !m_multiLogin);
     if (key.isEmpty())
         throw TMhRegError(ErrAlreadyLoggedIn, 2, QStringLiteral("此用户名已登录，系统不允许重复登录！"));
@@ -153,6 +166,7 @@ QCborValue TSvcRDM::logout(const QCborArray &a)
 QCborValue TSvcRDM::changePwd(const QCborArray &a)
 {
     const QString userId = requireSession(text(a, 2)).UserID;
+    const TLoginGuard::TSlot slot(m_loginGuard);
     return ag_SvcIdalChangePwe(text(a, 0), text(a, 1), userId);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TLoginGuard.h"
 #include "TSessionTable.h"
 
 #include <QCborArray>
@@ -13,13 +14,14 @@
 class TSvcRDM
 {
 public:
-    TSvcRDM(qint64 sessionExpiryMs, bool multiLogin) : m_sessions(sessionExpiryMs), m_multiLogin(multiLogin)
+    TSvcRDM(qint64 sessionExpiryMs, bool multiLogin, const TLoginGuard::TLimits &loginLimits)
+        : m_sessions(sessionExpiryMs), m_multiLogin(multiLogin), m_loginGuard(loginLimits)
     {
     }
 
-    // One request {m, k, a} to its reply {r, o, e, x}. LiveSession becomes true when the request showed a
-    // live session key (a login included).
-    QCborMap Dispatch(const QCborMap &request, bool &liveSession);
+    // One request {m, k, a} from the client at Peer to its reply {r, o, e, x}. LiveSession becomes true
+    // when the request showed a live session key (a login included).
+    QCborMap Dispatch(const QCborMap &request, const QString &peer, bool &liveSession);
 
 private:
     QCborMap dispatch(const QCborMap &request);
@@ -39,4 +41,5 @@ private:
 
     TSessionTable m_sessions;
     const bool m_multiLogin;
+    TLoginGuard m_loginGuard;
 };

@@ -65,7 +65,13 @@ int main(int argc, char **argv)
         return 1;
     limits.IdleMs = idleSec * 1000;
     limits.SilentMs = silentSec * 1000;
-    TSvcRDM rdm(qint64(timeoutSec) * 1000, ini.ReadBool("LoginMg", "MultilLogin", true));
+    TLoginGuard::TLimits loginLimits;
+    int windowSec = 0;
+    if (!readSetting(ini, "LoginMg", "HashSlots", loginLimits.HashSlots, 1, 64, loginLimits.HashSlots) ||
+        !readSetting(ini, "LoginMg", "LoginFailureWindow", int(loginLimits.WindowMs / 1000), 1, 86400, windowSec))
+        return 1;
+    loginLimits.WindowMs = qint64(windowSec) * 1000;
+    TSvcRDM rdm(qint64(timeoutSec) * 1000, ini.ReadBool("LoginMg", "MultilLogin", true), loginLimits);
     TAppServer server(rdm, limits);
     if (!server.Listen(quint16(port))) {
         qCCritical(lcAppServer).noquote() << "cannot listen on port" << port << ":" << server.ErrorString();

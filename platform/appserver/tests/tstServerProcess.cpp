@@ -1,13 +1,21 @@
 #include "tstServerProcess.h"
 
+#include "IReservoir.h"
 #include "TIniFile.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <mhTestServers.h>
 #include <sys/resource.h>
+
+MH_EXTERN_C void CreateSocketPool(std::shared_ptr<IReservoir> &pool);
 
 namespace
 {
@@ -21,6 +29,31 @@ quint16 freePort()
 }
 
 } // namespace
+
+QString ServerTestDatabase(const char *prefix)
+{
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name =
+        QStringLiteral("%1_%2_%3").arg(QLatin1String(prefix), info->test_suite_name(), info->name()).toLower();
+    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    // Parameterised names differ only at their end.
+    return name.left(48) + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex().left(10));
+}
+
+std::shared_ptr<IReservoir> ServerPool(quint16 port, int timeoutMs)
+{
+    std::shared_ptr<IReservoir> pool;
+    CreateSocketPool(pool);
+    TConnectionTemplate conn;
+    conn.DataSource = QStringLiteral("127.0.0.1");
+    conn.Port = port;
+    conn.TimeoutMs = timeoutMs;
+    pool->SetDBType(dbtMySql);
+    pool->SetConnectionTemplate(conn);
+    pool->SetActive(true);
+    return pool;
+}
 
 TServerProcess::~TServerProcess()
 {
@@ -85,8 +118,11 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
     m_process.start(QDir(mhtest::binDir()).filePath(QStringLiteral("appserver")), {});
     if (!m_process.waitForStarted())
         return QStringLiteral("appserver: ") + m_process.errorString();
-    // Ready once it accepts connections; a server that exits gives up at once.
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    // Ready once it accepts connections (a first start builds the system tables, slow on a busy machine); a
+    // server that exits gives up at once.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 90000) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, m_port);
         if (probe.waitForConnected(100))

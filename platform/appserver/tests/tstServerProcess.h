@@ -1,9 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <memory>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+class IReservoir;
+
+// A database name for the running test, unique per test case and at most 59 characters.
+QString ServerTestDatabase(const char *prefix);
+// A pool of connections to the server at Port, active.
+std::shared_ptr<IReservoir> ServerPool(quint16 port, int timeoutMs = 60000);
 
 // One mhSvc.ini key the server is started with, written after the test defaults.
 struct TServerSetting {

@@ -6,9 +6,7 @@
 #include "mhWire.h"
 #include "umhInfo.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
@@ -18,36 +16,10 @@
 #include <vector>
 #include <zlib.h>
 
-MH_EXTERN_C void CreateSocketPool(std::shared_ptr<IReservoir> &pool);
-
 namespace
 {
 
 const QString AdminPwd = QStringLiteral("Adm-1");
-
-QString testDatabaseName()
-{
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QString name = QStringLiteral("apl_%1_%2").arg(info->test_suite_name(), info->name()).toLower();
-    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
-    // Parameterised names differ only at their end.
-    return name.left(48) + QLatin1Char('_') +
-           QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex().left(10));
-}
-
-std::shared_ptr<IReservoir> socketPool(quint16 port)
-{
-    std::shared_ptr<IReservoir> pool;
-    CreateSocketPool(pool);
-    TConnectionTemplate conn;
-    conn.DataSource = QStringLiteral("127.0.0.1");
-    conn.Port = port;
-    conn.TimeoutMs = 30000;
-    pool->SetDBType(dbtMySql);
-    pool->SetConnectionTemplate(conn);
-    pool->SetActive(true);
-    return pool;
-}
 
 int errorCodeOf(const std::function<void()> &f)
 {
@@ -128,7 +100,7 @@ protected:
     {
         mhtest::ServerInfo maria;
         MHTEST_REQUIRE_SERVER("mariadb", maria);
-        ASSERT_EQ(server.Start(testDatabaseName(), AdminPwd, settings), QString()) << server.Log().toStdString();
+        ASSERT_EQ(server.Start(ServerTestDatabase("apl"), AdminPwd, settings), QString()) << server.Log().toStdString();
     }
 
     TServerProcess server;
@@ -149,7 +121,7 @@ TEST_P(BadSettingTest, StopsTheServerWithAnErrorInTheLog)
 {
     mhtest::ServerInfo maria;
     MHTEST_REQUIRE_SERVER("mariadb", maria);
-    const QString result = server.Start(testDatabaseName(), AdminPwd, {GetParam().Setting});
+    const QString result = server.Start(ServerTestDatabase("apl"), AdminPwd, {GetParam().Setting});
     EXPECT_TRUE(result.startsWith(QStringLiteral("appserver exited"))) << result.toStdString();
     EXPECT_TRUE(server.Log().contains(QLatin1String(GetParam().Setting.Key))) << server.Log().toStdString();
 }
@@ -169,7 +141,7 @@ TEST_F(LimitsTest, AHandWrittenIniWithoutStampKeepsItsPort)
     StartServer({{"Version", "CopyRight", QString()}});
     if (HasFatalFailure() || IsSkipped())
         return;
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     EXPECT_EQ(login(*pool).size(), 64);
 }
 
@@ -187,7 +159,7 @@ TEST_F(LimitsTest, LargeFramesBeforeLoginAndZlibBombsAfterItAreRefused)
     EXPECT_TRUE(closedAfterSending(server.Port(), zlibBomb(1u << 20), 5000));
 
     // After login: frames that inflate past the limit, several at once, close their connections only.
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QString key = login(*pool);
     const QByteArray bomb = zlibBomb(300ull << 20);
     EXPECT_LT(bomb.size(), 400 * 1024);
@@ -227,7 +199,7 @@ TEST_F(LimitsTest, SilentConnectionsAreClosed)
         EXPECT_NE(s->state(), QAbstractSocket::ConnectedState);
     }
     // A logged-in client keeps working: its pool opens a new connection for one the server closed.
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QString key = login(*pool);
     QThread::msleep(1500);
     EXPECT_FALSE(select(*pool, key, QStringLiteral("select ID from s_user")).isUndefined());
@@ -238,7 +210,7 @@ TEST_F(LimitsTest, AKeyStopsWorkingWhenItsClientStopsRefreshing)
     StartServer({{"LoginMg", "SessionTimeout", "1"}});
     if (HasFatalFailure() || IsSkipped())
         return;
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QString key = login(*pool);
     for (int i = 0; i < 3; ++i) {
         QThread::msleep(500);
@@ -255,7 +227,7 @@ TEST_F(LimitsTest, TheSessionKeyIsNeverLogged)
     StartServer();
     if (HasFatalFailure() || IsSkipped())
         return;
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QString key = login(*pool);
     select(*pool, key, QStringLiteral("select ID from s_user"));
     errorCodeOf([&] { select(*pool, key, QStringLiteral("select nothing from nowhere")); });
