@@ -3,6 +3,8 @@
 #include "IDBExec.h"
 #include "IReservoir.h"
 #include "ISessionServices.h"
+#include "TDbEngine.h"
+#include "TTransactionGuard.h"
 #include "mhDataSet.h"
 #include "mhFormat.h"
 #include "umhInfo.h"
@@ -56,12 +58,6 @@ qint64 nextNumber(const TCounter &c, qint64 last, const QDateTime &cleared, bool
     return (restart ? 0 : last) + 1;
 }
 
-void run(QSqlQuery &q, const QString &sql)
-{
-    if (!q.exec(sql))
-        throw TMhRegError(1, 2, q.lastError().text());
-}
-
 void runPrepared(QSqlQuery &q)
 {
     if (!q.exec())
@@ -75,52 +71,33 @@ struct TCounterKey {
     QString RuleGuid;
 };
 
-bool isSqlite(const QSqlDatabase &db)
+// Read and advance in one transaction on the thread's own connection: SQLite takes the write lock when
+// the transaction begins, MariaDB locks the counter row as it is read. Nothing when there is no row.
+std::optional<qint64> advanceInTransaction(const QSqlDatabase &db, const TDbEngine &engine,
+                                           const TCounterKey &key, const TCounter &c)
 {
-    return db.driverName() == QLatin1String("QSQLITE");
-}
-
-QString dbNow(const QSqlDatabase &db)
-{
-    return isSqlite(db) ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("now()");
-}
-
-// Read and advance in one transaction on the thread's own connection: SQLite takes the write lock at
-// BEGIN IMMEDIATE, MariaDB locks the counter row with FOR UPDATE. Nothing when there is no row.
-std::optional<qint64> advanceInTransaction(QSqlDatabase &db, const TCounterKey &key, const TCounter &c)
-{
-    const bool sqlite = isSqlite(db);
+    TTransactionGuard transaction(db, engine);
     QSqlQuery q(db);
-    run(q, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("START TRANSACTION"));
-    try {
-        q.prepare(QStringLiteral("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g") +
-                  (sqlite ? QString() : QStringLiteral(" for update")));
-        q.bindValue(QStringLiteral(":g"), key.Guid);
-        runPrepared(q);
-        if (!q.next()) {
-            q.finish();
-            run(q, QStringLiteral("ROLLBACK"));
-            return std::nullopt;
-        }
-        const qint64 last = q.value(0).toLongLong();
-        const QDateTime cleared = readDateTime(q.value(1));
-        q.finish();
-        bool restart = false;
-        const qint64 number = nextNumber(c, last, cleared, restart);
-        if (restart)
-            q.prepare("update s_codenumber set CodeNumber = :n, ClearDateTime = " + dbNow(db) +
-                      " where NumberGuid = :g");
-        else
-            q.prepare(QStringLiteral("update s_codenumber set CodeNumber = :n where NumberGuid = :g"));
-        q.bindValue(QStringLiteral(":g"), key.Guid);
-        q.bindValue(QStringLiteral(":n"), number);
-        runPrepared(q);
-        run(q, QStringLiteral("COMMIT"));
-        return number;
-    } catch (...) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
+    q.prepare("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g" +
+              engine.LockRowsSql());
+    q.bindValue(QStringLiteral(":g"), key.Guid);
+    runPrepared(q);
+    if (!q.next())
+        return std::nullopt;
+    const qint64 last = q.value(0).toLongLong();
+    const QDateTime cleared = readDateTime(q.value(1));
+    q.finish();
+    bool restart = false;
+    const qint64 number = nextNumber(c, last, cleared, restart);
+    q.prepare(QStringLiteral("update s_codenumber set CodeNumber = :n") +
+              (restart ? QStringLiteral(", ClearDateTime = now()") : QString()) +
+              QStringLiteral(" where NumberGuid = :g"));
+    q.bindValue(QStringLiteral(":g"), key.Guid);
+    q.bindValue(QStringLiteral(":n"), number);
+    runPrepared(q);
+    q.finish();
+    transaction.Commit();
+    return number;
 }
 
 // A missing counter row is created, so a rule without one does not hand out 1 for ever. It is created
@@ -132,19 +109,20 @@ qint64 issueInTransaction(IReservoir &pool, const TCounterKey &key, const TCount
     auto *conn = dynamic_cast<TAdoConnection *>(lock.Connection());
     if (!conn)
         throw TMhRegError(1, 2, QStringLiteral("数据库连接错误"));
-    QSqlDatabase db = conn->Database();
-    if (const std::optional<qint64> number = advanceInTransaction(db, key, c))
+    const QSqlDatabase db = conn->Database();
+    const TDbEngine &engine = TDbEngine::Of(db);
+    if (const std::optional<qint64> number = advanceInTransaction(db, engine, key, c))
         return *number;
     QSqlQuery q(db);
-    q.prepare((isSqlite(db) ? QStringLiteral("insert or ignore") : QStringLiteral("insert ignore")) +
+    q.prepare(engine.InsertIgnoreSql() +
               " into s_codenumber (ID, NumberGuid, CodeRuleGuid, CodeNumber, ClearDateTime) "
-              "values (:id, :g, :r, 0, " +
-              dbNow(db) + ")");
+              "values (:id, :g, :r, 0, now())");
     q.bindValue(QStringLiteral(":id"), key.Guid);
     q.bindValue(QStringLiteral(":g"), key.Guid);
     q.bindValue(QStringLiteral(":r"), key.RuleGuid);
     runPrepared(q);
-    if (const std::optional<qint64> number = advanceInTransaction(db, key, c))
+    q.finish();
+    if (const std::optional<qint64> number = advanceInTransaction(db, engine, key, c))
         return *number;
     throw TMhRegError(1, 2, QStringLiteral("编号[%1]取号失败").arg(key.Guid));
 }

@@ -26,6 +26,8 @@ class TMariaEngine final : public TDbEngine
 {
 public:
     QString BeginSql() const override { return QStringLiteral("START TRANSACTION"); }
+    QString LockRowsSql() const override { return QStringLiteral(" for update"); }
+    QString InsertIgnoreSql() const override { return QStringLiteral("insert ignore"); }
 
     // Server gone away, lost during a query, killed, or closed for inactivity.
     bool ConnectionLost(const QSqlError &error) const override
@@ -44,6 +46,8 @@ class TSqliteEngine final : public TDbEngine
 public:
     // IMMEDIATE takes the write lock at once, so two writers wait (busy timeout) instead of deadlocking.
     QString BeginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString LockRowsSql() const override { return QString(); }
+    QString InsertIgnoreSql() const override { return QStringLiteral("insert or ignore"); }
 
     TClientDataSet ReadAll(QSqlQuery &q) const override
     {

@@ -7,7 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-Q_DECLARE_LOGGING_CATEGORY(lcTablegate)
+Q_LOGGING_CATEGORY(lcTransaction, "mh.shared.db", QtWarningMsg)
 
 TTransactionGuard::TTransactionGuard(const QSqlDatabase &db, const TDbEngine &engine) : m_db(db)
 {
@@ -26,7 +26,7 @@ TTransactionGuard::~TTransactionGuard()
         return;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("ROLLBACK")))
-        qCWarning(lcTablegate).noquote() << "rollback failed:" << q.lastError().text();
+        qCWarning(lcTransaction).noquote() << "rollback failed:" << q.lastError().text();
 }
 
 void TTransactionGuard::Commit()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mhDataSet.h"
+#include "mhExport.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -8,8 +9,8 @@
 class QSqlError;
 class QSqlQuery;
 
-// What the executor does differently per database engine, chosen from the connection's driver.
-class TDbEngine
+// What statements on a connection do differently per database engine, chosen from the connection's driver.
+class MH_EXPORT TDbEngine
 {
 public:
     virtual ~TDbEngine() = default;
@@ -19,6 +20,11 @@ public:
 
     // Opens a write transaction.
     virtual QString BeginSql() const = 0;
+    // Appended to a select inside a transaction: the rows read stay locked until it ends (SQLite needs
+    // nothing, BEGIN IMMEDIATE already holds the write lock).
+    virtual QString LockRowsSql() const = 0;
+    // "insert ... ignore": a row whose key exists is skipped instead of failing the statement.
+    virtual QString InsertIgnoreSql() const = 0;
     // Every row of an executed select, columns named and typed.
     virtual TClientDataSet ReadAll(QSqlQuery &q) const;
     // True when the error means the server dropped the connection; the pool then opens a new one at the

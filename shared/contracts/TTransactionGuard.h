@@ -1,12 +1,14 @@
 #pragma once
 
+#include "mhExport.h"
+
 #include <QSqlDatabase>
 
 class TDbEngine;
 
 // One write transaction on a connection: rolled back when the scope ends without Commit. A failure to
 // begin or to commit raises TMhRegError 302 with the database's message.
-class TTransactionGuard
+class MH_EXPORT TTransactionGuard
 {
 public:
     TTransactionGuard(const QSqlDatabase &db, const TDbEngine &engine);
