@@ -2,6 +2,7 @@
 
 #include "TCorehub.h"
 #include "TMdSheet.h"
+#include "mhOpenDataSet.h"
 #include "umhGlobalRoutines.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
@@ -16,19 +17,10 @@ QString keyOf(const QString &mdSheetId)
     return mdSheetId.toLower();
 }
 
-TClientDataSet openQuery(TSqlInfo &sql)
-{
-    QVariant data;
-    TCorehub::Instance().SessionExec()->OpenQuery(sql, data);
-    TClientDataSet ds;
-    ds.SetData(data);
-    return ds;
-}
-
 // The first column of the first row as text; nullopt without a row.
 std::optional<QString> firstText(TSqlInfo &sql)
 {
-    const TClientDataSet ds = openQuery(sql);
+    const TClientDataSet ds = OpenDataSet(*TCorehub::Instance().SessionExec(), sql);
     if (ds.IsEmpty() || ds.FieldCount() == 0)
         return std::nullopt;
     TClientDataSet first(ds);
@@ -314,8 +306,7 @@ const IAppCache::TModuleList &TAppCache::modules(std::optional<IAppCache::TModul
                                                  const QString &sql)
 {
     if (!held) {
-        TSqlInfo query(sql);
-        TClientDataSet ds = openQuery(query);
+        TClientDataSet ds = OpenDataSet(*TCorehub::Instance().SessionExec(), sql);
         IAppCache::TModuleList list;
         for (ds.First(); !ds.Eof(); ds.Next())
             list.append({ds.AsString("ID"), ds.AsString("Caption")});

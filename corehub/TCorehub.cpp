@@ -12,6 +12,7 @@
 #include "mhLoader.h"
 #include "mhMessage.h"
 #include "mhMsgBox.h"
+#include "mhOpenDataSet.h"
 #include "synclib.h"
 #include "tablegate.h"
 #include "uAppIni.h"
@@ -119,12 +120,9 @@ void ensureSystemDb(const std::shared_ptr<IReservoir> &pool, const QString &admi
 
 QByteArray readSystemModules(IDBExec &exec)
 {
-    TSqlInfo sql(QStringLiteral("Select XmlStm from s_sysconfig where Name = :Name"));
-    sql.GetParams()->Add(QStringLiteral(":Name"), SystemModuleRow);
-    QVariant data;
-    exec.OpenQuery(sql, data);
-    TClientDataSet ds;
-    ds.SetData(data);
+    const TClientDataSet ds =
+        OpenDataSet(exec, QStringLiteral("Select XmlStm from s_sysconfig where Name = :Name"),
+                    {{QStringLiteral(":Name"), SystemModuleRow}});
     if (ds.IsEmpty() || ds.AsString("XmlStm").isEmpty())
         throw TMhRegError(1, 2, QStringLiteral("系统模块定义不存在[%1]").arg(SystemModuleRow));
     const QByteArray bytes = UnscrambleXmlText(ds.AsString("XmlStm"), MhScrambleKey);

@@ -3,6 +3,7 @@
 #include "TCorehub.h"
 #include "TUserInfo.h"
 #include "mhDataSet.h"
+#include "mhOpenDataSet.h"
 #include "mhPassword.h"
 #include "umhInfo.h"
 
@@ -48,15 +49,10 @@ int TLocalLogin::Logout(const QString &)
 int TLocalLogin::ChangePwd(const QString &oldPwd, const QString &newPwd, const QString &userId)
 {
     const std::shared_ptr<IDBExec> exec = m_corehub.SessionExec();
-    TSqlInfo read(QStringLiteral("select Pwd from s_user where id = :ID"));
-    read.GetParams()->Add(QStringLiteral(":ID"), userId);
-    QVariant data;
-    exec->OpenQuery(read, data);
-    TClientDataSet ds;
-    ds.SetData(data);
+    const TClientDataSet ds = OpenDataSet(*exec, QStringLiteral("select Pwd from s_user where id = :ID"),
+                                          {{QStringLiteral(":ID"), userId}});
     if (ds.IsEmpty())
         return 0;
-    ds.First();
     const QVariant stored = ds.FieldValue("Pwd");
     if (!PwdMatches(oldPwd, stored.toString()))
         return 0;

@@ -4,6 +4,7 @@
 #include "TUserInfo.h"
 #include "corehubLog.h"
 #include "mhDataSet.h"
+#include "mhOpenDataSet.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
 
@@ -13,13 +14,9 @@ bool TLoginBase::LoadUser(const QString &loginName, QString &storedPwd, TUserInf
         "select s_User.*,s_Org.ID AS OrgID, s_Org.Caption AS OrgName  from s_user Inner Join s_Org on  "
         "s_User.OwnerOrgID = s_Org.ID  where (s_User.LoginName = :Lname)  and (s_User.Actived = 1) "));
     sql.GetParams()->Add(QStringLiteral(":Lname"), loginName);
-    QVariant data;
-    m_corehub.SessionExec()->OpenQuery(sql, data);
-    TClientDataSet ds;
-    ds.SetData(data);
+    const TClientDataSet ds = OpenDataSet(*m_corehub.SessionExec(), sql);
     if (ds.IsEmpty())
         return false;
-    ds.First();
 
     TUserInfo user;
     user.ID = ds.AsString("ID");

@@ -2,6 +2,7 @@
 
 #include "TDbDialect.h"
 #include "mhDataSet.h"
+#include "mhOpenDataSet.h"
 #include "synclib.h"
 #include "tablegate.h"
 #include "uDbIdentifier.h"
@@ -59,14 +60,9 @@ bool TDbHdBase::ExecStatements(const TSqlInfoList &list)
 
 TClientDataSet TDbHdBase::OpenSql(const QString &sql, const QString &tableName)
 {
-    TSqlInfo s(sql);
-    if (!tableName.isNull())
-        s.GetParams()->Add(QStringLiteral(":T"), tableName);
-    QVariant data;
-    m_exec->OpenQuery(s, data);
-    TClientDataSet ds;
-    ds.SetData(data);
-    return ds;
+    if (tableName.isNull())
+        return OpenDataSet(*m_exec, sql);
+    return OpenDataSet(*m_exec, sql, {{QStringLiteral(":T"), tableName}});
 }
 
 void TDbHdBase::GetDbExec(std::shared_ptr<IDBExec> &exec)

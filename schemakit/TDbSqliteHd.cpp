@@ -2,6 +2,7 @@
 
 #include "TDbDialect.h"
 #include "mhDataSet.h"
+#include "mhSqlNames.h"
 #include "uDbIdentifier.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
@@ -105,7 +106,7 @@ TDbSqliteHd::TCreateParts TDbSqliteHd::createParts(const QDomDocument &xml) cons
 {
     TCreateParts parts;
     parts.Table = xml.documentElement().tagName();
-    CheckDbIdentifier(parts.Table);
+    RequireSqlName(parts.Table);
     const QString autoInc = firstAutoInc(xml);
     for (QDomElement c = TableXmlSection(xml, QStringLiteral("Columns")).firstChildElement(); !c.isNull();
          c = c.nextSiblingElement()) {

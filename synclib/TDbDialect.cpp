@@ -3,6 +3,8 @@
 #include "IDBExec.h"
 #include "IReservoir.h"
 #include "mhDataSet.h"
+#include "mhOpenDataSet.h"
+#include "mhSqlNames.h"
 #include "uDbIdentifier.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
@@ -15,17 +17,6 @@ TDbDialect::~TDbDialect() = default;
 
 namespace
 {
-
-TClientDataSet open(IDBExec &exec, const QString &sql, const QString &tableName)
-{
-    TSqlInfo s(sql);
-    s.GetParams()->Add(QStringLiteral(":T"), tableName);
-    QVariant data;
-    exec.OpenQuery(s, data);
-    TClientDataSet ds;
-    ds.SetData(data);
-    return ds;
-}
 
 // A default as the catalogue gives it: a quoted literal loses its quotes, NULL means none, anything
 // else (a number, an expression) stays as written.
@@ -91,7 +82,7 @@ public:
 
     QString QuoteName(const QString &name) const override
     {
-        CheckDbIdentifier(name);
+        RequireSqlName(name);
         return u'"' + name + u'"';
     }
 
@@ -102,15 +93,16 @@ public:
 
     QDomDocument WriteTableXml(IDBExec &exec, const QString &tableName) const override
     {
-        CheckDbIdentifier(tableName);
-        TClientDataSet info = open(exec,
-                                   QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk "
-                                                  "FROM pragma_table_info(:T) ORDER BY cid"),
-                                   tableName);
-        TClientDataSet master = open(exec,
-                                     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name = :T COLLATE NOCASE"),
-                                     tableName);
+        RequireSqlName(tableName);
+        TClientDataSet info = OpenDataSet(exec,
+                                          QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk "
+                                                         "FROM pragma_table_info(:T) ORDER BY cid"),
+                                          {{QStringLiteral(":T"), tableName}});
+        TClientDataSet master =
+            OpenDataSet(exec,
+                        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                       "AND name = :T COLLATE NOCASE"),
+                        {{QStringLiteral(":T"), tableName}});
         const bool autoIncTable =
             !master.IsEmpty() && master.AsString(QStringLiteral("sql"))
                                      .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
@@ -141,11 +133,11 @@ public:
 
         QList<TKeyInfo> keys;
         TClientDataSet indexes =
-            open(exec,
-                 QStringLiteral("SELECT l.name, l.\"unique\", l.origin "
-                                "FROM pragma_index_list(:T) l LEFT JOIN sqlite_master m "
-                                "ON m.type = 'index' AND m.name = l.name ORDER BY m.rowid"),
-                 tableName);
+            OpenDataSet(exec,
+                        QStringLiteral("SELECT l.name, l.\"unique\", l.origin "
+                                       "FROM pragma_index_list(:T) l LEFT JOIN sqlite_master m "
+                                       "ON m.type = 'index' AND m.name = l.name ORDER BY m.rowid"),
+                        {{QStringLiteral(":T"), tableName}});
         bool primaryIndexed = false;
         for (indexes.First(); !indexes.Eof(); indexes.Next()) {
             TKeyInfo k;
@@ -153,8 +145,8 @@ public:
             k.Name = k.Primary ? QStringLiteral("PRIMARY") : indexes.AsString(QStringLiteral("name"));
             k.Unique = indexes.AsInteger(QStringLiteral("unique")) != 0;
             TClientDataSet fields =
-                open(exec, QStringLiteral("SELECT name FROM pragma_index_info(:T) ORDER BY seqno"),
-                     indexes.AsString(QStringLiteral("name")));
+                OpenDataSet(exec, QStringLiteral("SELECT name FROM pragma_index_info(:T) ORDER BY seqno"),
+                            {{QStringLiteral(":T"), indexes.AsString(QStringLiteral("name"))}});
             for (fields.First(); !fields.Eof(); fields.Next())
                 k.Fields.append(fields.AsString(QStringLiteral("name")));
             primaryIndexed = primaryIndexed || k.Primary;
@@ -209,7 +201,7 @@ public:
 
     QString QuoteName(const QString &name) const override
     {
-        CheckDbIdentifier(name);
+        RequireSqlName(name);
         return u'`' + name + u'`';
     }
 
@@ -220,14 +212,14 @@ public:
 
     QDomDocument WriteTableXml(IDBExec &exec, const QString &tableName) const override
     {
-        CheckDbIdentifier(tableName);
+        RequireSqlName(tableName);
         TClientDataSet info =
-            open(exec,
-                 QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, "
-                                "NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA "
-                                "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                                "AND TABLE_NAME = :T ORDER BY ORDINAL_POSITION"),
-                 tableName);
+            OpenDataSet(exec,
+                        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, "
+                                       "NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA "
+                                       "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                       "AND TABLE_NAME = :T ORDER BY ORDINAL_POSITION"),
+                        {{QStringLiteral(":T"), tableName}});
         QList<TColumnInfo> columns;
         for (info.First(); !info.Eof(); info.Next()) {
             TColumnInfo c;
@@ -246,11 +238,12 @@ public:
 
         // The catalogue lists the keys in the order the table defines them, the primary key first, each
         // key's columns one row apiece in key order.
-        TClientDataSet stats = open(exec,
-                                    QStringLiteral("SELECT INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SEQ_IN_INDEX "
-                                                   "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
-                                                   "DATABASE() AND TABLE_NAME = :T"),
-                                    tableName);
+        TClientDataSet stats =
+            OpenDataSet(exec,
+                        QStringLiteral("SELECT INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SEQ_IN_INDEX "
+                                       "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                                       "DATABASE() AND TABLE_NAME = :T"),
+                        {{QStringLiteral(":T"), tableName}});
         // Rows are grouped by key name and ordered by their place in the key, so an interleaved answer
         // can neither split a key nor reorder its columns.
         QList<TKeyInfo> keys;

@@ -1,27 +1,8 @@
 #include "uDbIdentifier.h"
 
-#include "umhInfo.h"
+#include "mhSqlNames.h"
 
 #include <QRegularExpression>
-
-bool IsDbIdentifier(const QString &name)
-{
-    if (name.isEmpty() || name.size() > 64)
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        const bool digit = c >= u'0' && c <= u'9';
-        if (!(c.isLetter() || c == u'_' || (digit && i > 0)))
-            return false;
-    }
-    return true;
-}
-
-void CheckDbIdentifier(const QString &name)
-{
-    if (!IsDbIdentifier(name))
-        throw TMhRegError(1, 2, QStringLiteral("名称[%1]不合法：只能由字母、数字和下划线组成").arg(name));
-}
 
 QStringList SplitFieldNames(const QString &fieldNames)
 {
@@ -29,7 +10,7 @@ QStringList SplitFieldNames(const QString &fieldNames)
     QStringList names = fieldNames.split(separator);
     for (QString &n : names) {
         n = n.trimmed();
-        CheckDbIdentifier(n);
+        RequireSqlName(n);
     }
     return names;
 }

@@ -6,6 +6,8 @@
 #include "TSchemakit.h"
 #include "TSystemDbDefinition.h"
 #include "mhDataSet.h"
+#include "mhOpenDataSet.h"
+#include "mhPassword.h"
 #include "schemakit.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
@@ -16,41 +18,11 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStringList>
-#include <sodium.h>
 
 namespace
 {
 
 Q_LOGGING_CATEGORY(lcSystemDb, "mh.schemakit", QtWarningMsg)
-
-TClientDataSet open(IDBExec &exec, const QString &sql, const QString &param = QString(),
-                    const QVariant &value = QVariant())
-{
-    TSqlInfo s(sql);
-    if (!param.isEmpty())
-        s.GetParams()->Add(param, value);
-    QVariant data;
-    exec.OpenQuery(s, data);
-    TClientDataSet ds;
-    ds.SetData(data);
-    return ds;
-}
-
-// The stored form of s_user.Pwd: a salted one-way hash that the local login verifies the typed password's
-// UTF-8 bytes against (crypto_pwhash_str_verify).
-QString passwordHash(const QString &password)
-{
-    if (sodium_init() < 0)
-        throw TMhRegError(1, 2, QStringLiteral("密码加密组件无法初始化"));
-    QByteArray bytes = password.toUtf8();
-    char stored[crypto_pwhash_STRBYTES];
-    const int rc = crypto_pwhash_str(stored, bytes.constData(), quint64(bytes.size()),
-                                     crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
-    sodium_memzero(bytes.data(), size_t(bytes.size()));
-    if (rc != 0)
-        throw TMhRegError(1, 2, QStringLiteral("管理员密码无法加密"));
-    return QString::fromLatin1(stored);
-}
 
 quint8 handlerKind(const IReservoir &pool)
 {
@@ -191,8 +163,8 @@ QSet<QString> TSystemDbBuilder::columnsOf(const QString &table)
 int TSystemDbBuilder::storedVersion()
 {
     const TClientDataSet ds =
-        open(*m_exec, QStringLiteral("SELECT XmlStm FROM s_sysconfig WHERE Name = :Name"),
-             QStringLiteral(":Name"), QString::fromLatin1(TSystemDbDefinition::VersionName));
+        OpenDataSet(*m_exec, QStringLiteral("SELECT XmlStm FROM s_sysconfig WHERE Name = :Name"),
+                    {{QStringLiteral(":Name"), QString::fromLatin1(TSystemDbDefinition::VersionName)}});
     if (ds.IsEmpty())
         return 0;
     QDomDocument stamp;
@@ -202,10 +174,11 @@ int TSystemDbBuilder::storedVersion()
 
 bool TSystemDbBuilder::rowExists(const TBuiltinRow &row)
 {
-    const TClientDataSet ds = open(*m_exec,
-                                   QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE %2 = :K")
-                                       .arg(m_hd->QuoteName(row.Table), m_hd->QuoteName(row.KeyColumn)),
-                                   QStringLiteral(":K"), row.KeyValue);
+    const TClientDataSet ds =
+        OpenDataSet(*m_exec,
+                    QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE %2 = :K")
+                        .arg(m_hd->QuoteName(row.Table), m_hd->QuoteName(row.KeyColumn)),
+                    {{QStringLiteral(":K"), row.KeyValue}});
     return ds.FieldValue(0).toLongLong() > 0;
 }
 
@@ -247,7 +220,7 @@ void TSystemDbBuilder::writeRows(const TSystemDbDefinition &definition, const QS
             newSheets.append(row.KeyValue.toString());
         if (row.Table == QStringLiteral("s_user") &&
             row.KeyValue.toString() == QLatin1String(TSystemDbDefinition::AdminUserID))
-            row.Values.append({QStringLiteral("Pwd"), passwordHash(adminPassword)});
+            row.Values.append({QStringLiteral("Pwd"), PwdStoredForm(adminPassword)});
         list.Add(insertSql(*m_hd, row));
     }
     // The counters of a rule the designer has changed since belong to that rule.

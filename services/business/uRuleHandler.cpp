@@ -3,6 +3,7 @@
 #include "ISessionServices.h"
 #include "mhDataSet.h"
 #include "mhGbk.h"
+#include "mhOpenDataSet.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
@@ -35,13 +36,6 @@ std::shared_ptr<IDBExec> requireExec()
     if (!session)
         throw TMhRegError(1, 2, QStringLiteral("没有数据库会话，无法读取用户权限"));
     return session->DbExec();
-}
-
-void openQuery(const TSqlInfo &sql, TClientDataSet &ds)
-{
-    QVariant data;
-    requireExec()->OpenQuery(sql, data);
-    ds.SetData(data);
 }
 
 QString cell(const TClientDataSet &ds, int row, int field)
@@ -147,10 +141,9 @@ void TRuleHandler::clear()
 void TRuleHandler::readOrgs()
 {
     // Parents before children, so a reduced list keeps the upper department.
-    TClientDataSet ds;
-    openQuery(TSqlInfo("select ID,ParentNo,TreeLevel,StorageIDs,OrgDefRuleGroupID from s_org "
-                       "Order By TreeLevel,Serial"),
-              ds);
+    const TClientDataSet ds =
+        OpenDataSet(*requireExec(), "select ID,ParentNo,TreeLevel,StorageIDs,"
+                                    "OrgDefRuleGroupID from s_org Order By TreeLevel,Serial");
     const int id = ds.FieldIndex("ID"), no = ds.FieldIndex("ParentNo"), level = ds.FieldIndex("TreeLevel");
     const int st = ds.FieldIndex("StorageIDs"), grp = ds.FieldIndex("OrgDefRuleGroupID");
     for (int r = 0; r < ds.RecordCount(); ++r) {
@@ -166,8 +159,7 @@ void TRuleHandler::readOrgs()
 
 QList<TRuleHandler::TUser> TRuleHandler::readUsers() const
 {
-    TClientDataSet ds;
-    openQuery(TSqlInfo("select ID,OwnerOrgID from s_user Order By Serial"), ds);
+    const TClientDataSet ds = OpenDataSet(*requireExec(), "select ID,OwnerOrgID from s_user Order By Serial");
     const int id = ds.FieldIndex("ID"), org = ds.FieldIndex("OwnerOrgID");
     QList<TUser> users;
     for (int r = 0; r < ds.RecordCount(); ++r)
@@ -177,8 +169,7 @@ QList<TRuleHandler::TUser> TRuleHandler::readUsers() const
 
 QStringList TRuleHandler::readStorages() const
 {
-    TClientDataSet ds;
-    openQuery(TSqlInfo("select ID from s_storage Order By Serial"), ds);
+    const TClientDataSet ds = OpenDataSet(*requireExec(), "select ID from s_storage Order By Serial");
     const int id = ds.FieldIndex("ID");
     QStringList ids;
     for (int r = 0; r < ds.RecordCount(); ++r)
@@ -212,10 +203,9 @@ int TRuleHandler::LoadRules()
     m_superUser = user->SuperUser;
     readOrgs();
 
-    TSqlInfo mgr("Select Id from s_org where (depmgrids like :UserLike)");
-    mgr.GetParams()->Add(":UserLike", "%" + user->ID + "%");
-    TClientDataSet mgrDs;
-    openQuery(mgr, mgrDs);
+    const TClientDataSet mgrDs =
+        OpenDataSet(*requireExec(), "Select Id from s_org where (depmgrids like :UserLike)",
+                    {{":UserLike", "%" + user->ID + "%"}});
     for (int r = 0; r < mgrDs.RecordCount(); ++r)
         appendDistinct(m_mgrDeptIds, mgrDs.RowValue(r, 0).toString());
 
@@ -248,8 +238,7 @@ int TRuleHandler::LoadRules()
     sql.AddSql("(id in (select Distinct(MdGroupID) FROM s_mdgroup_user where Userid = :UserID))) and "
                "(Actived = 1)");
     sql.GetParams()->Add(":UserID", user->ID);
-    TClientDataSet rows;
-    openQuery(sql, rows);
+    const TClientDataSet rows = OpenDataSet(*requireExec(), sql);
     const int xmlField = rows.FieldIndex("RuleXml"), typeField = rows.FieldIndex("GroupType");
     const int applyField = rows.FieldIndex("ApplyDepIds");
     for (int r = 0; r < rows.RecordCount(); ++r) {

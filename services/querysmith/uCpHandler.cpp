@@ -1,6 +1,7 @@
 #include "uCpHandler.h"
 
 #include "IReservoir.h"
+#include "mhSqlNames.h"
 #include "uInfo.h"
 #include "uSession.h"
 #include "uSqlNames.h"
@@ -288,7 +289,7 @@ QString TCpHandlerBase::SelFieldsText(TSelFields &selectFields)
             text += kind == 0 ? column : QString::fromLatin1(aggregates[kind - 1]) + column + ")";
         }
         if (!item.FieldCaption().isEmpty())
-            text += " AS " + qsnames::RequireCaption(item.FieldCaption());
+            text += " AS " + RequireSqlCaption(item.FieldCaption());
         else if (kind != 6) // an expression is no output name
             item.SetFieldCaption(QuoteName(item.FieldName()));
         text += ",";

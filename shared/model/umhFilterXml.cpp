@@ -2,52 +2,14 @@
 
 #include "mhFormat.h"
 #include "mhGbk.h"
+#include "mhSqlNames.h"
 #include "umhFilter.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRegularExpression>
 
-// ---- name and expression checks
-
-static bool isNameStart(QChar c)
-{
-    if (c.unicode() < 128)
-        return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    return c.isLetter();
-}
-
-static bool isNamePart(QChar c)
-{
-    return isNameStart(c) || (c >= u'0' && c <= u'9');
-}
-
-bool IsPlainSqlName(const QString &name)
-{
-    if (name.isEmpty() || !isNameStart(name.front()))
-        return false;
-    for (QChar c : name) {
-        if (!isNamePart(c))
-            return false;
-    }
-    return true;
-}
-
-bool IsSafeSqlCaption(const QString &caption)
-{
-    if (IsPlainSqlName(caption))
-        return true;
-    if (caption.size() < 3)
-        return false;
-    const QChar open = caption.front(), close = caption.back();
-    const QString inner = caption.mid(1, caption.size() - 2);
-    if (open == u'[' && close == u']')
-        return IsPlainSqlName(inner);
-    if (open != u'\'' || close != u'\'' || inner.contains(u'\\'))
-        return false;
-    // Inner quotes come in pairs, so the literal ends where it should.
-    return !QString(inner).remove(QStringLiteral("''")).contains(u'\'');
-}
+// ---- expression check
 
 bool IsSafeJoinOnExpree(const QString &expree)
 {
@@ -131,7 +93,7 @@ QString textAttr(const QDomElement &e, const char *attribute)
 QString nameAttr(const QDomElement &e, const char *attribute)
 {
     const QString name = textAttr(e, attribute);
-    if (!name.isEmpty() && !IsPlainSqlName(name))
+    if (!name.isEmpty() && !IsSqlName(name))
         refuse(e, attribute, name, "不是有效的名称");
     return name;
 }
@@ -307,7 +269,7 @@ void TSelFields::LoadFromXmlNode(const QDomElement &element)
         const QString fieldName = nameAttr(e, "FieldName");
         // The caption becomes the column's output name in the statement.
         const QString caption = textAttr(e, "FieldCaption");
-        if (!caption.isEmpty() && !IsSafeSqlCaption(caption))
+        if (!caption.isEmpty() && !IsSqlCaption(caption))
             refuse(e, "FieldCaption", caption, "不是有效的名称");
         Add(fieldName, caption, 0);
     }

@@ -7,6 +7,7 @@
 #include "mhDataSet.h"
 #include "mhFormat.h"
 #include "mhGbk.h"
+#include "mhOpenDataSet.h"
 #include "umhDocRoutines.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
@@ -32,19 +33,6 @@ const QString NoMailText = QStringLiteral("没有指定邮件");
 const QString NoAddressText = QStringLiteral("没有指定邮件列表");
 const QString NoServerText = QStringLiteral("没有有效的邮件发送服务器");
 const QString StoreFolder = QStringLiteral("MailAtt\\");
-
-TClientDataSet openQuery(const QString &sql, const std::vector<QPair<QString, QVariant>> &params)
-{
-    TSqlInfo info(sql);
-    for (const auto &p : params)
-        info.GetParams()->Add(p.first, p.second);
-    QVariant data;
-    SessionServices()->DbExec()->OpenQuery(info, data);
-    TClientDataSet ds;
-    ds.SetData(data);
-    ds.First();
-    return ds;
-}
 
 // Text that goes into a mail header line must not be able to start another header.
 bool safeHeaderText(const QString &text)
@@ -309,8 +297,8 @@ TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &ta
     : m_taskId(taskId), m_ownerList(ownerList)
 {
     const QString idParam = QStringLiteral(":ID");
-    TClientDataSet task =
-        openQuery(QStringLiteral("Select * from s_mailtask where ID = :ID"), {{idParam, taskId}});
+    TClientDataSet task = OpenDataSet(
+        *SessionServices()->DbExec(), QStringLiteral("Select * from s_mailtask where ID = :ID"), {{idParam, taskId}});
     m_taskName = task.AsString(QStringLiteral("Name"));
     m_taskRemark = task.AsString(QStringLiteral("Remark"));
     const QString mailId = task.AsString(QStringLiteral("MailID"));
@@ -324,7 +312,8 @@ TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &ta
         throw TMhRegError(601, 0, NoMailText);
 
     TClientDataSet adds =
-        openQuery(QStringLiteral("select * from s_mailtask_adds where id = :ID"), {{idParam, taskId}});
+        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("select * from s_mailtask_adds where id = :ID"),
+                    {{idParam, taskId}});
     if (adds.IsEmpty() || !LoadXmlFromScrambled(adds.AsString(QStringLiteral("AddsStream")), m_addresses))
         throw TMhRegError(602, 0, NoAddressText);
 
@@ -337,8 +326,8 @@ TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &ta
 
     fetchFiles(mailId);
 
-    TClientDataSet mail =
-        openQuery(QStringLiteral("Select * from s_mail where id = :ID"), {{idParam, mailId}});
+    TClientDataSet mail = OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("Select * from s_mail where id = :ID"),
+                                      {{idParam, mailId}});
     m_htmlBody = RewriteInlineImages(mail.AsString(QStringLiteral("HtmlSteam")));
     m_subject = mail.AsString(QStringLiteral("Subject"));
 }
@@ -359,12 +348,13 @@ void TmhMailBatchSend::loadServers(const QString &svcListIds)
     if (ids.isEmpty())
         return;
     QStringList marks;
-    std::vector<QPair<QString, QVariant>> params;
+    QList<QPair<QString, QVariant>> params;
     for (int i = 0; i < ids.size(); ++i) {
         marks << QStringLiteral(":Svc%1").arg(i);
-        params.emplace_back(marks.last(), ids.at(i));
+        params.append({marks.last(), ids.at(i)});
     }
-    TClientDataSet ds = openQuery(
+    TClientDataSet ds = OpenDataSet(
+        *SessionServices()->DbExec(),
         QStringLiteral("Select * from s_mailsvc where ID in (%1)").arg(marks.join(QLatin1Char(','))), params);
     std::vector<TMailSvcAccount> found;
     for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -384,8 +374,9 @@ void TmhMailBatchSend::loadServers(const QString &svcListIds)
 
 void TmhMailBatchSend::fetchFiles(const QString &mailId)
 {
-    TClientDataSet atts = openQuery(QStringLiteral("select * from s_mailatt where MailId = :MailId"),
-                                    {{QStringLiteral(":MailId"), mailId}});
+    TClientDataSet atts =
+        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("select * from s_mailatt where MailId = :MailId"),
+                    {{QStringLiteral(":MailId"), mailId}});
     if (atts.IsEmpty())
         return;
     std::shared_ptr<IFileHandle> store;
@@ -576,8 +567,9 @@ int GetMailRecipientCount(TmhMailBatchSend *sender)
 
 void LoadMailAttachments(const QString &mailId)
 {
-    TClientDataSet atts = openQuery(QStringLiteral("Select ID from s_mailatt where MailID = :MailId"),
-                                    {{QStringLiteral(":MailId"), mailId}});
+    TClientDataSet atts =
+        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("Select ID from s_mailatt where MailID = :MailId"),
+                    {{QStringLiteral(":MailId"), mailId}});
     if (atts.IsEmpty())
         return;
     std::shared_ptr<IFileHandle> store;

@@ -7,6 +7,7 @@
 #include "TTransactionGuard.h"
 #include "mhDataSet.h"
 #include "mhFormat.h"
+#include "mhOpenDataSet.h"
 #include "umhInfo.h"
 #include "umhUtils.h"
 
@@ -140,10 +141,7 @@ qint64 issueThroughExecutor(const TCounterKey &key, const TCounter &c)
         TSqlInfo read(
             QStringLiteral("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g"));
         read.GetParams()->Add(QStringLiteral(":g"), guid);
-        QVariant data;
-        exec->OpenQuery(read, data);
-        TClientDataSet ds;
-        ds.SetData(data);
+        const TClientDataSet ds = OpenDataSet(*exec, read);
         if (ds.IsEmpty()) {
             // Made as the local path makes it; when another session's insert wins, its row is read next.
             if (created)

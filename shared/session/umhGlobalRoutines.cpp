@@ -8,6 +8,8 @@
 #include "TMdSheet.h"
 #include "mhDataSet.h"
 #include "mhLoader.h"
+#include "mhOpenDataSet.h"
+#include "mhSqlNames.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
 #include "umhNudInfo.h"
@@ -26,25 +28,6 @@ using TSelRltRcProc = bool (*)(QObject *, const QString &, const QString &, QStr
 using TSelDepProc = bool (*)(QObject *, QString &, QString &, quint8, const QString &);
 using TSelDepUserProc = bool (*)(QObject *, QString &, QString &, quint8, quint8, const QString &);
 
-TClientDataSet openQuery(TSqlInfo &sql)
-{
-    QVariant data;
-    SessionServices()->DbExec()->OpenQuery(sql, data);
-    TClientDataSet ds;
-    ds.SetData(data);
-    ds.First();
-    return ds;
-}
-
-// Table names come from sheets and callers, so only plain identifiers reach the SQL text.
-const QString &checkedName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!plain.match(name).hasMatch())
-        throw TMhRegError(1, 2, QStringLiteral("无效的表名[%1]").arg(name));
-    return name;
-}
-
 bool updateScrambled(const QString &sql, const QString &param, const QString &id, const QDomDocument &doc)
 {
     TSqlInfo update(sql);
@@ -59,7 +42,7 @@ std::unique_ptr<TMdSheet> LoadMdSheet(const QString &id)
 {
     TSqlInfo sql(QStringLiteral("select * from s_MdSheet where ID = :ID"));
     sql.GetParams()->Add(QStringLiteral(":ID"), id);
-    const TClientDataSet ds = openQuery(sql);
+    const TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), sql);
     if (ds.IsEmpty())
         return nullptr;
     return std::make_unique<TMdSheet>(ds.AsString("ID"), ds.AsString("DtName"), ds.AsString("Caption"),
@@ -153,7 +136,7 @@ void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo)
     TSqlInfo sql(QStringLiteral("Select distinct mstmdid,MstMdCaption from s_mdsheet_rlt where "
                                 "(ChildMdId = :ChildMdId)and(RltType = 2)"));
     sql.GetParams()->Add(QStringLiteral(":ChildMdId"), mdSheetId);
-    TClientDataSet ds = openQuery(sql);
+    TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), sql);
     const std::shared_ptr<ISessionServices> session = SessionServices();
     for (ds.First(); !ds.Eof(); ds.Next()) {
         if (!session->ModuleXmlNd(ds.AsString("mstmdid")).isNull())
@@ -167,11 +150,11 @@ void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo)
 bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QString &newParentId,
                         const QString &oldPrefix, const QString &newPrefix, int oldLevel, int newLevel)
 {
-    checkedName(table);
+    RequireSqlName(table);
     TSqlInfo read(
         QStringLiteral("select ID,ParentNo,TreeLevel FROM %1 WHERE ParentNo Like :Prefix").arg(table));
     read.GetParams()->Add(QStringLiteral(":Prefix"), oldPrefix + QLatin1Char('%'));
-    TClientDataSet ds = openQuery(read);
+    TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), read);
     TSqlInfoList list;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const QString path = ds.AsString("ParentNo");
@@ -208,7 +191,7 @@ void GetStockCounts(const QString &goodsId, const QString &storageId, double &bo
                        "and(StorageID = :StorageID)"));
     sql.GetParams()->Add(QStringLiteral(":GoodsID"), goodsId);
     sql.GetParams()->Add(QStringLiteral(":StorageID"), storageId);
-    const TClientDataSet ds = openQuery(sql);
+    const TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), sql);
     bookCount = 0;
     storageCount = 0;
     if (ds.IsEmpty())
@@ -286,7 +269,7 @@ bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const
         throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
     TSqlInfo sql(QStringLiteral("Insert Into %1_MultiRlt(MultiRcID,RltMdSheetID,RltRcID)  values "
                                 "(:MultiRcID,:RltMdSheetID,:RltRcID)")
-                     .arg(checkedName(sheet->GetDtName())));
+                     .arg(RequireSqlName(sheet->GetDtName())));
     sql.GetParams()->Add(QStringLiteral(":MultiRcID"), multiRcId);
     sql.GetParams()->Add(QStringLiteral(":RltMdSheetID"), rltMdSheetId);
     sql.GetParams()->Add(QStringLiteral(":RltRcID"), rltRcId);

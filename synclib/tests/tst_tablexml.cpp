@@ -249,18 +249,8 @@ TEST(SynclibSession, WithoutAPoolTheFunctionsRaise)
     }
 }
 
-TEST(DbIdentifier, OnlyLettersDigitsAndUnderscoresPass)
+TEST(DbIdentifier, FieldListsAreSplitIntoCheckedNames)
 {
-    struct TCase {
-        QString Name;
-        bool Valid;
-    };
-    const TCase cases[] = {
-        {"s_goods", true}, {"_x1", true},  {"客户名称", true},       {"MstFt_0A1B", true},     {"", false},
-        {"1abc", false},   {"a b", false}, {"a`b", false},           {"a\"b", false},          {"a'b", false},
-        {"a;drop", false}, {"a-b", false}, {QString(64, 'a'), true}, {QString(65, 'a'), false}};
-    for (const TCase &c : cases)
-        EXPECT_EQ(IsDbIdentifier(c.Name), c.Valid) << c.Name.toStdString();
     EXPECT_EQ(SplitFieldNames("A, B;C"), QStringList({"A", "B", "C"}));
     EXPECT_THROW(SplitFieldNames("A,,B"), TMhRegError);
     EXPECT_THROW(SplitFieldNames("A,B) x"), TMhRegError);

@@ -7,6 +7,7 @@
 #include "mdhSystemDb.h"
 #include "mhDataSet.h"
 #include "mhGbk.h"
+#include "mhPassword.h"
 #include "schemakit.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
@@ -17,7 +18,6 @@
 #include <QMap>
 #include <QSet>
 #include <gmock/gmock.h>
-#include <sodium.h>
 
 namespace
 {
@@ -36,14 +36,6 @@ QStringList columnNames(const QDomDocument &xml)
     for (const QDomElement &c : children(TableXmlSection(xml, "Columns")))
         names.append(c.tagName().toLower());
     return names;
-}
-
-bool passwordMatches(const QString &stored, const QByteArray &typed)
-{
-    if (sodium_init() < 0)
-        return false;
-    return crypto_pwhash_str_verify(stored.toLatin1().constData(), typed.constData(),
-                                    quint64(typed.size())) == 0;
 }
 
 QDomDocument unscrambled(const QString &text)
@@ -243,8 +235,8 @@ TEST_P(SystemDbTest, TheAdministratorLogsInWithTheConfiguredPassword)
     EXPECT_EQ(user.AsInteger("SuperUser"), 1);
     const QString stored = user.AsString("Pwd");
     EXPECT_FALSE(stored.contains(QStringLiteral("初始密码")));
-    EXPECT_TRUE(passwordMatches(stored, QStringLiteral("初始密码!").toUtf8()));
-    EXPECT_FALSE(passwordMatches(stored, QByteArray()));
+    EXPECT_TRUE(PwdMatches(QStringLiteral("初始密码!"), stored));
+    EXPECT_FALSE(PwdMatches(QString(), stored));
 }
 
 TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
@@ -255,8 +247,8 @@ TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
     const QString pwd = open("select Pwd from s_user where ID = :ID", ":ID",
                              QString::fromLatin1(TSystemDbDefinition::AdminUserID))
                             .AsString("Pwd");
-    EXPECT_TRUE(passwordMatches(pwd, QByteArray()));
-    EXPECT_FALSE(passwordMatches(pwd, "Admin"));
+    EXPECT_TRUE(PwdMatches(QString(), pwd));
+    EXPECT_FALSE(PwdMatches(QStringLiteral("Admin"), pwd));
 
     // The super user's scope is the first top-level department with the main warehouse.
     const TClientDataSet org = open("select * from s_org where TreeLevel = 0");

@@ -632,6 +632,19 @@ std::vector<TBadName> badNames()
              sc_SelectCp(f);
          },
          "名称[T where 1=1]不是有效的表名或字段名"},
+        {"table_leading_digit",
+         [] {
+             TRcFilter f("1T");
+             sc_SelectCp(f);
+         },
+         "名称[1T]不是有效的表名或字段名"},
+        {"field_over_the_length_limit",
+         [] {
+             std::unique_ptr<TRcFilter> f(plainSelect());
+             f->SelectFields().Add(QString(65, u'F'), QString(), 0);
+             sc_SelectCp(*f);
+         },
+         "名称[" + QString(65, u'F') + "]不是有效的表名或字段名"},
         {"order_field",
          [] {
              std::unique_ptr<TRcFilter> f(plainSelect());

@@ -1,4 +1,5 @@
 #include "mhGbk.h"
+#include "mhSqlNames.h"
 #include "umhFilter.h"
 #include "umhFilterXml.h"
 #include "umhInfo.h"
@@ -532,6 +533,12 @@ const MalformedCase malformedCases[] = {
     {"FieldNameWithSql", "FilterItem", 0, {{"FieldName", "Name) or (1=1"}}, 904, "[FieldName]"},
     {"FieldNameDotted", "FilterItem", 0, {{"FieldName", "c.Name"}}, 904, "[FieldName]"},
     {"FieldNameQuoted", "FilterItem", 0, {{"FieldName", "`Name`"}}, 904, "[FieldName]"},
+    {"FieldNameOverTheLengthLimit",
+     "FilterItem",
+     0,
+     {{"FieldName", "F1234567890123456789012345678901234567890123456789012345678901234"}},
+     904,
+     "[FieldName]"},
     {"InListOfAWord", "FilterItem", 0, {{"FilterTypeIntValue", "6"}}, 904, "[Name]"},
     {"InListBreakingOut", "FilterItem", 2, {{"FilterValue1", "'a') or ('1'='1"}}, 904, "[ID]"},
     {"InListEmpty", "FilterItem", 2, {{"FilterValue1", ""}}, 904, "[ID]"},
@@ -657,25 +664,6 @@ void PrintTo(const CheckCase &c, std::ostream *os)
     *os << '"' << c.text << '"' << (c.accepted ? " accepted" : " refused");
 }
 
-class PlainSqlName : public ::testing::TestWithParam<CheckCase>
-{
-};
-
-TEST_P(PlainSqlName, AcceptsOnlyIdentifiers)
-{
-    EXPECT_EQ(IsPlainSqlName(QString::fromUtf8(GetParam().text)), GetParam().accepted);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, PlainSqlName,
-                         ::testing::Values(CheckCase{"ID", true}, CheckCase{"_x1", true},
-                                           CheckCase{"MstFt_0123456789ABCDEF0123456789ABCDEF", true},
-                                           CheckCase{"客户名称", true}, CheckCase{"", false},
-                                           CheckCase{"1a", false}, CheckCase{"a.b", false},
-                                           CheckCase{"a b", false}, CheckCase{"a'", false},
-                                           CheckCase{"a-b", false}, CheckCase{"a;", false},
-                                           CheckCase{"Name)", false}, CheckCase{"a\tb", false},
-                                           CheckCase{"名称　x", false}, CheckCase{"a$", false}));
-
 class JoinOnExpree : public ::testing::TestWithParam<CheckCase>
 {
 };
@@ -693,7 +681,7 @@ class SqlCaption : public ::testing::TestWithParam<CaptionCase>
 TEST_P(SqlCaption, AcceptsNamesQuotedNamesAndLiterals)
 {
     const QString caption = QString::fromUtf8(GetParam().caption);
-    EXPECT_EQ(IsSafeSqlCaption(caption), GetParam().safe);
+    EXPECT_EQ(IsSqlCaption(caption), GetParam().safe);
     TFilterBase f("s_Customer");
     f.SelectFields().Add("ID", caption, 0);
     QDomDocument doc;

@@ -1,6 +1,6 @@
 #include "mhPassword.h"
 
-#include "umhInfo.h"
+#include "TMhRegError.h"
 
 #include <sodium.h>
 
@@ -18,10 +18,12 @@ void initSodium()
 QString PwdStoredForm(const QString &pwd)
 {
     initSodium();
-    const QByteArray bytes = pwd.toUtf8();
+    QByteArray bytes = pwd.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    const int rc = crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()),
+                                     crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    if (rc != 0)
         throw TMhRegError(1, 2, QStringLiteral("密码加密失败：内存不足"));
     return QString::fromLatin1(out);
 }
