@@ -3,6 +3,7 @@
 #include "IDBExec.h"
 #include "TMhRegError.h"
 #include "mhDataSet.h"
+#include "mhOpenDataSet.h"
 #include "umhInfo.h"
 
 namespace
@@ -34,10 +35,7 @@ void TPrintTemplates::Load()
                                 "(RpType = :RpType)"));
     sql.GetParams()->Add(QStringLiteral(":MdSheetID"), m_mdSheetID);
     sql.GetParams()->Add(QStringLiteral(":RpType"), RecordTemplates);
-    QVariant data;
-    m_exec->OpenQuery(sql, data);
-    TClientDataSet rows;
-    rows.SetData(data);
+    TClientDataSet rows = OpenDataSet(*m_exec, sql);
     QList<TItem> items;
     for (rows.First(); !rows.Eof(); rows.Next())
         items.append({rows.AsString(QStringLiteral("ID")), rows.AsString(QStringLiteral("Name")),
