@@ -1,8 +1,16 @@
 // Exported entry points of libformbank.
 #include "ISessionServices.h"
+#include "TMhRegError.h"
+#include "business.h"
+#include "formbank.h"
 #include "mhExport.h"
+#include "mhModal.h"
+#include "mhMsgBox.h"
+#include "ufrmDrogOption.h"
 #include "ufrmGetInputValue.h"
 #include "ufrmPrintRcInfo.h"
+#include "ufrmSelAreaInfo.h"
+#include "ufrmSelStroage.h"
 
 class TMdSheet;
 
@@ -20,4 +28,50 @@ MH_EXTERN_C bool Pfrm_GetInputValue(QWidget *owner, const QString &prompt, QStri
         return false;
     value = dialog.Value();
     return true;
+}
+
+MH_EXTERN_C bool Pfrm_SmDrogOption(QObject *host, const QString &mdSheetId, const QString &fieldName)
+{
+    QWidget *owner = HostWidget(host);
+    bool stored = false;
+    RunShowingErrors(owner, [&] {
+        // The editors show the option button only with this right; whoever reaches the export without it
+        // is refused here, where the options would be stored.
+        if (!bs_VerifyOpCtr(205, 253))
+            throw TMhRegError(1, 0, QStringLiteral("用户没有足够权限使用本功能"));
+        TfrmDrogOption dialog(owner, fieldName, mdSheetId);
+        stored = ExecModal(&dialog) == QDialog::Accepted;
+    });
+    return stored;
+}
+
+MH_EXTERN_C bool Pfrm_SmSelStorage(QObject *host, QString &ids, QString &names, quint8 multiSelect)
+{
+    QWidget *owner = HostWidget(host);
+    bool chosen = false;
+    RunShowingErrors(owner, [&] {
+        TfrmSelStroage dialog(owner, multiSelect != 0);
+        if (ExecModal(&dialog) != QDialog::Accepted)
+            return;
+        ids = dialog.SelectedIds;
+        names = dialog.SelectedNames;
+        chosen = true;
+    });
+    return chosen;
+}
+
+MH_EXTERN_C bool Pfrm_SmSelAreaInfo(QObject *host, QString &area, QString &province, QString &city)
+{
+    QWidget *owner = HostWidget(host);
+    bool chosen = false;
+    RunShowingErrors(owner, [&] {
+        TfrmSelAreaInfo dialog(owner, SessionServices()->DbExec());
+        if (ExecModal(&dialog) != QDialog::Accepted)
+            return;
+        area = dialog.AreaText;
+        province = dialog.ProvinceText;
+        city = dialog.CityText;
+        chosen = true;
+    });
+    return chosen;
 }

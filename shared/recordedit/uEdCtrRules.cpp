@@ -75,13 +75,18 @@ TEdFieldAttrs TEdFieldAttrs::Read(const QDomElement &e)
     return a;
 }
 
-QStringList TEdFieldAttrs::DropDownList() const
+QStringList SplitDropDownItems(const QString &stored)
 {
-    if (DropDownItems.isEmpty())
+    if (stored.isEmpty())
         return {};
-    QString text = DropDownItems;
+    QString text = stored;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text.split(QLatin1Char('\n'));
+}
+
+QStringList TEdFieldAttrs::DropDownList() const
+{
+    return SplitDropDownItems(DropDownItems);
 }
 
 TEdCtrKind EdCtrKindOf(const TEdFieldAttrs &a)

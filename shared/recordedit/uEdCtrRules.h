@@ -60,6 +60,9 @@ struct MH_EXPORT TEdFieldAttrs {
     QStringList DropDownList() const;
 };
 
+// The options of a DropDownItems attribute: one per line (LF, CRLF read too); none for an empty text.
+MH_EXPORT QStringList SplitDropDownItems(const QString &stored);
+
 // FtType above 10: none; 0 by DBDataType (1 text, 3 integer, 5 Boolean, 6 decimal, 7 and 8 currency,
 // 11 date/time, 16 memo, 29 related field, any other none); 1-3 area; 4-8 text; 9 e-mail; 10 web.
 MH_EXPORT TEdCtrKind EdCtrKindOf(const TEdFieldAttrs &attrs);

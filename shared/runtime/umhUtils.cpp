@@ -58,6 +58,19 @@ void SortClientDataSet(TClientDataSet &dataSet, const QString &fields, int optio
     dataSet.First();
 }
 
+QStringList IdListItems(const QString &ids)
+{
+    QStringList items;
+    for (QString id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        id = id.trimmed();
+        if (id.size() >= 2 && id.startsWith(QLatin1Char('\'')) && id.endsWith(QLatin1Char('\'')))
+            id = id.mid(1, id.size() - 2);
+        if (!id.isEmpty())
+            items << id;
+    }
+    return items;
+}
+
 QStringList SplitString(const QString &text, const QString &separator)
 {
     if (text.isEmpty())

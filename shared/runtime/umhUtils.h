@@ -54,6 +54,8 @@ MH_EXPORT void SortClientDataSet(TClientDataSet &dataSet, const QString &fields,
 
 // The pieces between separators in order; empty text gives none, a trailing separator a last empty piece.
 MH_EXPORT QStringList SplitString(const QString &text, const QString &separator);
+// The ids of an id list 'a','b' in order, their quotes removed (unquoted ids are taken as they are).
+MH_EXPORT QStringList IdListItems(const QString &ids);
 
 // The pieces as integers; numbers outside 0..255 are skipped, a piece that is not an integer raises.
 MH_EXPORT void SplitToIntSet(std::bitset<256> &set, const QString &text, const QString &separator);

@@ -337,14 +337,7 @@ TmhMailBatchSend::~TmhMailBatchSend() = default;
 // The ID list is bound item by item, never pasted into the statement; the listed order is the order tried.
 void TmhMailBatchSend::loadServers(const QString &svcListIds)
 {
-    QStringList ids;
-    for (QString id : svcListIds.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        id = id.trimmed();
-        if (id.size() >= 2 && id.startsWith(QLatin1Char('\'')) && id.endsWith(QLatin1Char('\'')))
-            id = id.mid(1, id.size() - 2);
-        if (!id.isEmpty())
-            ids << id;
-    }
+    const QStringList ids = IdListItems(svcListIds);
     if (ids.isEmpty())
         return;
     QStringList marks;

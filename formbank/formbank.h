@@ -1,0 +1,18 @@
+#pragma once
+
+// Exported entry points of libformbank, loaded by name ("formbank.dll"). Each takes the caller's window
+// first: it owns the dialog, which is shown modally; true means the user confirmed and the work was done.
+
+#include "mhExport.h"
+
+#include <QString>
+
+class QObject;
+
+// Edits the drop-down options of a main-table field of a sheet and stores them with the sheet (needs
+// right 253 of module 205); true when they were stored.
+MH_EXTERN_C bool Pfrm_SmDrogOption(QObject *host, const QString &mdSheetId, const QString &fieldName);
+// Picks warehouses the current user may query: one (bare id and name) or several ('a','b' and [A],[B]).
+MH_EXTERN_C bool Pfrm_SmSelStorage(QObject *host, QString &ids, QString &names, quint8 multiSelect);
+// Picks an area, a province and a city; the three names on OK, untouched otherwise.
+MH_EXTERN_C bool Pfrm_SmSelAreaInfo(QObject *host, QString &area, QString &province, QString &city);

@@ -1,0 +1,373 @@
+// The drop-down option editor, the storage picker and the area picker, opened through their exports as the
+// field editors open them, driven through their own buttons, on both engines.
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "TmhCkTreeList.h"
+#include "mhModal.h"
+#include "tstHubSession.h"
+#include "uCustomEdCtrItemPnl.h"
+#include "ufrmDrogOption.h"
+#include "ufrmSelAreaInfo.h"
+#include "ufrmSelStroage.h"
+#include "umhGlobalRoutines.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace hubsession;
+
+namespace
+{
+
+using TDrogOptionProc = bool (*)(QObject *, const QString &, const QString &);
+using TSelStorageProc = bool (*)(QObject *, QString &, QString &, quint8);
+using TSelAreaInfoProc = bool (*)(QObject *, QString &, QString &, QString &);
+
+const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+const QString MainStorage = QStringLiteral("{35AD2E17-6976-4882-9768-FD580881DF00}");
+
+template <typename Fn> Fn exportOf(const char *name)
+{
+    void *handle = nullptr;
+    return LoadDllProcAs<Fn>("formbank.dll", QString::fromLatin1(name), handle);
+}
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void clickRow(QTreeWidget *tree, QTreeWidgetItem *item, QPoint offset = QPoint(40, 0))
+{
+    tree->scrollToItem(item);
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left(), r.center().y()) + offset);
+}
+
+void clickLine(QListWidget *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// Renames the current row in place as a user does: the rename button, the new text, Enter.
+void renameCurrent(TfrmEdStrItem *dlg, const QString &text)
+{
+    click(dlg->btnRename);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+QString textField(const TMdSheet &sheet)
+{
+    for (QDomElement e = sheet.MstTbNode.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.attribute("DBDataType") == "1" && e.attribute("FtType", "0") == "0")
+            return e.tagName();
+    return QString();
+}
+
+// Answers the next dialogs as the user does, in an active window so that the focus follows the clicks.
+void SetUserHook(std::function<int(QDialog *)> user)
+{
+    SetModalHook([user](QDialog *d) {
+        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        return user(d);
+    });
+}
+
+} // namespace
+
+class Pickers : public TSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        TSessionTest::SetUp();
+        SetMsgBoxHook(
+            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+                boxes << text;
+                return int(QMessageBox::Ok);
+            });
+    }
+    void TearDown() override
+    {
+        SetModalHook(nullptr);
+        TSessionTest::TearDown();
+    }
+    QStringList boxes;
+};
+
+TEST_P(Pickers, DropDownOptionsAreStoredInTheSheetAndTheCache)
+{
+    std::shared_ptr<IAppCache> cache = SessionServices()->AppCache();
+    TMdSheet *sheet = cache->GetMdSheet(Customers, false);
+    ASSERT_NE(sheet, nullptr);
+    const QString field = textField(*sheet);
+    ASSERT_FALSE(field.isEmpty());
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmDrogOption *>(d);
+        EXPECT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("选项设置"));
+        for (const char *name : {"A", "B", "C"}) {
+            click(dlg->btnNew);
+            renameCurrent(dlg, QString::fromLatin1(name));
+        }
+        dlg->tvOption->setCurrentItem(dlg->tvOption->topLevelItem(0));
+        click(dlg->btnUP); // the first row goes nowhere
+        dlg->tvOption->setCurrentItem(dlg->tvOption->topLevelItem(2));
+        click(dlg->btnUP);
+        EXPECT_EQ(dlg->Items(), (QStringList{"A", "C", "B"}));
+        click(dlg->btnDown);
+        click(dlg->btnDown); // the last row goes nowhere
+        click(dlg->btnOkBase);
+        return d->result();
+    });
+    ASSERT_TRUE(exportOf<TDrogOptionProc>("Pfrm_SmDrogOption")(nullptr, Customers, field));
+    EXPECT_EQ(sheet->MstTbNode.firstChildElement(field).attribute("DropDownItems"),
+              QStringLiteral("A\nB\nC"));
+    const std::unique_ptr<TMdSheet> stored = LoadMdSheet(Customers);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->MstTbNode.firstChildElement(field).attribute("DropDownItems"),
+              QStringLiteral("A\nB\nC"));
+
+    // An option a reader would cut apart is refused and the dialog stays open; an empty list stores "".
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmDrogOption *>(d);
+        click(dlg->btnNew);
+        renameCurrent(dlg, QStringLiteral("x,y"));
+        click(dlg->btnOkBase);
+        EXPECT_FALSE(d->isHidden());
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        while (dlg->tvOption->topLevelItemCount() > 0) {
+            dlg->tvOption->setCurrentItem(dlg->tvOption->topLevelItem(0));
+            click(dlg->btnRemove);
+        }
+        click(dlg->btnOkBase);
+        return d->result();
+    });
+    ASSERT_TRUE(exportOf<TDrogOptionProc>("Pfrm_SmDrogOption")(nullptr, Customers, field));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("x,y")));
+    EXPECT_EQ(LoadMdSheet(Customers)->MstTbNode.firstChildElement(field).attribute("DropDownItems"),
+              QString());
+}
+
+TEST_P(Pickers, TheOptionButtonOfAFieldEditsItsItems)
+{
+    TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(Customers, false);
+    const QString name = textField(*sheet);
+    QDomElement field = sheet->MstTbNode.firstChildElement(name);
+    field.setAttribute("InputType", QStringLiteral("输入/选项"));
+    field.setAttribute("DropDownItems", QStringLiteral("电话"));
+    QWidget form;
+    TCustomEdCtrItemPnl panel(&form, true, field, Customers);
+    auto *handler = static_cast<TCtrForStringHd *>(panel.Handler.get());
+    ASSERT_TRUE(handler->HasOptionButton()); // the administrator has right 253 of module 205
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmDrogOption *>(d);
+        click(dlg->btnNew);
+        renameCurrent(dlg, QStringLiteral("web"));
+        click(dlg->btnOkBase);
+        return d->result();
+    });
+    handler->EditDropDownItems();
+    auto *combo = qobject_cast<QComboBox *>(panel.GetEditor());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("web"));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_P(Pickers, WithoutTheOptionRightNothingIsStored)
+{
+    ASSERT_EQ(execSql(QStringLiteral(
+                          "insert into s_user (ID, Code, Name, LoginName, Actived, SuperUser, OwnerOrgID) "
+                          "values (:P0, 'C1', :P1, 'clerk', 1, 0, :P2)"),
+                      {QStringLiteral("{0C1E4C00-0000-4000-8000-000000000001}"), QStringLiteral("职员"),
+                       QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}")}),
+              1);
+    ASSERT_TRUE(ag_Login(QStringLiteral("clerk"), QString()));
+    TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(Customers, false);
+    const QString name = textField(*sheet);
+    const QString before = sheet->MstTbNode.firstChildElement(name).attribute("DropDownItems");
+    bool shown = false;
+    SetUserHook([&](QDialog *d) {
+        shown = true;
+        return d->result();
+    });
+    EXPECT_FALSE(exportOf<TDrogOptionProc>("Pfrm_SmDrogOption")(nullptr, Customers, name));
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("用户没有足够权限使用本功能"));
+    EXPECT_EQ(LoadMdSheet(Customers)->MstTbNode.firstChildElement(name).attribute("DropDownItems"), before);
+
+    QDomElement field = sheet->MstTbNode.firstChildElement(name);
+    field.setAttribute("InputType", QStringLiteral("输入/选项"));
+    QWidget form;
+    TCustomEdCtrItemPnl panel(&form, true, field, Customers);
+    EXPECT_FALSE(static_cast<TCtrForStringHd *>(panel.Handler.get())->HasOptionButton());
+}
+
+TEST_P(Pickers, TheStoragePickerOffersTheUsersStoragesAndThoseBelowThem)
+{
+    const QString inside = QStringLiteral("{5A000000-0000-4000-8000-000000000001}");
+    const QString outside = QStringLiteral("{5A000000-0000-4000-8000-000000000002}");
+    ASSERT_EQ(execSql(QStringLiteral("insert into s_storage (ID, Name, ParentID, ParentNo, TreeLevel) "
+                                     "values (:P0, :P1, :P2, :P3, 1)"),
+                      {inside, QStringLiteral("东区仓"), MainStorage, MainStorage + "," + inside + ","}),
+              1);
+    ASSERT_EQ(execSql(QStringLiteral("insert into s_storage (ID, Name, ParentNo, TreeLevel) "
+                                     "values (:P0, :P1, :P2, 0)"),
+                      {outside, QStringLiteral("外协仓"), outside + ","}),
+              1);
+    SessionServices()->AppCache()->GetStorages(true);
+
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmSelStroage *>(d);
+        TmhCkTreeList *tree = dlg->lstStorage;
+        const auto find = [&](const QString &id) {
+            return tree->findItems(id, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0);
+        };
+        QTreeWidgetItem *in = find(inside), *out = find(outside);
+        EXPECT_NE(in, nullptr);
+        EXPECT_NE(out, nullptr);
+        EXPECT_EQ(TmhCkTreeList::ImageIndex(out), 0); // outside the user's warehouses: no box
+        tree->scrollToItem(in);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckRect(in).center());
+        EXPECT_EQ(TmhCkTreeList::ImageIndex(in), 2);
+        clickRow(tree, out, QPoint(2, 0));
+        click(dlg->btnOkBase);
+        return d->result();
+    });
+    QString ids, names;
+    ASSERT_TRUE(exportOf<TSelStorageProc>("Pfrm_SmSelStorage")(nullptr, ids, names, 1));
+    EXPECT_EQ(ids, "'" + inside + "'");
+    EXPECT_EQ(names, QStringLiteral("[东区仓]"));
+
+    // Single choice: a warehouse outside the rights is refused and the dialog stays open.
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmSelStroage *>(d);
+        TmhCkTreeList *tree = dlg->lstStorage;
+        clickRow(tree, tree->findItems(outside, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0));
+        click(dlg->btnOkBase);
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        clickRow(tree, tree->findItems(inside, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0));
+        click(dlg->btnOkBase);
+        EXPECT_EQ(dlg->TreeLevel, 1);
+        return d->result();
+    });
+    ASSERT_TRUE(exportOf<TSelStorageProc>("Pfrm_SmSelStorage")(nullptr, ids, names, 0));
+    EXPECT_EQ(ids, inside);
+    EXPECT_EQ(names, QStringLiteral("东区仓"));
+    ASSERT_EQ(boxes.size(), 1);
+
+    // Nothing ticked is an empty answer, and still OK.
+    SetUserHook([&](QDialog *d) {
+        click(qobject_cast<TfrmSelStroage *>(d)->btnOkBase);
+        return d->result();
+    });
+    ASSERT_TRUE(exportOf<TSelStorageProc>("Pfrm_SmSelStorage")(nullptr, ids, names, 1));
+    EXPECT_EQ(ids, QString());
+    EXPECT_EQ(names, QString());
+}
+
+TEST_P(Pickers, TheAreaPickerReturnsAreaProvinceAndCity)
+{
+    const auto row = [](const char *sql, const QVariantList &values) {
+        ASSERT_EQ(execSql(QString::fromUtf8(sql), values), 1);
+    };
+    row("insert into s_rm_area (ID, Area) values (:P0, :P1)", {"{A1}", QStringLiteral("华东")});
+    row("insert into s_rm_area (ID, Area) values (:P0, :P1)", {"{A2}", QStringLiteral("华北")});
+    row("insert into s_rm_province (ID, Province, AreaID) values (:P0, :P1, :P2)",
+        {"{P1}", QStringLiteral("江苏"), "{A1}"});
+    row("insert into s_rm_province (ID, Province, AreaID) values (:P0, :P1, :P2)",
+        {"{P2}", QStringLiteral("浙江"), "{A1}"});
+    row("insert into s_rm_province (ID, Province, AreaID) values (:P0, :P1, :P2)",
+        {"{P3}", QStringLiteral("河北"), "{A2}"});
+    row("insert into s_rm_city (ID, City, ProvinceID) values (:P0, :P1, :P2)",
+        {"{C1}", QStringLiteral("南京"), "{P1}"});
+    row("insert into s_rm_city (ID, City, ProvinceID) values (:P0, :P1, :P2)",
+        {"{C2}", QStringLiteral("杭州"), "{P2}"});
+    row("insert into s_rm_city (ID, City, ProvinceID) values (:P0, :P1, :P2)",
+        {"{C3}", QStringLiteral("宁波"), "{P2}"});
+
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmSelAreaInfo *>(d);
+        EXPECT_EQ(dlg->cbbArea->itemText(0), QStringLiteral("全部"));
+        EXPECT_EQ(dlg->lstProvince->count(), 3); // "全部" lists every province
+        dlg->cbbArea->setFocus();
+        QTest::keyClick(dlg->cbbArea, Qt::Key_Down); // 华东
+        EXPECT_EQ(dlg->lstProvince->count(), 2);
+        EXPECT_EQ(dlg->lstCity->item(0)->text(), QStringLiteral("南京"));
+        clickLine(dlg->lstProvince, 1);
+        EXPECT_EQ(dlg->lstCity->count(), 2);
+        clickLine(dlg->lstCity, 1);
+        click(dlg->btnOkBase);
+        return d->result();
+    });
+    QString area, province, city;
+    ASSERT_TRUE(exportOf<TSelAreaInfoProc>("Pfrm_SmSelAreaInfo")(nullptr, area, province, city));
+    EXPECT_EQ(area, QStringLiteral("华东"));
+    EXPECT_EQ(province, QStringLiteral("浙江"));
+    EXPECT_EQ(city, QStringLiteral("宁波"));
+
+    // Under "全部" the province brings its own area; a province without cities gives no city.
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmSelAreaInfo *>(d);
+        clickLine(dlg->lstProvince, 2);
+        click(dlg->btnOkBase);
+        return d->result();
+    });
+    ASSERT_TRUE(exportOf<TSelAreaInfoProc>("Pfrm_SmSelAreaInfo")(nullptr, area, province, city));
+    EXPECT_EQ(area, QStringLiteral("华北"));
+    EXPECT_EQ(province, QStringLiteral("河北"));
+    EXPECT_EQ(city, QString());
+
+    // The area field editor: its button opens the picker, the editor shows its part, the form hears of it.
+    QDomDocument doc;
+    QDomElement node = doc.createElement("Province");
+    node.setAttribute("DBFieldName", "Province");
+    node.setAttribute("FtType", "2");
+    QWidget form;
+    TCustomEdCtrItemPnl panel(&form, false, node, Customers);
+    int changes = 0;
+    QObject::connect(&panel, &TCustomEdCtrItemPnl::OnValueChanged, [&] { ++changes; });
+    SetUserHook([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmSelAreaInfo *>(d);
+        clickLine(dlg->lstProvince, 0);
+        click(dlg->btnOkBase);
+        return d->result();
+    });
+    auto *handler = static_cast<TCtrForAreaInfoHd *>(panel.Handler.get());
+    handler->Button()->trigger();
+    EXPECT_EQ(panel.GetValue().toString(), QStringLiteral("江苏"));
+    EXPECT_EQ(handler->City, QStringLiteral("南京"));
+    EXPECT_EQ(handler->AreaKind, 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(panel.Modified);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_P(Pickers, ARelatedFieldWithoutItsPickerTellsTheUser)
+{
+    QDomDocument doc;
+    QDomElement node = doc.createElement("GoodsIDValues");
+    node.setAttribute("DBDataType", "29");
+    node.setAttribute("MdSheetID", Customers);
+    node.setAttribute("RltDtMappingFtName", "GoodsID");
+    node.setAttribute("RltDtMappingValuesFtName", "GoodsIDValues");
+    QWidget form;
+    TRltEdCtrItemPnl panel(&form, false, node, Customers);
+    panel.PickRelated();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Pfrm_SmSelRltRc"))) << boxes[0].toStdString();
+    EXPECT_FALSE(panel.Modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Pickers, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
