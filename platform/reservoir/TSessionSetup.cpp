@@ -3,6 +3,7 @@
 #include "TSqliteFunctions.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +12,8 @@
 
 namespace
 {
+
+Q_LOGGING_CATEGORY(lcSetup, "mh.reservoir.setup", QtWarningMsg)
 
 // The stand-alone database file. It is opened read-write without creating it, so a missing file fails
 // instead of leaving an empty database behind; writers wait for each other instead of failing at once.
@@ -35,7 +38,14 @@ public:
             error = QStringLiteral("SQLite连接句柄不可用");
             return false;
         }
-        return sqlitefn::RegisterMySqlFunctions(access, error);
+        if (!sqlitefn::RegisterMySqlFunctions(access, error))
+            return false;
+        // Readers and the writer do not block each other: several programs share the file. A file
+        // that cannot change its journal (read-only) keeps its own and is named at start.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            qCWarning(lcSetup).noquote() << "journal mode unchanged:" << q.lastError().text();
+        return true;
     }
 
     // A file does not drop its connections.

@@ -15,6 +15,8 @@ Q_LOGGING_CATEGORY(lcTablegate, "mh.tablegate", QtWarningMsg)
 namespace
 {
 
+constexpr int BusyAttempts = 3;
+
 // The database's message goes to the log and to the caller; the statement only to the debug log, since
 // a caller may have written values into it.
 QString failure(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql)
@@ -75,14 +77,24 @@ int TLocalDBExec::ExecTransaction(const TSqlInfoList &list)
     }
     const TConnectionLock lock(*m_pool);
     const QSqlDatabase db = database(lock);
-    TTransactionGuard transaction(db, TDbEngine::Of(db));
-    QSqlQuery q(db);
-    for (size_t i = 0; i < bound.size(); ++i) {
-        if (!bound[i].Exec(q))
-            throw TMhRegError(302, 2, failure(db, q, list.GetItem(int(i))->GetSql()));
+    // Several programs on one stand-alone file: a writer that waited out the busy timeout at the start
+    // tries the whole list again a few times, which is safe because nothing of it has run.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TTransactionGuard transaction(db, TDbEngine::Of(db));
+            QSqlQuery q(db);
+            for (size_t i = 0; i < bound.size(); ++i) {
+                if (!bound[i].Exec(q))
+                    throw TMhRegError(302, 2, failure(db, q, list.GetItem(int(i))->GetSql()));
+            }
+            transaction.Commit();
+            return 1;
+        } catch (const TTransactionBusy &e) {
+            if (attempt >= BusyAttempts)
+                throw;
+            qCWarning(lcTablegate).noquote() << "database busy, transaction tried again:" << e.Message();
+        }
     }
-    transaction.Commit();
-    return 1;
 }
 
 // The flag of ag_InitGlobal has no meaning for a database executor.

@@ -16,7 +16,11 @@
 #include "umhUtils.h"
 
 #include <QHash>
+#include <QLockFile>
 #include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
 #include <QStringList>
 
 namespace
@@ -52,7 +56,7 @@ void mergeColumns(QDomDocument &into, const QDomDocument &from)
 
 } // namespace
 
-TSystemDbBuilder::TSystemDbBuilder(std::shared_ptr<IReservoir> pool)
+TSystemDbBuilder::TSystemDbBuilder(std::shared_ptr<IReservoir> pool) : m_pool(pool)
 {
     if (!pool)
         throw TMhRegError(1, 2, QStringLiteral("没有连接池"));
@@ -63,16 +67,80 @@ TSystemDbBuilder::TSystemDbBuilder(std::shared_ptr<IReservoir> pool)
 
 TSystemDbBuilder::~TSystemDbBuilder() = default;
 
+namespace
+{
+
+// Held while one program builds: a second one waits and then finds the tables made. MariaDB keeps a
+// named lock per database on the session; a SQLite file gets a lock file beside it.
+class TBuildLock
+{
+public:
+    explicit TBuildLock(IReservoir &pool) : m_connection(pool)
+    {
+        auto *conn = dynamic_cast<TAdoConnection *>(m_connection.Connection());
+        if (!conn)
+            throw TMhRegError(1, 2, QStringLiteral("连接池没有提供数据库连接"));
+        m_db = conn->Database();
+        if (m_db.driverName() == QLatin1String("QSQLITE")) {
+            const QUrl url(m_db.databaseName());
+            const QString path = url.isLocalFile() ? url.toLocalFile() : m_db.databaseName();
+            m_file = std::make_unique<QLockFile>(path + QStringLiteral(".build.lock"));
+            if (!m_file->tryLock(WaitMs))
+                throw TMhRegError(1, 2, QStringLiteral("数据库[%1]正由另一个程序建立，请稍后再试").arg(path));
+            return;
+        }
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SELECT GET_LOCK(CONCAT('mh_systemdb.', DATABASE()), %1)").arg(WaitMs / 1000)) ||
+            !q.next() || q.value(0).toInt() != 1)
+            throw TMhRegError(1, 2, QStringLiteral("数据库正由另一个程序建立，请稍后再试：%1").arg(q.lastError().text()));
+        m_named = true;
+    }
+
+    ~TBuildLock()
+    {
+        if (m_named && m_db.isOpen())
+            QSqlQuery(m_db).exec(QStringLiteral("SELECT RELEASE_LOCK(CONCAT('mh_systemdb.', DATABASE()))"));
+    }
+
+    TBuildLock(const TBuildLock &) = delete;
+    TBuildLock &operator=(const TBuildLock &) = delete;
+
+private:
+    static constexpr int WaitMs = 300000;
+    // Keeps this thread's connection, so the named lock's session lasts the whole build.
+    TConnectionLock m_connection;
+    QSqlDatabase m_db;
+    bool m_named = false;
+    std::unique_ptr<QLockFile> m_file;
+};
+
+} // namespace
+
 void TSystemDbBuilder::Ensure(const QString &adminPassword)
 {
+    const TBuildLock lock(*m_pool);
     const TSystemDbDefinition definition;
     m_tables.clear();
     for (const QString &name : m_hd->GetTableNames())
         m_tables.insert(name.toLower());
+    refuseForeignDatabase(definition);
     for (const QDomDocument &xml : definition.SystemTables())
         ensureTable(xml);
     ensureSheetTables(definition);
     writeRows(definition, adminPassword, storedVersion());
+}
+
+// Another program's database would get the system's tables written among its own.
+void TSystemDbBuilder::refuseForeignDatabase(const TSystemDbDefinition &definition) const
+{
+    if (m_tables.isEmpty())
+        return;
+    for (const QDomDocument &xml : definition.SystemTables()) {
+        if (m_tables.contains(xml.documentElement().tagName().toLower()))
+            return;
+    }
+    throw TMhRegError(1, 2, QStringLiteral("数据库中有%1个数据表，但没有本系统的数据表：它不是本系统的数据库，未作任何改动")
+                                .arg(m_tables.size()));
 }
 
 // A built-in sheet that the database holds already is the definition of its table, as the designer may

@@ -27,10 +27,13 @@ public:
     TSystemDbBuilder &operator=(const TSystemDbBuilder &) = delete;
 
     // AdminPassword is the administrator's first password, used only when his row is written. Raises
-    // TMhRegError when the database refuses a change; tables made before stay.
+    // TMhRegError when the database refuses a change; tables made before stay. Programs starting at once
+    // on one database build it one after the other. A database holding tables but none of the system's
+    // is another program's: it is refused and left untouched.
     void Ensure(const QString &adminPassword);
 
 private:
+    void refuseForeignDatabase(const TSystemDbDefinition &definition) const;
     void ensureSheetTables(const TSystemDbDefinition &definition);
     void ensureTable(const QDomDocument &xml);
     QSet<QString> columnsOf(const QString &table);
@@ -38,6 +41,7 @@ private:
     void writeRows(const TSystemDbDefinition &definition, const QString &adminPassword, int storedVersion);
     bool rowExists(const TBuiltinRow &row);
 
+    std::shared_ptr<IReservoir> m_pool;
     std::shared_ptr<TDbHdBase> m_hd;
     std::shared_ptr<IDBExec> m_exec;
     QSet<QString> m_tables; // lower-case names of the tables the database has

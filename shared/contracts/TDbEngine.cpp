@@ -49,6 +49,13 @@ public:
     QString LockRowsSql() const override { return QString(); }
     QString InsertIgnoreSql() const override { return QStringLiteral("insert or ignore"); }
 
+    bool Busy(const QSqlError &error) const override
+    {
+        bool ok = false;
+        const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+        return ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+    }
+
     TClientDataSet ReadAll(QSqlQuery &q) const override
     {
         QStringList declared;

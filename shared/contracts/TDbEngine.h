@@ -30,6 +30,8 @@ public:
     // True when the error means the server dropped the connection; the pool then opens a new one at the
     // next lock instead of failing on the dead one.
     virtual bool ConnectionLost(const QSqlError &) const { return false; }
+    // True when another writer held the database past the wait: nothing of the statement took effect.
+    virtual bool Busy(const QSqlError &) const { return false; }
 
     // Closes the connection after an error that lost it.
     static void ForgetLostConnection(const QSqlDatabase &db, const QSqlError &error);

@@ -14,6 +14,8 @@ TTransactionGuard::TTransactionGuard(const QSqlDatabase &db, const TDbEngine &en
     QSqlQuery q(m_db);
     if (!q.exec(engine.BeginSql())) {
         TDbEngine::ForgetLostConnection(m_db, q.lastError());
+        if (engine.Busy(q.lastError()))
+            throw TTransactionBusy(302, 2, q.lastError().text());
         throw TMhRegError(302, 2, q.lastError().text());
     }
     m_open = true;

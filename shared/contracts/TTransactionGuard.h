@@ -1,13 +1,22 @@
 #pragma once
 
 #include "mhExport.h"
+#include "umhInfo.h"
 
 #include <QSqlDatabase>
 
 class TDbEngine;
 
+// A transaction that could not begin because another writer kept the database past the wait; nothing ran,
+// so the caller may try the whole transaction again.
+class MH_EXPORT TTransactionBusy : public TMhRegError
+{
+public:
+    using TMhRegError::TMhRegError;
+};
+
 // One write transaction on a connection: rolled back when the scope ends without Commit. A failure to
-// begin or to commit raises TMhRegError 302 with the database's message.
+// begin or to commit raises TMhRegError 302 with the database's message (TTransactionBusy at a busy begin).
 class MH_EXPORT TTransactionGuard
 {
 public:

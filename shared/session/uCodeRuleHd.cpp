@@ -77,7 +77,16 @@ struct TCounterKey {
 std::optional<qint64> advanceInTransaction(const QSqlDatabase &db, const TDbEngine &engine,
                                            const TCounterKey &key, const TCounter &c)
 {
-    TTransactionGuard transaction(db, engine);
+    // Another program that held the file past the busy timeout: nothing has run, so begin again.
+    std::optional<TTransactionGuard> transaction;
+    for (int attempt = 1; !transaction; ++attempt) {
+        try {
+            transaction.emplace(db, engine);
+        } catch (const TTransactionBusy &) {
+            if (attempt >= 3)
+                throw;
+        }
+    }
     QSqlQuery q(db);
     q.prepare("select CodeNumber, ClearDateTime from s_codenumber where NumberGuid = :g" +
               engine.LockRowsSql());
@@ -97,7 +106,7 @@ std::optional<qint64> advanceInTransaction(const QSqlDatabase &db, const TDbEngi
     q.bindValue(QStringLiteral(":n"), number);
     runPrepared(q);
     q.finish();
-    transaction.Commit();
+    transaction->Commit();
     return number;
 }
 

@@ -6,6 +6,9 @@
 #include "umhInfo.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gmock/gmock.h>
 #include <thread>
@@ -395,4 +398,96 @@ TEST(MariaDbExec, AfterTheServerDropsTheSessionOnlyOneStatementFails)
     list.Add(stmt("select 1").release());
     EXPECT_THROW(exec->ExecTransaction(list), TMhRegError);
     EXPECT_EQ(exec->ExecSql(*stmt("do 1")), 0);
+}
+
+// Several programs on one stand-alone file: each opens its own connections (its own pool here).
+class SharedFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmpl = sqliteTemplate();
+        pool = newPool(tmpl, dbtLocal);
+        ASSERT_TRUE(pool);
+        dh_GetLocalDBExec(exec, pool);
+        exec->ExecSql(*stmt(SqliteTable));
+    }
+
+    TConnectionTemplate tmpl;
+    std::shared_ptr<IReservoir> pool;
+    std::shared_ptr<IDBExec> exec;
+};
+
+TEST_F(SharedFileTest, ReadersAndWritersShareTheFileInWalMode)
+{
+    QVariant data;
+    exec->OpenQuery(*stmt("PRAGMA journal_mode"), data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    EXPECT_EQ(ds.FieldValue(0).toString().toLower(), "wal");
+
+    constexpr int Writers = 6;
+    constexpr int Batches = 40;
+    std::vector<std::string> errors(Writers);
+    {
+        std::vector<std::thread> writers;
+        for (int w = 0; w < Writers; ++w)
+            writers.emplace_back([&, w] {
+                const std::shared_ptr<IReservoir> own = newPool(tmpl, dbtLocal);
+                std::shared_ptr<IDBExec> e;
+                dh_GetLocalDBExec(e, own);
+                try {
+                    for (int b = 0; b < Batches; ++b) {
+                        TSqlInfoList list;
+                        list.Add(stmt("insert into t_probe (ID, Qty) values (:ID, 1)",
+                                      {{":ID", QString("{%1-%2}").arg(w).arg(b)}})
+                                     .release());
+                        list.Add(stmt("update t_probe set Qty = Qty + 1 where ID = :ID",
+                                      {{":ID", QString("{%1-%2}").arg(w).arg(b)}})
+                                     .release());
+                        e->ExecTransaction(list);
+                        QVariant rows;
+                        e->OpenQuery(*stmt("select count(*) from t_probe"), rows);
+                    }
+                } catch (const std::exception &x) {
+                    errors[w] = x.what();
+                }
+            });
+        for (std::thread &t : writers)
+            t.join();
+    }
+    for (const std::string &e : errors)
+        EXPECT_EQ(e, "");
+    exec->OpenQuery(*stmt("select count(*), sum(Qty) from t_probe"), data);
+    ds.SetData(data);
+    EXPECT_EQ(ds.FieldValue(0).toInt(), Writers * Batches);
+    EXPECT_EQ(ds.FieldValue(1).toInt(), 2 * Writers * Batches);
+}
+
+// A writer that holds the file longer than the busy timeout: the waiting transaction starts again and
+// goes through once the file is free, instead of failing "database is locked".
+TEST_F(SharedFileTest, ATransactionKeptWaitingPastTheTimeoutIsTriedAgain)
+{
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        const std::shared_ptr<IReservoir> own = newPool(tmpl, dbtLocal);
+        const TConnectionLock lock(*own);
+        QSqlQuery q(static_cast<TAdoConnection *>(lock.Connection())->Database());
+        q.exec("BEGIN IMMEDIATE");
+        q.exec("insert into t_probe (ID, Qty) values ('{held}', 1)");
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+        q.exec("COMMIT");
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TSqlInfoList list;
+    list.Add(stmt("insert into t_probe (ID, Qty) values ('{waited}', 2)").release());
+    EXPECT_NO_THROW(exec->ExecTransaction(list));
+    other.join();
+    QVariant data;
+    exec->OpenQuery(*stmt("select count(*) from t_probe"), data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    EXPECT_EQ(ds.FieldValue(0).toInt(), 2);
 }

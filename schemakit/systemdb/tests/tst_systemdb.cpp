@@ -17,6 +17,9 @@
 #include <QCborValue>
 #include <QMap>
 #include <QSet>
+#include <barrier>
+#include <thread>
+#include <vector>
 #include <gmock/gmock.h>
 
 namespace
@@ -129,7 +132,6 @@ class SystemDbTest : public ::testing::TestWithParam<TBackend>
 protected:
     void SetUp() override
     {
-        TConnectionTemplate tmpl;
         MHTEST_BACKEND_TEMPLATE(GetParam(), tmpl);
         pool = newPool(tmpl, dbTypeOf(GetParam()));
         ASSERT_TRUE(pool);
@@ -186,6 +188,7 @@ protected:
         return all;
     }
 
+    TConnectionTemplate tmpl;
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<TDbHdBase> hd;
     std::shared_ptr<IDBExec> exec;
@@ -449,6 +452,57 @@ TEST_P(SystemDbTest, ADamagedStoredSheetKeepsItsBuiltInColumns)
     ASSERT_NE(exec1("ALTER TABLE s_goods DROP COLUMN InvoiceName"), -1);
     mdh_EnsureSystemDB(pool, QString());
     EXPECT_TRUE(columns("s_goods").contains("invoicename"));
+}
+
+// Several programs starting at once on an empty database (each with its own connections): every one
+// starts, and the database holds one set of the system's rows.
+TEST_P(SystemDbTest, ProgramsStartingAtOnceBuildItOnce)
+{
+    constexpr int Starters = 6;
+    std::vector<std::string> errors(Starters);
+    {
+        std::barrier start(Starters);
+        std::vector<std::thread> starters;
+        for (int i = 0; i < Starters; ++i)
+            starters.emplace_back([&, i] {
+                const std::shared_ptr<IReservoir> own = newPool(tmpl, dbTypeOf(GetParam()));
+                start.arrive_and_wait();
+                try {
+                    mdh_EnsureSystemDB(own, QString());
+                } catch (const std::exception &e) {
+                    errors[i] = e.what();
+                }
+            });
+        for (std::thread &t : starters)
+            t.join();
+    }
+    for (const std::string &e : errors)
+        EXPECT_EQ(e, "");
+    for (const QString &t : tables()) {
+        if (!columns(t).contains("id"))
+            continue;
+        const TClientDataSet n =
+            open("SELECT COUNT(*) AS N, COUNT(DISTINCT ID) AS D FROM " + hd->QuoteName(t));
+        EXPECT_EQ(n.FieldValue(0).toInt(), n.FieldValue(1).toInt()) << t.toStdString();
+    }
+    EXPECT_EQ(open("SELECT COUNT(*) FROM s_user WHERE LoginName = 'Admin'").FieldValue(0).toInt(), 1);
+    EXPECT_EQ(open("SELECT COUNT(*) FROM s_sysconfig WHERE Name = :N", ":N",
+                   QString::fromLatin1(TSystemDbDefinition::VersionName))
+                  .FieldValue(0)
+                  .toInt(),
+              1);
+    const QMap<QString, QCborValue> built = dump();
+    mdh_EnsureSystemDB(pool, QString());
+    EXPECT_EQ(dump(), built);
+}
+
+TEST_P(SystemDbTest, AnotherProgramsDatabaseIsRefusedUntouched)
+{
+    exec1("CREATE TABLE orders (ID VARCHAR(38) NOT NULL PRIMARY KEY, Total INTEGER)");
+    exec1("INSERT INTO orders (ID, Total) VALUES ('o1', 5)");
+    EXPECT_THROW(mdh_EnsureSystemDB(pool, QString()), TMhRegError);
+    EXPECT_EQ(tables(), QSet<QString>({"orders"}));
+    EXPECT_EQ(open("SELECT Total FROM orders").FieldValue(0).toInt(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SystemDbTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
