@@ -445,6 +445,8 @@ QList<TFilterOperator> buildTable()
       << op(0, 2, "({f} = {1})", {A::Text1}) << op(0, 3, "(not({f} = {1}))", {A::Text1})
       << op(0, 4, "({f} Like({1}))", {A::Like1}) << op(0, 5, "(not({f} Like({1})))", {A::Like1})
       << op(0, 6, "({f} in ({1})) ", {A::List1}) << op(0, 7, "(not({f} in ({1}))) ", {A::List1});
+    // Null or nothing but blanks: one group of the grouped counts holds all of them, on every engine.
+    t << op(0, 16, "(({f} is null ) or (trim({f}) = ''))");
 
     // 1 number
     t << op(1, 0, isNull) << op(1, 1, notNull) << op(1, 2, "({f} = {1})", {A::Value1})

@@ -554,6 +554,7 @@ std::vector<OperatorCase> operatorCases()
     add(0, 5, "(not(T.F Like(A1)))", {A::Like1});
     add(0, 6, "(T.F in (A1)) ", {A::List1});
     add(0, 7, "(not(T.F in (A1))) ", {A::List1});
+    add(0, 16, "((T.F is null ) or (trim(T.F) = ''))");
     add(1, 0, isNull);
     add(1, 1, notNull);
     add(1, 2, "(T.F = A1)", {A::Value1});
