@@ -2,6 +2,7 @@
 
 #include "IDBExec.h"
 #include "mhDataSet.h"
+#include "mhOpenDataSet.h"
 #include "umhInfo.h"
 
 namespace
@@ -9,10 +10,7 @@ namespace
 
 QList<TAreaItem> read(IDBExec &exec, TSqlInfo &sql, const char *name, const char *parent)
 {
-    QVariant data;
-    exec.OpenQuery(sql, data);
-    TClientDataSet rows;
-    rows.SetData(data);
+    TClientDataSet rows = OpenDataSet(exec, sql);
     QList<TAreaItem> items;
     for (rows.First(); !rows.Eof(); rows.Next())
         items.append({rows.AsString(QStringLiteral("ID")), rows.AsString(QLatin1String(name)),

@@ -1,11 +1,14 @@
 #include "ufrmSelAreaInfo.h"
 
+#include "mhModal.h"
 #include "mhMsgBox.h"
+#include "ufrmEdAreaInfo.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace
@@ -29,7 +32,7 @@ void fill(QListWidget *list, const QList<TAreaItem> &items)
 } // namespace
 
 TfrmSelAreaInfo::TfrmSelAreaInfo(QWidget *owner, std::shared_ptr<IDBExec> exec)
-    : TDllfrmDlgBase(owner), m_lists(std::move(exec))
+    : TDllfrmDlgBase(owner), m_exec(exec), m_lists(std::move(exec))
 {
     setWindowTitle(QStringLiteral("选择区域信息"));
     resize(420, 360);
@@ -45,6 +48,20 @@ TfrmSelAreaInfo::TfrmSelAreaInfo(QWidget *owner, std::shared_ptr<IDBExec> exec)
     lists->addWidget(lstProvince);
     lists->addWidget(lstCity);
     layout->addLayout(lists, 1);
+    auto *edits = new QHBoxLayout();
+    const auto editButton = [&](const QString &text, int kind) {
+        auto *b = new QPushButton(text, pnlCtrBase);
+        b->setAutoDefault(false);
+        edits->addWidget(b);
+        connect(b, &QPushButton::clicked, this,
+                [this, kind] { RunShowingErrors(this, [this, kind] { btnEdAreaInfoClick(kind); }); });
+        return b;
+    };
+    btnEdArea = editButton(QStringLiteral("编辑区域"), 0);
+    btnEdProvince = editButton(QStringLiteral("编辑省份"), 1);
+    btnEdCity = editButton(QStringLiteral("编辑城市"), 2);
+    edits->addStretch(1);
+    layout->addLayout(edits);
     connect(cbbArea, &QComboBox::currentIndexChanged, this,
             [this] { RunShowingErrors(this, [this] { cbbAreaPropertiesChange(); }); });
     connect(lstProvince, &QListWidget::currentRowChanged, this,
@@ -99,6 +116,30 @@ void TfrmSelAreaInfo::cbbAreaPropertiesChange()
 void TfrmSelAreaInfo::lstProvinceClick()
 {
     LoadCities();
+}
+
+void TfrmSelAreaInfo::btnEdAreaInfoClick(int kind)
+{
+    const QListWidgetItem *province = lstProvince->currentItem();
+    if (kind == 2 && !province) {
+        ShowMsgBox(this, QStringLiteral("请先选择省份"), mkInfo);
+        return;
+    }
+    TfrmEdAreaInfo editor(this, m_exec);
+    editor.Init(kind, province ? province->text() : QString(),
+                province ? province->data(IdRole).toString() : QString());
+    // Deletions are done at once, so the lists are read again however the editor was closed.
+    ExecModal(&editor);
+    if (kind == 0) {
+        const QString chosen = cbbArea->currentData().toString();
+        LoadAreas();
+        cbbArea->setCurrentIndex(qMax(0, cbbArea->findData(chosen)));
+        cbbAreaPropertiesChange();
+    } else if (kind == 1) {
+        cbbAreaPropertiesChange();
+    } else {
+        LoadCities();
+    }
 }
 
 void TfrmSelAreaInfo::btnOkBaseClick()

@@ -5,16 +5,20 @@
 #include "TmhCkTreeList.h"
 #include "mhModal.h"
 #include "tstHubSession.h"
+#include "uAreaEditRows.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "ufrmDrogOption.h"
+#include "ufrmEdAreaInfo.h"
 #include "ufrmSelAreaInfo.h"
 #include "ufrmSelStroage.h"
 #include "umhGlobalRoutines.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -70,6 +74,12 @@ QString textField(const TMdSheet &sheet)
         if (e.attribute("DBDataType") == "1" && e.attribute("FtType", "0") == "0")
             return e.tagName();
     return QString();
+}
+
+// One row of the area lists.
+void row(const char *sql, const QVariantList &values)
+{
+    ASSERT_EQ(execSql(QString::fromUtf8(sql), values), 1);
 }
 
 // Answers the next dialogs as the user does, in an active window so that the focus follows the clicks.
@@ -279,9 +289,6 @@ TEST_P(Pickers, TheStoragePickerOffersTheUsersStoragesAndThoseBelowThem)
 
 TEST_P(Pickers, TheAreaPickerReturnsAreaProvinceAndCity)
 {
-    const auto row = [](const char *sql, const QVariantList &values) {
-        ASSERT_EQ(execSql(QString::fromUtf8(sql), values), 1);
-    };
     row("insert into s_rm_area (ID, Area) values (:P0, :P1)", {"{A1}", QStringLiteral("华东")});
     row("insert into s_rm_area (ID, Area) values (:P0, :P1)", {"{A2}", QStringLiteral("华北")});
     row("insert into s_rm_province (ID, Province, AreaID) values (:P0, :P1, :P2)",
@@ -352,6 +359,114 @@ TEST_P(Pickers, TheAreaPickerReturnsAreaProvinceAndCity)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(panel.Modified);
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_P(Pickers, TheAreaListsAreEditedFromThePicker)
+{
+    row("insert into s_rm_area (ID, Area) values (:P0, :P1)", {"{A1}", QStringLiteral("华东")});
+    row("insert into s_rm_area (ID, Area) values (:P0, :P1)", {"{A2}", QStringLiteral("西南")});
+    row("insert into s_rm_province (ID, Province, AreaID) values (:P0, :P1, :P2)",
+        {"{P1}", QStringLiteral("浙江"), "{A1}"});
+    row("insert into s_rm_city (ID, City, ProvinceID) values (:P0, :P1, :P2)",
+        {"{C1}", QStringLiteral("杭州"), "{P1}"});
+    row("insert into s_rm_city (ID, City, ProvinceID) values (:P0, :P1, :P2)",
+        {"{C2}", QStringLiteral("宁波"), "{P1}"});
+    row("insert into s_rm_city (ID, City, ProvinceID) values (:P0, :P1, :P2)",
+        {"{C3}", QStringLiteral("温州"), "{P1}"});
+    SetMsgBoxHook(
+        [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons b) {
+            boxes << text;
+            return int(b.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+        });
+
+    int step = 0;
+    SetUserHook([&](QDialog *d) {
+        if (auto *editor = qobject_cast<TfrmEdAreaInfo *>(d)) {
+            QTableWidget *grid = editor->grdInfo;
+            EXPECT_FALSE(editor->btnOkBase->isEnabled());
+            if (step == 1) { // provinces: a new one, given its area from the list
+                EXPECT_EQ(editor->windowTitle(), QStringLiteral("编辑省份"));
+                click(editor->btnNew);
+                QWidget *cell = QApplication::focusWidget();
+                EXPECT_NE(cell, nullptr);
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral("四川"));
+                QApplication::sendEvent(cell, &commit);
+                QTest::keyClick(cell, Qt::Key_Return);
+                auto *parent = qobject_cast<QComboBox *>(grid->cellWidget(1, 1));
+                EXPECT_NE(parent, nullptr);
+                parent->setFocus();
+                QTest::keyClick(parent, Qt::Key_Down);
+                QTest::keyClick(parent, Qt::Key_Down); // 西南
+                EXPECT_EQ(parent->currentText(), QStringLiteral("西南"));
+                EXPECT_TRUE(editor->btnOkBase->isEnabled());
+                click(editor->btnOkBase);
+            } else if (step == 2) { // cities: delete one at once, then cancel the rest
+                EXPECT_EQ(grid->rowCount(), 3);
+                grid->setCurrentCell(1, 0);
+                click(editor->btnDel);
+                EXPECT_EQ(grid->rowCount(), 2);
+                click(editor->btnCancelBase);
+            } else if (step == 3) { // cities: the first cannot go up, the second takes its place
+                grid->setCurrentCell(0, 0);
+                click(editor->btnUP);
+                EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("杭州"));
+                grid->setCurrentCell(1, 0);
+                click(editor->btnUP);
+                EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("温州"));
+                EXPECT_EQ(grid->currentRow(), 0);
+                click(editor->btnOkBase);
+            }
+            return d->result();
+        }
+        auto *picker = qobject_cast<TfrmSelAreaInfo *>(d);
+        picker->cbbArea->setFocus();
+        QTest::keyClick(picker->cbbArea, Qt::Key_End); // 西南: no province yet
+        EXPECT_EQ(picker->lstProvince->count(), 0);
+        click(picker->btnEdCity);
+        EXPECT_EQ(boxes.value(0), QStringLiteral("请先选择省份"));
+        step = 1;
+        click(picker->btnEdProvince);
+        EXPECT_EQ(picker->lstProvince->count(), 1); // the provinces of 西南, read again
+        EXPECT_EQ(picker->lstProvince->item(0)->text(), QStringLiteral("四川"));
+        QTest::keyClick(picker->cbbArea, Qt::Key_Home);
+        EXPECT_EQ(picker->lstProvince->count(), 2);
+        clickLine(picker->lstProvince,
+                  picker->lstProvince->row(
+                      picker->lstProvince->findItems(QStringLiteral("浙江"), Qt::MatchExactly).value(0)));
+        step = 2;
+        click(picker->btnEdCity);
+        EXPECT_EQ(picker->lstCity->count(), 2); // the delete stays although the editor was cancelled
+        step = 3;
+        click(picker->btnEdCity);
+        EXPECT_EQ(picker->lstCity->item(0)->text(), QStringLiteral("温州"));
+        click(picker->btnCancelBase);
+        return d->result();
+    });
+    QString area, province, city;
+    EXPECT_FALSE(exportOf<TSelAreaInfoProc>("Pfrm_SmSelAreaInfo")(nullptr, area, province, city));
+    EXPECT_EQ(step, 3);
+    const TClientDataSet sichuan = query(
+        QStringLiteral("select AreaID from s_rm_province where Province = :P0"), {QStringLiteral("四川")});
+    ASSERT_EQ(sichuan.RecordCount(), 1);
+    EXPECT_EQ(sichuan.AsString("AreaID"), QStringLiteral("{A2}"));
+    EXPECT_EQ(query(QStringLiteral("select City from s_rm_city where ID = '{C1}'")).AsString("City"),
+              QStringLiteral("温州"));
+    EXPECT_EQ(query(QStringLiteral("select City from s_rm_city where ID = '{C3}'")).AsString("City"),
+              QStringLiteral("杭州"));
+    EXPECT_EQ(query(QStringLiteral("select count(*) AS N from s_rm_city where ID = '{C2}'")).AsInteger("N"),
+              0);
+}
+
+TEST_P(Pickers, AnAreaWithoutANameIsRefusedAndNothingIsWritten)
+{
+    TAreaEditRows rows(exec(), 0, QString(), QString());
+    rows.Load();
+    rows.Add(QStringLiteral("华南"));
+    rows.Add(QStringLiteral("  "));
+    EXPECT_THROW(rows.Save(), TMhRegError);
+    EXPECT_EQ(query(QStringLiteral("select count(*) AS N from s_rm_area")).AsInteger("N"), 0);
+    EXPECT_THROW(TAreaEditRows(exec(), 3, QString(), QString()), TMhRegError);
 }
 
 TEST_P(Pickers, ARelatedFieldWithoutItsPickerTellsTheUser)
