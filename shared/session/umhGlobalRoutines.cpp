@@ -261,19 +261,34 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
     }
 }
 
-bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const QString &rltMdSheetId,
-                       const QString &rltRcId)
+// A multi-relation statement on the sheet's link table ("%1" stands for it), with the link's three values.
+static bool execMultiRltRow(const QString &sqlPattern, const QString &mdSheetId, const QString &multiRcId,
+                            const QString &rltMdSheetId, const QString &rltRcId)
 {
     const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(mdSheetId, false);
     if (!sheet)
         throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
-    TSqlInfo sql(QStringLiteral("Insert Into %1_MultiRlt(MultiRcID,RltMdSheetID,RltRcID)  values "
-                                "(:MultiRcID,:RltMdSheetID,:RltRcID)")
-                     .arg(RequireSqlName(sheet->GetDtName())));
+    TSqlInfo sql(sqlPattern.arg(RequireSqlName(sheet->GetDtName()) + QStringLiteral("_MultiRlt")));
     sql.GetParams()->Add(QStringLiteral(":MultiRcID"), multiRcId);
     sql.GetParams()->Add(QStringLiteral(":RltMdSheetID"), rltMdSheetId);
     sql.GetParams()->Add(QStringLiteral(":RltRcID"), rltRcId);
     return SessionServices()->DbExec()->ExecSql(sql) > 0;
+}
+
+bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const QString &rltMdSheetId,
+                       const QString &rltRcId)
+{
+    return execMultiRltRow(QStringLiteral("Insert Into %1(MultiRcID,RltMdSheetID,RltRcID)  values "
+                                          "(:MultiRcID,:RltMdSheetID,:RltRcID)"),
+                           mdSheetId, multiRcId, rltMdSheetId, rltRcId);
+}
+
+bool DeleteMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const QString &rltMdSheetId,
+                       const QString &rltRcId)
+{
+    return execMultiRltRow(QStringLiteral("Delete from %1 where (MultiRcID = :MultiRcID) and "
+                                          "(RltMdSheetID = :RltMdSheetID) and (RltRcID = :RltRcID)"),
+                           mdSheetId, multiRcId, rltMdSheetId, rltRcId);
 }
 
 bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QString &ids, TFilters *filters,

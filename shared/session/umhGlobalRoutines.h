@@ -59,6 +59,9 @@ MH_EXPORT void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList
 // Links a record of a multi-relation sheet to a record of another sheet; true when a row was written.
 MH_EXPORT bool InsertMultiRltRow(const QString &mdSheetId, const QString &multiRcId,
                                  const QString &rltMdSheetId, const QString &rltRcId);
+// Removes that link again; true when a row was deleted.
+MH_EXPORT bool DeleteMultiRltRow(const QString &mdSheetId, const QString &multiRcId,
+                                 const QString &rltMdSheetId, const QString &rltRcId);
 
 // Opens the record picker that suits the sheet's table (users, departments, or records of the sheet);
 // true when the user confirmed. A missing picker raises the loader's TMhRegError; IDs and Values stay.

@@ -202,6 +202,23 @@ TEST_P(GlobalRoutinesTest, ASheetIsLoadedAndWrittenBack)
     EXPECT_EQ(read.documentElement().tagName(), "GridCols");
 }
 
+TEST_P(GlobalRoutinesTest, AMultiRelationLinkIsWrittenAndRemovedOnce)
+{
+    const QString id =
+        query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    execSql(QStringLiteral("drop table if exists s_goods_MultiRlt"));
+    ASSERT_GE(execSql(QStringLiteral("create table s_goods_MultiRlt (MultiRcID varchar(38), RltMdSheetID "
+                                     "varchar(38), RltRcID varchar(38))")),
+              0);
+    const QString rc = newId(), other = newId(), rltRc = newId();
+    ASSERT_TRUE(InsertMultiRltRow(id, rc, other, rltRc));
+    ASSERT_TRUE(InsertMultiRltRow(id, rc, other, newId()));
+    EXPECT_TRUE(DeleteMultiRltRow(id, rc, other, rltRc));
+    EXPECT_FALSE(DeleteMultiRltRow(id, rc, other, rltRc));
+    EXPECT_EQ(query(QStringLiteral("select count(*) AS N from s_goods_MultiRlt")).AsInteger("N"), 1);
+    EXPECT_THROW(DeleteMultiRltRow(newId(), rc, other, rltRc), TMhRegError);
+}
+
 TEST_P(GlobalRoutinesTest, SystemSettingsComeFromTheCachedOptions)
 {
     QDomDocument options;
