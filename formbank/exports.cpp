@@ -6,6 +6,7 @@
 #include "mhExport.h"
 #include "mhModal.h"
 #include "mhMsgBox.h"
+#include "ufrmAppOption.h"
 #include "ufrmDrogOption.h"
 #include "ufrmGetInputValue.h"
 #include "ufrmPrintRcInfo.h"
@@ -74,4 +75,10 @@ MH_EXTERN_C bool Pfrm_SmSelAreaInfo(QObject *host, QString &area, QString &provi
         chosen = true;
     });
     return chosen;
+}
+
+MH_EXTERN_C bool Pfrm_SmAppOption(QObject *host, quint8 kind)
+{
+    TfrmAppOption dialog(HostWidget(host), kind);
+    return ExecModal(&dialog) == QDialog::Accepted;
 }

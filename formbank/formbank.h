@@ -16,3 +16,11 @@ MH_EXTERN_C bool Pfrm_SmDrogOption(QObject *host, const QString &mdSheetId, cons
 MH_EXTERN_C bool Pfrm_SmSelStorage(QObject *host, QString &ids, QString &names, quint8 multiSelect);
 // Picks an area, a province and a city; the three names on OK, untouched otherwise.
 MH_EXTERN_C bool Pfrm_SmSelAreaInfo(QObject *host, QString &area, QString &province, QString &city);
+
+// The connection options of the client ini for login type Kind; true on OK.
+MH_EXTERN_C bool Pfrm_SmAppOption(QObject *host, quint8 kind);
+using TPfrmSmAppOptionProc = decltype(&Pfrm_SmAppOption);
+
+// The user picker: Ids in and out (kept on cancel), Values out; true on OK.
+using TPfrmSmSelDepUserProc = bool (*)(QObject *owner, QString &ids, QString &values, quint8 multiSelect,
+                                       quint8 option, const QString &valueFieldName);

@@ -1,13 +1,10 @@
+#include "ClientMain.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mhcrm"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("客户关系管理"));
-    w.resize(1024, 700);
-    w.show();
-    return app.exec();
+    return ClientMain(app);
 }

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -334,6 +335,47 @@ TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &ta
 
 TmhMailBatchSend::~TmhMailBatchSend() = default;
 
+void TmhMailBatchSend::Pause()
+{
+    QMutexLocker lock(&m_pauseLock);
+    m_paused = true;
+}
+
+void TmhMailBatchSend::Resume()
+{
+    QMutexLocker lock(&m_pauseLock);
+    m_paused = false;
+    m_pauseChanged.wakeAll();
+}
+
+bool TmhMailBatchSend::Suspended() const
+{
+    QMutexLocker lock(&m_pauseLock);
+    return m_waiting;
+}
+
+bool TmhMailBatchSend::WaitSuspended(int ms)
+{
+    QMutexLocker lock(&m_pauseLock);
+    QDeadlineTimer deadline(ms);
+    while (m_paused && !m_waiting)
+        if (!m_pauseChanged.wait(&m_pauseLock, deadline))
+            break;
+    return m_waiting;
+}
+
+void TmhMailBatchSend::waitWhilePaused()
+{
+    QMutexLocker lock(&m_pauseLock);
+    if (!m_paused)
+        return;
+    m_waiting = true;
+    m_pauseChanged.wakeAll();
+    while (m_paused)
+        m_pauseChanged.wait(&m_pauseLock);
+    m_waiting = false;
+}
+
 // The ID list is bound item by item, never pasted into the statement; the listed order is the order tried.
 void TmhMailBatchSend::loadServers(const QString &svcListIds)
 {
@@ -449,6 +491,7 @@ void TmhMailBatchSend::SendMailTaskBody()
     if (node.isNull())
         node = root.firstChildElement();
     for (; !node.isNull(); node = node.nextSiblingElement()) {
+        waitWhilePaused();
         setCurrNodeName(node.tagName());
         const TSendOutcome out = sendOne(*CurrentAccount(), content, node.attribute(QStringLiteral("Name")),
                                          node.attribute(QStringLiteral("Add")).trimmed());

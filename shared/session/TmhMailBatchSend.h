@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -60,6 +61,13 @@ public:
 
     void SetOnFinished(TFinishedEvent event) { m_onFinished = std::move(event); }
 
+    // Pausing is cooperative, as a thread cannot be suspended from outside: the worker stops before its
+    // next address and waits there until Resume. WaitSuspended waits up to Ms for it to get there.
+    void Pause();
+    void Resume();
+    bool Suspended() const;
+    bool WaitSuspended(int ms);
+
     // Walks the servers from the current one on and keeps the first that connects and authenticates.
     bool ConnectSmtpAccount();
     // The account ConnectSmtpAccount settled on.
@@ -73,6 +81,7 @@ private:
     friend MH_EXPORT void StartMailSend(TmhMailBatchSend *sender);
 
     void setCurrNodeName(const QString &name);
+    void waitWhilePaused();
     void loadServers(const QString &svcListIds);
     void fetchFiles(const QString &mailId);
     // This task's own folder under the temporary folder, so tasks never send each other's files.
@@ -99,6 +108,10 @@ private:
     TMailSenderList *m_ownerList = nullptr;
     std::vector<TMailSvcAccount> m_servers;
     int m_serverIndex = 0;
+    mutable QMutex m_pauseLock;
+    QWaitCondition m_pauseChanged;
+    bool m_paused = false;
+    bool m_waiting = false;
     // Why the body stopped; empty when it ran to the end.
     QString m_abortText;
 };

@@ -11,6 +11,20 @@
 namespace
 {
 
+// A socket bound to a free loopback port.
+int bindLoopback(int type, int &port)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 // A loopback peer on a thread of its own, since the probes wait synchronously on the test's thread.
 class TLoopbackPeer
 {
@@ -18,14 +32,7 @@ public:
     // Type SOCK_DGRAM answers the first datagram with Reply; SOCK_STREAM accepts once and writes Reply.
     TLoopbackPeer(int type, QByteArray reply) : m_reply(std::move(reply))
     {
-        m_fd = ::socket(AF_INET, type, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_fd = bindLoopback(type, m_port);
         if (type == SOCK_STREAM)
             ::listen(m_fd, 1);
         m_thread = std::thread([this, type] { type == SOCK_DGRAM ? answerDatagram() : answerStream(); });
@@ -49,7 +56,8 @@ private:
         if (n <= 0)
             return;
         m_received = QByteArray(buf, int(n));
-        ::sendto(m_fd, m_reply.constData(), size_t(m_reply.size()), 0, reinterpret_cast<sockaddr *>(&from), len);
+        ::sendto(m_fd, m_reply.constData(), size_t(m_reply.size()), 0, reinterpret_cast<sockaddr *>(&from),
+                 len);
     }
     void answerStream()
     {
@@ -72,15 +80,9 @@ private:
 // A port nothing listens on: bound once, then given up.
 int closedPort(int type)
 {
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    int port = 0;
+    ::close(bindLoopback(type, port));
+    return port;
 }
 
 } // namespace
