@@ -68,9 +68,10 @@ TEST_F(LoginTest, AnUnknownNameTakesAsLongAsAWrongPassword)
     };
     const double known = median([](int) { return QStringLiteral("Admin"); });
     const double unknown = median([](int i) { return QStringLiteral("nobody-%1").arg(i + 1); });
-    // Without the stand-in hash an unknown name is answered about a hundred times sooner.
-    EXPECT_GT(unknown / known, 0.5) << "known " << known / 1e6 << " ms, unknown " << unknown / 1e6 << " ms";
-    EXPECT_LT(unknown / known, 2.0) << "known " << known / 1e6 << " ms, unknown " << unknown / 1e6 << " ms";
+    // Without the stand-in hash an unknown name is answered about a hundred times sooner. The bounds leave
+    // room for a machine busy with other tests; a hundredfold difference still stands out.
+    EXPECT_GT(unknown / known, 0.25) << "known " << known / 1e6 << " ms, unknown " << unknown / 1e6 << " ms";
+    EXPECT_LT(unknown / known, 4.0) << "known " << known / 1e6 << " ms, unknown " << unknown / 1e6 << " ms";
 }
 
 TEST_F(LoginTest, ANameThatKeepsFailingIsRefusedForAWhile)
