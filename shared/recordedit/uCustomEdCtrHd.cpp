@@ -241,6 +241,21 @@ void TCtrForStringHd::writeValue(const QVariant &value)
 
 QWidget *TCtrForInteger::CreateEditor()
 {
+    if (m_attrs.KilobitSp) {
+        // Thousands separators need a formatted box: whole numbers in the fixed-point edit, no decimals.
+        auto *edit = new TmhCurrencyEdit(Owner);
+        TCurrencyEditProperties props;
+        props.DisplayFormat = QStringLiteral(",0.;-,0.");
+        props.EditFormat = QStringLiteral("0.;-0.");
+        props.DecimalPlaces = 0;
+        edit->SetProperties(props);
+        edit->SetRange(TCurrency(-999999999), TCurrency(999999999));
+        edit->SetValue(0);
+        edit->setReadOnly(m_attrs.ReadOnly);
+        track(QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { changed(); }));
+        track(QObject::connect(edit, &TmhCurrencyEdit::ValueChanged, edit, [this] { valueChanged(); }));
+        return edit;
+    }
     auto *spin = new TmhSpinEdit(Owner);
     spin->SetValueType(svtInt);
     spin->SetMinValue(-999999999);
@@ -254,6 +269,10 @@ QWidget *TCtrForInteger::CreateEditor()
 
 QVariant TCtrForInteger::EditValue() const
 {
+    if (auto *edit = qobject_cast<TmhCurrencyEdit *>(Editor.data())) {
+        const QVariant v = edit->Value();
+        return v.isValid() ? QVariant(qint64(v.value<TCurrency>().Units() / TCurrency::Scale)) : QVariant();
+    }
     auto *spin = qobject_cast<TmhSpinEdit *>(Editor.data());
     if (!spin || spin->text().trimmed().isEmpty())
         return QVariant();
@@ -264,6 +283,10 @@ QVariant TCtrForInteger::EditValue() const
 
 void TCtrForInteger::writeValue(const QVariant &value)
 {
+    if (auto *edit = qobject_cast<TmhCurrencyEdit *>(Editor.data())) {
+        edit->SetValue(value);
+        return;
+    }
     auto *spin = qobject_cast<TmhSpinEdit *>(Editor.data());
     if (!spin)
         return;

@@ -96,6 +96,7 @@ private:
     bool m_optionButton = false;
 };
 
+// Whole numbers, -999,999,999 to 999,999,999; with KilobitSp shown with thousands separators.
 class MH_EXPORT TCtrForInteger : public TCxCtrHdBase
 {
 public:

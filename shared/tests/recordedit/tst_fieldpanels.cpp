@@ -1,4 +1,6 @@
 // Field panels driven as a user drives them: keys and clicks into the real editors, then the post.
+#include "ISessionServices.h"
+#include "TFakeSession.h"
 #include "TMhRegError.h"
 #include "TmhCurrencyEdit.h"
 #include "TmhDateTimeEdit.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -245,6 +248,15 @@ TEST_F(FieldPanels, IntegersBooleansAndMemos)
     ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ(list->GetItem(0)->Value().toInt(), 1234); // the letter never reaches the box
 
+    TCustomEdCtrItemPnl *grouped =
+        panel(field(QStringLiteral("Big"), {{"DBDataType", "3"}, {"KilobitSp", "1"}}));
+    typeInto(grouped->GetEditor(), QStringLiteral("1234567"));
+    EXPECT_EQ(static_cast<QLineEdit *>(grouped->GetEditor())->text(), QStringLiteral("1,234,567"));
+    EXPECT_EQ(grouped->GetValue().toLongLong(), 1234567);
+    clearAndLeave(grouped->GetEditor());
+    typeInto(grouped->GetEditor(), QStringLiteral("12345678901"));
+    EXPECT_EQ(grouped->GetValue().toLongLong(), 999999999);
+
     TCustomEdCtrItemPnl *flag = panel(field(QStringLiteral("Actived"), {{"DBDataType", "5"}}));
     flag->ShowValue(QVariant());
     EXPECT_EQ(flag->GetValue().toInt(), 0);
@@ -376,4 +388,70 @@ TEST_F(FieldPanels, ThePanelTakesItsPlaceAndLabelFromTheLayout)
     EXPECT_EQ(p->geometry(), QRect(12, 40, 200, 21));
     EXPECT_EQ(p->LabelPanel->width(), 60);
     EXPECT_EQ(p->CaptionLabel->palette().color(QPalette::WindowText), QColor(0, 0, 255)); // BGR blue
+}
+
+TEST_F(FieldPanels, CustomerFieldSettingsMaskAndLockStoredCustomers)
+{
+    TFakeSession &session = mhtest::fakeSession();
+    ASSERT_TRUE(session.User.CustomerField.setContent(
+        QStringLiteral("<CustomerField><Mobile ReadOnly=\"false\" FtVisible=\"true\"/>"
+                       "<Tel ReadOnly=\"true\" FtVisible=\"false\"/></CustomerField>")));
+    const auto customerPanel = [&](const QString &name, bool existing,
+                                   std::initializer_list<std::pair<const char *, QString>> a) {
+        auto *p = new TCustomEdCtrItemPnl(form.get(), existing, field(name, a), CustomerMdSheetID);
+        p->show();
+        return p;
+    };
+    TCustomEdCtrItemPnl *mobile = customerPanel(
+        QStringLiteral("Mobile"), true, {{"FtType", "6"}, {"InputType", "选项"}, {"DropDownItems", "1"}});
+    auto *edit = qobject_cast<QLineEdit *>(mobile->GetEditor());
+    ASSERT_NE(edit, nullptr); // a masked field offers no list that would show the value
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    mobile->ShowValue(QStringLiteral("13800000000"));
+    EXPECT_EQ(collect(mobile)->Count(), 0); // the hidden value is not posted again
+    typeInto(edit, QStringLiteral("13900000000"));
+    auto list = collect(mobile);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->GetItem(0)->Value().toString(), QStringLiteral("13900000000"));
+
+    TCustomEdCtrItemPnl *fresh = customerPanel(QStringLiteral("Mobile"), false, {{"FtType", "6"}});
+    EXPECT_EQ(qobject_cast<QLineEdit *>(fresh->GetEditor())->echoMode(), QLineEdit::Normal);
+
+    TCustomEdCtrItemPnl *tel = customerPanel(QStringLiteral("Tel"), true, {{"FtType", "7"}});
+    tel->ShowValue(QStringLiteral("021-5555"));
+    EXPECT_TRUE(qobject_cast<QLineEdit *>(tel->GetEditor())->isReadOnly());
+    typeInto(tel->GetEditor(), QStringLiteral("999"));
+    tel->Handler->SetEditValue(QStringLiteral("changed anyway"));
+    EXPECT_EQ(collect(tel)->Count(), 0); // the stored value stays as it is
+
+    // Another sheet is not restricted.
+    auto *other = new TCustomEdCtrItemPnl(form.get(), true, field(QStringLiteral("Tel"), {{"FtType", "7"}}),
+                                          QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}"));
+    EXPECT_FALSE(qobject_cast<QLineEdit *>(other->GetEditor())->isReadOnly());
+    session.User.CustomerField = QDomDocument();
+    SetSessionServices(nullptr);
+}
+
+TEST_F(FieldPanels, ATimeOfDayKeepsItsDayAndTheCalendarCountsAsTheUsers)
+{
+    TCustomEdCtrItemPnl *time = panel(field(QStringLiteral("At"), {{"DBDataType", "11"}}));
+    time->ShowValue(QStringLiteral("2026-01-05 14:30:00"));
+    EXPECT_EQ(static_cast<QLineEdit *>(time->GetEditor())->text(), QStringLiteral("14:30:00"));
+    typeInto(time->GetEditor(), QStringLiteral("9:05"));
+    EXPECT_EQ(time->GetValue().toDateTime(), QDateTime(QDate(2026, 1, 5), QTime(9, 5)));
+    TCustomEdCtrItemPnl *fresh = panel(field(QStringLiteral("At2"), {{"DBDataType", "11"}}));
+    typeInto(fresh->GetEditor(), QStringLiteral("08:00"));
+    EXPECT_EQ(fresh->GetValue().toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(8, 0)));
+
+    TCustomEdCtrItemPnl *day =
+        panel(field(QStringLiteral("Day"), {{"DBDataType", "11"}, {"TimeType", "日期"}}));
+    day->ShowValue(QVariant());
+    EXPECT_FALSE(day->Modified);
+    auto *edit = qobject_cast<TmhDateTimeEdit *>(day->GetEditor());
+    edit->ShowCalendar();
+    ASSERT_NE(edit->Calendar(), nullptr);
+    edit->Calendar()->setSelectedDate(QDate(2026, 4, 15));
+    emit edit->Calendar()->clicked(QDate(2026, 4, 15));
+    EXPECT_TRUE(day->Modified);
+    EXPECT_EQ(day->GetValue().toDateTime(), QDateTime(QDate(2026, 4, 15), QTime(0, 0)));
 }
