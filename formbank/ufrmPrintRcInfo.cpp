@@ -107,7 +107,7 @@ std::unique_ptr<TRcFilter> TfrmPrintRcInfo::recordFilter() const
 {
     auto filter =
         std::make_unique<TRcFilter>(m_sheet.ID, m_sheet.GetRcIdentifier(), m_sheet.GetDtName(), -1, false);
-    filter->Filters().AddStrItem(QStringLiteral("ID"), 2, m_recordID, 0);
+    filter->Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, m_recordID, FilterRel::And);
     return filter;
 }
 

@@ -10,16 +10,10 @@ namespace
 const QString UserSheetId = QStringLiteral("{1ECADF42-296F-4C70-BE40-E1DFD858B496}");
 const QString OrgSheetId = QStringLiteral("{E2C050C3-F3BB-41C7-9A37-481E9B275D4C}");
 
-// Operator codes of text conditions.
-constexpr int OpEqual = 2;
-constexpr int OpContains = 4;
-constexpr int OpInList = 6;
-constexpr quint8 RelAnd = 0;
-constexpr quint8 RelOr = 1;
-
 void addInSubSelect(TFilters &list, const QString &field, const QStringList &deptIds, quint8 relation)
 {
-    TFilterStrItem *item = list.AddStrItem(field, OpInList, TLedger::DeptSubSelect(deptIds), relation);
+    TFilterStrItem *item =
+        list.AddStrItem(field, FilterOp::StrInList, TLedger::DeptSubSelect(deptIds), relation);
     item->SetTrustedSqlValue(true);
 }
 
@@ -48,7 +42,7 @@ void bracketAsAnd(TFilters &list)
     TFilters own(list.DbTableName());
     own.Assign(list);
     list.Clear();
-    list.AddGroupItem(RelAnd)->SubFilters().Assign(own);
+    list.AddGroupItem(FilterRel::And)->SubFilters().Assign(own);
 }
 
 } // namespace
@@ -64,7 +58,7 @@ void TLedger::AddRuleFilters(TFilterBase &filter) const
             bracketAsAnd(filter.JoinFilters().GetItem(i)->Filters());
     }
     if (!filter.RcIdentifier().isEmpty())
-        top.AddStrItem("RcIdentifier", OpEqual, filter.RcIdentifier(), RelAnd);
+        top.AddStrItem("RcIdentifier", FilterOp::StrEqual, filter.RcIdentifier(), FilterRel::And);
     if (!filter.Rule())
         return;
     if (!m_rules.Loaded())
@@ -78,28 +72,32 @@ void TLedger::AddRuleFilters(TFilterBase &filter) const
     const QStringList &deptIds = m_rules.QueryDeptIds();
     if (filter.MdSheetID() == UserSheetId) {
         const QStringList &userIds = m_rules.QueryUserIds();
-        TFilterStrItem *item = userIds.isEmpty()
-                                   ? top.AddStrItem("ID", OpEqual, "-1", RelAnd)
-                                   : top.AddStrItem("ID", OpInList, TRuleHandler::QuotedIds(userIds), RelAnd);
+        TFilterStrItem *item =
+            userIds.isEmpty()
+                ? top.AddStrItem("ID", FilterOp::StrEqual, "-1", FilterRel::And)
+                : top.AddStrItem("ID", FilterOp::StrInList, TRuleHandler::QuotedIds(userIds), FilterRel::And);
         if (!deptIds.isEmpty())
-            addInSubSelect(item->SubFilters(), "OwnerOrgID", deptIds, RelOr);
+            addInSubSelect(item->SubFilters(), "OwnerOrgID", deptIds, FilterRel::Or);
     } else if (filter.MdSheetID() == OrgSheetId) {
         if (deptIds.isEmpty()) {
-            top.AddStrItem("ID", OpEqual, "-1", RelAnd);
+            top.AddStrItem("ID", FilterOp::StrEqual, "-1", FilterRel::And);
         } else {
-            TFilterStrItem *item = top.AddStrItem("ParentNo", OpContains, deptIds.first(), RelAnd);
+            TFilterStrItem *item =
+                top.AddStrItem("ParentNo", FilterOp::StrContains, deptIds.first(), FilterRel::And);
             for (int i = 1; i < deptIds.size(); ++i)
-                item->SubFilters().AddStrItem("ParentNo", OpContains, deptIds.at(i), RelOr);
+                item->SubFilters().AddStrItem("ParentNo", FilterOp::StrContains, deptIds.at(i),
+                                              FilterRel::Or);
         }
     } else {
-        TFilterStrItem *owner = top.AddStrItem("OwnerUserId", OpEqual, user->ID, RelAnd);
-        TFilterRcRuleItem *rule = owner->SubFilters().AddRcRuleItem("RcRule", 1, 1, RelOr);
+        TFilterStrItem *owner = top.AddStrItem("OwnerUserId", FilterOp::StrEqual, user->ID, FilterRel::And);
+        TFilterRcRuleItem *rule =
+            owner->SubFilters().AddRcRuleItem("RcRule", FilterOp::RcRuleNotAll, 1, FilterRel::Or);
         TFilters &shared = rule->SubFilters();
-        shared.AddRcRuleItem("RcRule", 0, 8, RelAnd);
-        shared.AddStrItem("ShareIDs", OpContains, user->ID, RelOr);
-        shared.AddRcRuleItem("RcRule", 0, 4, RelOr)
+        shared.AddRcRuleItem("RcRule", FilterOp::RcRuleAll, 8, FilterRel::And);
+        shared.AddStrItem("ShareIDs", FilterOp::StrContains, user->ID, FilterRel::Or);
+        shared.AddRcRuleItem("RcRule", FilterOp::RcRuleAll, 4, FilterRel::Or)
             ->SubFilters()
-            .AddStrItem("OwnerOrgId", OpEqual, user->OrgID, RelAnd);
+            .AddStrItem("OwnerOrgId", FilterOp::StrEqual, user->OrgID, FilterRel::And);
         AddDeptUserFilters(filter.MdSheetID(), shared);
     }
 }
@@ -109,7 +107,7 @@ void TLedger::AddDeptUserFilters(const QString &mdSheetId, TFilters &list) const
     QStringList deptIds, userIds;
     m_rules.QryDepUserIds(mdSheetId, deptIds, userIds);
     if (!deptIds.isEmpty())
-        addInSubSelect(list, "OwnerOrgID", deptIds, RelOr);
+        addInSubSelect(list, "OwnerOrgID", deptIds, FilterRel::Or);
     if (!userIds.isEmpty())
-        list.AddStrItem("OwnerUserID", OpInList, TRuleHandler::QuotedIds(userIds), RelOr);
+        list.AddStrItem("OwnerUserID", FilterOp::StrInList, TRuleHandler::QuotedIds(userIds), FilterRel::Or);
 }

@@ -1,6 +1,7 @@
 #include "TQuickSearch.h"
 
 #include "mhQuickSearch.h"
+#include "umhFilter.h"
 #include "umhInfo.h"
 #include "umhPeriod.h"
 
@@ -16,52 +17,115 @@ namespace
 
 constexpr int PanelHeight = 21;
 
-struct TOperatorCode {
-    const char *Text;
-    int Code;
+enum class TEditor : quint8 {
+    None,
+    Text,   // a line, or a choice when the field has options
+    Number, // whole numbers for integer fields, money for the others
+    NumberRange,
+    Time,
+    TimeRange,
+    Day, // a date that, edited, turns a preset operator into "等于"
+    DayCount,
+    DayRange, // days that, edited, turn a period into "介于"
+    YearRange,
+    YearMonthRange,
+    MonthDayRange
 };
 
-const TOperatorCode TextCodes[] = {{"为空", 0},           {"不为空", 1}, {"等于（精确）", 2},
-                                   {"不等于（精确）", 3}, {"包含", 4},   {"不包含", 5}};
-const TOperatorCode NumberCodes[] = {{"等于", 2}, {"小于", 4}, {"小于等于", 5}, {"大于", 6}, {"大于等于", 7}};
-const TOperatorCode BooleanCodes[] = {{"是", 2}, {"否", 3}};
-// "不晚于" and "不早于" include the time or day given (<= and >=; dates by whole days).
-const TOperatorCode TimeCodes[] = {{"不晚于", 5}, {"不早于", 6}};
-const TOperatorCode DateCodes[] = {
-    {"等于", 2},          {"不晚于", 5},        {"不早于", 7}, {"昨天", 8},        {"今天", 9},
-    {"小于等于今天", 10}, {"大于等于今天", 11}, {"明天", 12},  {"上周", 13},       {"本周", 14},
-    {"下周", 15},         {"上月", 16},         {"本月", 17},  {"下月", 18},       {"上季度", 19},
-    {"本季度", 20},       {"去年", 22},         {"本年", 23},  {"大于[天数]", 25}, {"小于[天数]", 26}};
-const TOperatorCode AnniversaryCodes[] = {{"等于", 2}, {"今天", 3}, {"本周", 4}, {"本月", 5}};
+// What the value area does: ask for a value, need none, or hold a preset the user does not see.
+enum class TValueUse : quint8 { Asked, NotNeeded, Hidden };
 
-// The date operators that stand for a period, with the period's number.
-const TOperatorCode DatePeriods[] = {{"上周", 0}, {"本周", 1},   {"下周", 2},   {"上月", 3}, {"本月", 4},
-                                     {"下月", 5}, {"上季度", 6}, {"本季度", 7}, {"去年", 9}, {"本年", 10}};
+enum class TPreset : quint8 { None, Yesterday, Today, Tomorrow, Period };
 
-template <size_t N> const TOperatorCode *findCode(const TOperatorCode (&codes)[N], const QString &text)
+} // namespace
+
+// One operator the panel offers for a kind of field: its caption, the condition it makes (a range's code
+// is its BetweenType) and its value editor. The rows of a kind are listed in this order.
+struct TQuickSearch::TOperator {
+    TQuickSearch::TFieldKind Field;
+    const char *Caption;
+    quint8 ItemType;
+    int Code;
+    TEditor Editor;
+    TValueUse Value = TValueUse::Asked;
+    TPreset Preset = TPreset::None;
+    quint8 Period = 0;   // of GetPeriodDateRange, for TPreset::Period
+    bool Chosen = false; // chosen when the field is
+};
+
+namespace
 {
-    for (const TOperatorCode &c : codes) {
-        if (text == QString::fromUtf8(c.Text))
-            return &c;
-    }
-    return nullptr;
-}
 
-QStringList texts(std::initializer_list<const char *> list)
-{
-    QStringList out;
-    for (const char *t : list)
-        out << QString::fromUtf8(t);
-    return out;
-}
+using K = TQuickSearch::TFieldKind;
+using E = TEditor;
+namespace Op = FilterOp;
+namespace Kd = FilterKind;
+namespace Bw = FilterBetween;
 
-bool isOneOf(const QString &text, std::initializer_list<const char *> list)
+const TQuickSearch::TOperator Operators[] = {
+    {K::Text, "包含", Kd::Str, Op::StrContains, E::Text, TValueUse::Asked, TPreset::None, 0, true},
+    {K::Text, "不包含", Kd::Str, Op::StrNotContains, E::Text},
+    {K::Text, "等于（精确）", Kd::Str, Op::StrEqual, E::Text},
+    {K::Text, "不等于（精确）", Kd::Str, Op::StrNotEqual, E::Text},
+    {K::Text, "为空", Kd::Str, Op::StrEmpty, E::Text, TValueUse::NotNeeded},
+    {K::Text, "不为空", Kd::Str, Op::StrNotEmpty, E::Text, TValueUse::NotNeeded},
+
+    {K::Number, "等于", Kd::Num, Op::NumEqual, E::Number, TValueUse::Asked, TPreset::None, 0, true},
+    {K::Number, "大于", Kd::Num, Op::NumMore, E::Number},
+    {K::Number, "小于", Kd::Num, Op::NumLess, E::Number},
+    {K::Number, "大于等于", Kd::Num, Op::NumNotLess, E::Number},
+    {K::Number, "小于等于", Kd::Num, Op::NumNotMore, E::Number},
+    {K::Number, "介于", Kd::Between, Bw::Values, E::NumberRange},
+
+    {K::Boolean, "是", Kd::Bool, Op::BoolTrue, E::None, TValueUse::NotNeeded, TPreset::None, 0, true},
+    {K::Boolean, "否", Kd::Bool, Op::BoolFalse, E::None, TValueUse::NotNeeded},
+
+    {K::Time, "不早于", Kd::Time, Op::TimeNotEarlier, E::Time},
+    {K::Time, "不晚于", Kd::Time, Op::TimeNotLater, E::Time, TValueUse::Asked, TPreset::None, 0, true},
+    {K::Time, "介于", Kd::Between, Bw::Times, E::TimeRange},
+
+    // A date-time field is searched by whole days, like a date field.
+    {K::DateTime, "不早于", Kd::Date, Op::DateNotEarlier, E::Day},
+    {K::DateTime, "不晚于", Kd::Date, Op::DateNotLater, E::Day, TValueUse::Asked, TPreset::None, 0, true},
+    {K::DateTime, "介于", Kd::Between, Bw::Days, E::DayRange},
+
+    {K::Date, "昨天", Kd::Date, Op::DateYesterday, E::Day, TValueUse::Asked, TPreset::Yesterday},
+    {K::Date, "今天", Kd::Date, Op::DateToday, E::Day, TValueUse::Asked, TPreset::Today, 0, true},
+    {K::Date, "明天", Kd::Date, Op::DateTomorrow, E::Day, TValueUse::Asked, TPreset::Tomorrow},
+    {K::Date, "上周", Kd::Date, Op::DateLastWeek, E::DayRange, TValueUse::Asked, TPreset::Period, 0},
+    {K::Date, "本周", Kd::Date, Op::DateThisWeek, E::DayRange, TValueUse::Asked, TPreset::Period, 1},
+    {K::Date, "下周", Kd::Date, Op::DateNextWeek, E::DayRange, TValueUse::Asked, TPreset::Period, 2},
+    {K::Date, "上月", Kd::Date, Op::DateLastMonth, E::DayRange, TValueUse::Asked, TPreset::Period, 3},
+    {K::Date, "本月", Kd::Date, Op::DateThisMonth, E::DayRange, TValueUse::Asked, TPreset::Period, 4},
+    {K::Date, "下月", Kd::Date, Op::DateNextMonth, E::DayRange, TValueUse::Asked, TPreset::Period, 5},
+    {K::Date, "上季度", Kd::Date, Op::DateLastQuarter, E::DayRange, TValueUse::Asked, TPreset::Period, 6},
+    {K::Date, "本季度", Kd::Date, Op::DateThisQuarter, E::DayRange, TValueUse::Asked, TPreset::Period, 7},
+    {K::Date, "去年", Kd::Date, Op::DateLastYear, E::DayRange, TValueUse::Asked, TPreset::Period, 9},
+    {K::Date, "本年", Kd::Date, Op::DateThisYear, E::DayRange, TValueUse::Asked, TPreset::Period, 10},
+    {K::Date, "小于等于今天", Kd::Date, Op::DateNotAfterToday, E::Day, TValueUse::Asked, TPreset::Today},
+    {K::Date, "大于等于今天", Kd::Date, Op::DateNotBeforeToday, E::Day, TValueUse::Asked, TPreset::Today},
+    {K::Date, "不早于", Kd::Date, Op::DateNotEarlier, E::Day},
+    {K::Date, "不晚于", Kd::Date, Op::DateNotLater, E::Day},
+    {K::Date, "等于", Kd::Date, Op::DateEqual, E::Day},
+    {K::Date, "介于", Kd::Between, Bw::Days, E::DayRange},
+    {K::Date, "大于[天数]", Kd::Date, Op::DateMoreDaysAgo, E::DayCount},
+    {K::Date, "小于[天数]", Kd::Date, Op::DateFewerDaysAgo, E::DayCount},
+
+    // The presets of an anniversary are not shown: the condition takes today or the period itself.
+    {K::Anniversary, "今天", Kd::Birthday, Op::BirthdayToday, E::Day, TValueUse::Hidden, TPreset::Today},
+    {K::Anniversary, "本周", Kd::Birthday, Op::BirthdayThisWeek, E::DayRange, TValueUse::Hidden,
+     TPreset::Period, 1, true},
+    {K::Anniversary, "本月", Kd::Birthday, Op::BirthdayThisMonth, E::DayRange, TValueUse::Hidden,
+     TPreset::Period, 4},
+    {K::Anniversary, "等于", Kd::Birthday, Op::BirthdayEqual, E::Day},
+    {K::Anniversary, "介于年", Kd::Between, Bw::Years, E::YearRange},
+    {K::Anniversary, "介于年月", Kd::Between, Bw::Months, E::YearMonthRange},
+    {K::Anniversary, "介于月日", Kd::Between, Bw::MonthDays, E::MonthDayRange},
+};
+
+bool isRange(const TQuickSearch::TOperator &op)
 {
-    for (const char *t : list) {
-        if (text == QString::fromUtf8(t))
-            return true;
-    }
-    return false;
+    return op.ItemType == FilterKind::Between;
 }
 
 // A damaged number reads as the default: the field is then offered as a kind without operators.
@@ -243,7 +307,7 @@ TQuickSearch::TFieldKind TQuickSearch::fieldKind() const
             return TFieldKind::Date;
         if (m_timeType == u"纪念日类型")
             return TFieldKind::Anniversary;
-        return TFieldKind::Other;
+        return TFieldKind::UnknownTime;
     default:
         return TFieldKind::Other;
     }
@@ -251,105 +315,84 @@ TQuickSearch::TFieldKind TQuickSearch::fieldKind() const
 
 void TQuickSearch::FillOperators()
 {
-    QStringList operators;
-    int selected = 0;
-    switch (fieldKind()) {
-    case TFieldKind::Text:
-        operators = texts({"包含", "不包含", "等于（精确）", "不等于（精确）", "为空", "不为空"});
-        break;
-    case TFieldKind::Number:
-        operators = texts({"等于", "大于", "小于", "大于等于", "小于等于", "介于"});
-        break;
-    case TFieldKind::Boolean:
-        operators = texts({"是", "否"});
-        break;
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        operators = texts({"不早于", "不晚于", "介于"});
-        selected = 1;
-        break;
-    case TFieldKind::Date:
-        operators = texts({"昨天",         "今天",   "明天",   "上周",   "本周", "下周",       "上月",
-                           "本月",         "下月",   "上季度", "本季度", "去年", "本年",       "小于等于今天",
-                           "大于等于今天", "不早于", "不晚于", "等于",   "介于", "大于[天数]", "小于[天数]"});
-        selected = 1;
-        break;
-    case TFieldKind::Anniversary:
-        operators = texts({"今天", "本周", "本月", "等于", "介于年", "介于年月", "介于月日"});
-        selected = 1;
-        break;
-    case TFieldKind::Other:
-        selected = -1;
-        break;
+    const TFieldKind kind = fieldKind();
+    m_operators.clear();
+    QStringList captions;
+    int chosen = -1;
+    for (const TOperator &op : Operators) {
+        if (op.Field != kind)
+            continue;
+        if (op.Chosen)
+            chosen = int(m_operators.size());
+        m_operators.push_back(&op);
+        captions << QString::fromUtf8(op.Caption);
     }
     {
         const QSignalBlocker blocker(m_operatorBox);
         m_operatorBox->clear();
-        m_operatorBox->addItems(operators);
-        m_operatorBox->setCurrentIndex(selected);
+        m_operatorBox->addItems(captions);
+        m_operatorBox->setCurrentIndex(chosen);
     }
     OperatorChanged();
+}
+
+const TQuickSearch::TOperator *TQuickSearch::currentOperator() const
+{
+    const int index = m_operatorBox->currentIndex();
+    return index >= 0 && size_t(index) < m_operators.size() ? m_operators[size_t(index)] : nullptr;
+}
+
+bool TQuickSearch::selectOperator(bool (*matches)(const TOperator &))
+{
+    for (size_t i = 0; i < m_operators.size(); ++i) {
+        if (matches(*m_operators[i])) {
+            const QSignalBlocker blocker(m_operatorBox);
+            m_operatorBox->setCurrentIndex(int(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 void TQuickSearch::OperatorChanged()
 {
     BuildValueEditor();
-    const QString op = m_operatorBox->currentText();
-    const QDateTime now = SearchNow();
-    switch (fieldKind()) {
-    case TFieldKind::Text: {
-        const bool shown = !isOneOf(op, {"为空", "不为空"});
-        showValueArea(shown);
-        m_notValue = !shown;
-        break;
-    }
-    case TFieldKind::Number:
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        showValueArea(true);
-        m_notValue = false;
-        break;
-    case TFieldKind::Boolean:
-        showValueArea(false);
-        m_notValue = true;
-        break;
-    case TFieldKind::Date:
-        showValueArea(true);
-        m_notValue = false;
-        if (op == u"昨天") {
-            m_valueEditor->SetValue1(now.addDays(-1));
-        } else if (isOneOf(op, {"今天", "小于等于今天", "大于等于今天"})) {
-            m_valueEditor->SetValue1(now);
-        } else if (op == u"明天") {
-            m_valueEditor->SetValue1(now.addDays(1));
-        } else if (const TOperatorCode *period = findCode(DatePeriods, op)) {
-            QDateTime start, end;
-            GetPeriodDateRange(quint8(period->Code), start, end);
-            m_valueEditor->SetValue1(start);
-            m_valueEditor->SetValue2(end);
-        }
-        break;
-    case TFieldKind::Anniversary:
-        if (op == u"今天" || op == u"本周" || op == u"本月") {
-            if (op == u"今天") {
-                m_valueEditor->SetValue1(now);
-            } else {
-                QDateTime start, end;
-                GetPeriodDateRange(op == u"本周" ? 1 : 4, start, end);
-                m_valueEditor->SetValue1(start);
-                m_valueEditor->SetValue2(end);
-            }
-            showValueArea(false);
-        } else {
-            showValueArea(true);
-            m_notValue = false;
-        }
-        break;
-    case TFieldKind::Other:
-        break;
+    // A field kind without operators changes nothing but its editor.
+    if (const TOperator *op = currentOperator()) {
+        showValueArea(op->Value == TValueUse::Asked);
+        if (op->Value != TValueUse::Hidden)
+            m_notValue = op->Value == TValueUse::NotNeeded;
+        applyPreset(*op);
     }
     UpdateFilterItemType();
     Relayout();
+}
+
+void TQuickSearch::applyPreset(const TOperator &op)
+{
+    if (!m_valueEditor)
+        return;
+    const QDateTime now = SearchNow();
+    switch (op.Preset) {
+    case TPreset::None:
+        break;
+    case TPreset::Yesterday:
+        m_valueEditor->SetValue1(now.addDays(-1));
+        break;
+    case TPreset::Today:
+        m_valueEditor->SetValue1(now);
+        break;
+    case TPreset::Tomorrow:
+        m_valueEditor->SetValue1(now.addDays(1));
+        break;
+    case TPreset::Period: {
+        QDateTime start, end;
+        GetPeriodDateRange(op.Period, start, end);
+        m_valueEditor->SetValue1(start);
+        m_valueEditor->SetValue2(end);
+        break;
+    }
+    }
 }
 
 void TQuickSearch::BuildValueEditor()
@@ -358,11 +401,17 @@ void TQuickSearch::BuildValueEditor()
         m_valueEditor->Free();
         m_valueEditor = nullptr;
     }
-    const QString op = m_operatorBox->currentText();
-    const bool between = op == u"介于";
+    const TOperator *op = currentOperator();
+    // A date-time field of a TimeType the panel does not know has no operators but is searched by days.
+    const TEditor kind = op                                       ? op->Editor
+                         : fieldKind() == TFieldKind::UnknownTime ? TEditor::DayRange
+                                                                  : TEditor::None;
+    const bool integer = m_dbDataType == 3;
     ISearchValueCtr *editor = nullptr;
-    switch (fieldKind()) {
-    case TFieldKind::Text:
+    switch (kind) {
+    case TEditor::None:
+        break;
+    case TEditor::Text:
         if (m_inputType == u"选项" || m_inputType == u"输入/选项") {
             editor = new TComboBoxCtr(this);
             editor->SetValue1(m_dropDownItems);
@@ -371,44 +420,39 @@ void TQuickSearch::BuildValueEditor()
             editor->SetValue1(QStringLiteral("请输入查询值"));
         }
         break;
-    case TFieldKind::Number:
-        if (m_dbDataType == 3)
-            editor = between ? static_cast<ISearchValueCtr *>(new TBwIntCtr(this)) : new TSpinEdtCtr(this);
-        else
-            editor = between ? static_cast<ISearchValueCtr *>(new TBwCurrencyCtr(this))
-                             : new TCurrencyEdtCtr(this);
+    case TEditor::Number:
+        editor = integer ? static_cast<ISearchValueCtr *>(new TSpinEdtCtr(this)) : new TCurrencyEdtCtr(this);
         break;
-    case TFieldKind::Time:
-        if (between) {
-            editor = new TBwTimeCtr(this);
-        } else {
-            editor = new TTimeEdtCtr(this);
-            editor->SetValue1(SearchNow());
-        }
+    case TEditor::NumberRange:
+        editor = integer ? static_cast<ISearchValueCtr *>(new TBwIntCtr(this)) : new TBwCurrencyCtr(this);
         break;
-    case TFieldKind::Date:
-    case TFieldKind::DateTime:
-    case TFieldKind::Anniversary:
-        if (isOneOf(op,
-                    {"不早于", "不晚于", "等于", "昨天", "今天", "小于等于今天", "大于等于今天", "明天"})) {
-            editor = new TDateEdtCtr(this);
-            editor->SetValue1(SearchNow());
-            editor->SetOnValueChanged([this](QObject *sender) { DateValueChanged(sender); });
-        } else if (isOneOf(op, {"大于[天数]", "小于[天数]"})) {
-            editor = new TSpinEdtCtr(this);
-        } else if (op == u"介于年") {
-            editor = new TBwYearCtr(this);
-        } else if (op == u"介于年月") {
-            editor = new TBwYearMonthCtr(this);
-        } else if (op == u"介于月日") {
-            editor = new TBwMonthDayCtr(this);
-        } else {
-            editor = new TBwDateCtr(this);
-            editor->SetOnValueChanged([this](QObject *sender) { RangeValueChanged(sender); });
-        }
+    case TEditor::Time:
+        editor = new TTimeEdtCtr(this);
+        editor->SetValue1(SearchNow());
         break;
-    case TFieldKind::Boolean:
-    case TFieldKind::Other:
+    case TEditor::TimeRange:
+        editor = new TBwTimeCtr(this);
+        break;
+    case TEditor::Day:
+        editor = new TDateEdtCtr(this);
+        editor->SetValue1(SearchNow());
+        editor->SetOnValueChanged([this](QObject *sender) { DateValueChanged(sender); });
+        break;
+    case TEditor::DayCount:
+        editor = new TSpinEdtCtr(this);
+        break;
+    case TEditor::DayRange:
+        editor = new TBwDateCtr(this);
+        editor->SetOnValueChanged([this](QObject *sender) { RangeValueChanged(sender); });
+        break;
+    case TEditor::YearRange:
+        editor = new TBwYearCtr(this);
+        break;
+    case TEditor::YearMonthRange:
+        editor = new TBwYearMonthCtr(this);
+        break;
+    case TEditor::MonthDayRange:
+        editor = new TBwMonthDayCtr(this);
         break;
     }
     if (!editor)
@@ -423,86 +467,23 @@ void TQuickSearch::BuildValueEditor()
 void TQuickSearch::UpdateFilterItemType()
 {
     if (m_nodeType == 3) {
-        m_filterItemType = 10;
+        m_filterItemType = FilterKind::RltField;
         return;
     }
-    const QString op = m_operatorBox->currentText();
-    const bool between = op == u"介于";
-    auto set = [this](quint8 kind, quint8 betweenType) {
-        m_filterItemType = kind;
-        m_betweenType = betweenType;
-    };
-    switch (fieldKind()) {
-    case TFieldKind::Text:
-        m_filterItemType = 0;
-        break;
-    case TFieldKind::Number:
-        if (between)
-            set(8, 0);
-        else
-            m_filterItemType = 1;
-        break;
-    case TFieldKind::Boolean:
-        m_filterItemType = 2;
-        break;
-    case TFieldKind::Time:
-        if (between)
-            set(8, 1);
-        else
-            m_filterItemType = 3;
-        break;
-    case TFieldKind::Date:
-    case TFieldKind::DateTime:
-        // A date-time field is searched by whole days too: its editors give dates only.
-        if (between)
-            set(8, 2);
-        else
-            m_filterItemType = 4;
-        break;
-    case TFieldKind::Anniversary:
-        if (op == u"介于年")
-            set(8, 4);
-        else if (op == u"介于年月")
-            set(8, 5);
-        else if (op == u"介于月日")
-            set(8, 6);
-        else
-            m_filterItemType = 7;
-        break;
-    case TFieldKind::Other:
-        break;
-    }
+    const TOperator *op = currentOperator();
+    if (!op)
+        return;
+    m_filterItemType = op->ItemType;
+    if (isRange(*op))
+        m_betweenType = quint8(op->Code);
 }
 
 int TQuickSearch::GetFilterType()
 {
-    const QString op = m_operatorBox->currentText();
-    const TOperatorCode *code = nullptr;
-    switch (m_filterItemType) {
-    case 0:
-    case 10:
-        code = findCode(TextCodes, op);
-        break;
-    case 1:
-        code = findCode(NumberCodes, op);
-        break;
-    case 2:
-        code = findCode(BooleanCodes, op);
-        break;
-    case 3:
-        code = findCode(TimeCodes, op);
-        break;
-    case 4:
-        code = findCode(DateCodes, op);
-        break;
-    case 7:
-        code = findCode(AnniversaryCodes, op);
-        break;
-    default:
-        break; // a range is carried by BetweenType
-    }
-    if (code)
-        m_filterType = code->Code;
+    // A range is carried by BetweenType; it leaves the previous code.
+    const TOperator *op = currentOperator();
+    if (op && !isRange(*op))
+        m_filterType = op->Code;
     return m_filterType;
 }
 
@@ -521,25 +502,25 @@ QVariant TQuickSearch::GetValue2() const
     return m_valueEditor && !m_notValue ? m_valueEditor->GetValue2() : QVariant();
 }
 
-void TQuickSearch::setOperatorQuietly(const QString &text)
-{
-    const QSignalBlocker blocker(m_operatorBox);
-    m_operatorBox->setCurrentText(text);
-}
-
 void TQuickSearch::RangeValueChanged(QObject *)
 {
-    // A preset period the user adjusts becomes a range of its own.
-    if (m_operatorBox->currentText() != u"介于") {
-        setOperatorQuietly(QStringLiteral("介于"));
+    // A preset period the user adjusts becomes a range of its own, with the editor and its values.
+    const TOperator *op = currentOperator();
+    if (op && !isRange(*op) &&
+        selectOperator([](const TOperator &o) { return isRange(o) && o.Editor == TEditor::DayRange; }))
         UpdateFilterItemType();
-    }
 }
 
 void TQuickSearch::DateValueChanged(QObject *)
 {
-    if (!isOneOf(m_operatorBox->currentText(), {"不早于", "不晚于", "等于"})) {
-        setOperatorQuietly(QStringLiteral("等于"));
+    // An edited day of a relative operator ("昨天", "今天" ...) is that day.
+    const TOperator *op = currentOperator();
+    if (!op || op->Preset == TPreset::None)
+        return;
+    if (selectOperator([](const TOperator &o) {
+            return (o.ItemType == FilterKind::Date && o.Code == FilterOp::DateEqual) ||
+                   (o.ItemType == FilterKind::Birthday && o.Code == FilterOp::BirthdayEqual);
+        })) {
         m_notValue = false;
         UpdateFilterItemType();
     }

@@ -63,13 +63,16 @@ public:
     // The current editor, owned by the panel; null when the field kind has none.
     ISearchValueCtr *ValueEditor() const { return m_valueEditor; }
 
+    // The kinds of field the panel tells apart: by DBDataType, and for 11 by TimeType.
+    enum class TFieldKind { Text, Number, Boolean, Time, Date, DateTime, Anniversary, UnknownTime, Other };
+    // One row of the panel's operator table (TQuickSearch.cpp).
+    struct TOperator;
+
 signals:
     // The search button was pressed, or Enter typed in the value editor; Sender is the search button.
     void OnQuery(QObject *sender);
 
 private:
-    enum class TFieldKind { Text, Number, Boolean, Time, Date, DateTime, Anniversary, Other };
-
     void AddFieldItems(const QDomElement &parent, int &selected);
     void FieldChanged();
     void FillOperators();
@@ -83,8 +86,11 @@ private:
     void Relayout();
 
     TFieldKind fieldKind() const;
-    // The operator box's text becomes Text without running OperatorChanged.
-    void setOperatorQuietly(const QString &text);
+    // The chosen operator's row; null when the field kind has none.
+    const TOperator *currentOperator() const;
+    // Chooses the first listed operator that Matches, without running OperatorChanged; false when none does.
+    bool selectOperator(bool (*matches)(const TOperator &));
+    void applyPreset(const TOperator &op);
     void showValueArea(bool show);
 
     QWidget *m_fieldArea;
@@ -99,6 +105,8 @@ private:
     QDomDocument m_columnDoc;
     // One per entry of the field box, in its order.
     std::vector<std::unique_ptr<TXmlNdObj>> m_fieldObjs;
+    // The operators of the field's kind, in the operator box's order.
+    std::vector<const TOperator *> m_operators;
 
     QString m_dbFieldName;
     int m_dbDataType = 0;

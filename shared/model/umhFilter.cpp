@@ -431,88 +431,101 @@ TFilterOperator op(quint8 kind, quint8 code, const QString &condition, QList<EFi
     return TFilterOperator{kind, code, condition, std::move(args), periodKind};
 }
 
-// The six comparisons of dates and of today, in code order 2 to 7.
+// The six comparisons of dates and of today, in code order from "equal".
 const char *const comparisons[] = {"=", "<>", "<", "<=", ">", ">="};
 
 QList<TFilterOperator> buildTable()
 {
+    using namespace FilterOp;
+    namespace K = FilterKind;
+    namespace B = FilterBetween;
     QList<TFilterOperator> t;
     const char *isNull = "({f} is null )";
     const char *notNull = "(not({f} is null ))";
 
-    // 0 text
-    t << op(0, 0, "(({f} is null ) or ({f} = ''))") << op(0, 1, "(not(({f} is null ) or ({f} = '')))")
-      << op(0, 2, "({f} = {1})", {A::Text1}) << op(0, 3, "(not({f} = {1}))", {A::Text1})
-      << op(0, 4, "({f} Like({1}))", {A::Like1}) << op(0, 5, "(not({f} Like({1})))", {A::Like1})
-      << op(0, 6, "({f} in ({1})) ", {A::List1}) << op(0, 7, "(not({f} in ({1}))) ", {A::List1});
+    t << op(K::Str, StrEmpty, "(({f} is null ) or ({f} = ''))")
+      << op(K::Str, StrNotEmpty, "(not(({f} is null ) or ({f} = '')))")
+      << op(K::Str, StrEqual, "({f} = {1})", {A::Text1})
+      << op(K::Str, StrNotEqual, "(not({f} = {1}))", {A::Text1})
+      << op(K::Str, StrContains, "({f} Like({1}))", {A::Like1})
+      << op(K::Str, StrNotContains, "(not({f} Like({1})))", {A::Like1})
+      << op(K::Str, StrInList, "({f} in ({1})) ", {A::List1})
+      << op(K::Str, StrNotInList, "(not({f} in ({1}))) ", {A::List1});
     // Null or nothing but blanks: one group of the grouped counts holds all of them, on every engine.
-    t << op(0, 16, "(({f} is null ) or (trim({f}) = ''))");
+    t << op(K::Str, StrBlank, "(({f} is null ) or (trim({f}) = ''))");
 
-    // 1 number
-    t << op(1, 0, isNull) << op(1, 1, notNull) << op(1, 2, "({f} = {1})", {A::Value1})
-      << op(1, 3, "(not({f} = {1}))", {A::Value1}) << op(1, 4, "({f} < {1})", {A::Value1})
-      << op(1, 5, "({f} <= {1})", {A::Value1}) << op(1, 6, "({f} > {1})", {A::Value1})
-      << op(1, 7, "({f} >= {1})", {A::Value1});
+    t << op(K::Num, NumNull, isNull) << op(K::Num, NumNotNull, notNull)
+      << op(K::Num, NumEqual, "({f} = {1})", {A::Value1})
+      << op(K::Num, NumNotEqual, "(not({f} = {1}))", {A::Value1})
+      << op(K::Num, NumLess, "({f} < {1})", {A::Value1})
+      << op(K::Num, NumNotMore, "({f} <= {1})", {A::Value1})
+      << op(K::Num, NumMore, "({f} > {1})", {A::Value1})
+      << op(K::Num, NumNotLess, "({f} >= {1})", {A::Value1});
 
-    // 2 Boolean
-    t << op(2, 0, isNull) << op(2, 1, notNull) << op(2, 2, "({f} = 1 )") << op(2, 3, "({f} = 0 )");
+    t << op(K::Bool, BoolNull, isNull) << op(K::Bool, BoolNotNull, notNull)
+      << op(K::Bool, BoolTrue, "({f} = 1 )") << op(K::Bool, BoolFalse, "({f} = 0 )");
 
-    // 3 time of day
-    t << op(3, 0, isNull) << op(3, 1, notNull) << op(3, 2, "(Time({f}) < Time({1}))", {A::Value1})
-      << op(3, 3, "(Time({f}) > Time({1}))", {A::Value1})
-      << op(3, 4, "(Time({f}) = Time({1}))", {A::Value1})
-      // "not later" and "not earlier" than a time include that time
-      << op(3, 5, "(Time({f}) <= Time({1}))", {A::Value1})
-      << op(3, 6, "(Time({f}) >= Time({1}))", {A::Value1});
+    t << op(K::Time, TimeNull, isNull) << op(K::Time, TimeNotNull, notNull)
+      << op(K::Time, TimeBefore, "(Time({f}) < Time({1}))", {A::Value1})
+      << op(K::Time, TimeAfter, "(Time({f}) > Time({1}))", {A::Value1})
+      << op(K::Time, TimeEqual, "(Time({f}) = Time({1}))", {A::Value1})
+      << op(K::Time, TimeNotLater, "(Time({f}) <= Time({1}))", {A::Value1})
+      << op(K::Time, TimeNotEarlier, "(Time({f}) >= Time({1}))", {A::Value1});
 
-    // 4 date, by whole days
-    t << op(4, 0, isNull) << op(4, 1, notNull);
+    t << op(K::Date, DateNull, isNull) << op(K::Date, DateNotNull, notNull);
     for (int i = 0; i < 6; ++i)
-        t << op(4, quint8(2 + i), QString("(To_Days({f}) %1 to_days({1}))").arg(comparisons[i]), {A::Value1});
-    t << op(4, 8, "(To_Days({f}) = (to_days(now())-1))") << op(4, 9, "(To_Days({f}) = to_days(Now()))")
-      << op(4, 10, "(To_Days({f}) <= to_days(Now()))") << op(4, 11, "(To_Days({f}) >= to_days(Now()))")
-      << op(4, 12, "(To_Days({f}) = (to_days(now()) +1))");
-    // 13 to 20: periods 0 to 7; 22 and 23: periods 9 and 10 (next quarter and next year have no code).
+        t << op(K::Date, quint8(DateEqual + i), QString("(To_Days({f}) %1 to_days({1}))").arg(comparisons[i]),
+                {A::Value1});
+    t << op(K::Date, DateYesterday, "(To_Days({f}) = (to_days(now())-1))")
+      << op(K::Date, DateToday, "(To_Days({f}) = to_days(Now()))")
+      << op(K::Date, DateNotAfterToday, "(To_Days({f}) <= to_days(Now()))")
+      << op(K::Date, DateNotBeforeToday, "(To_Days({f}) >= to_days(Now()))")
+      << op(K::Date, DateTomorrow, "(To_Days({f}) = (to_days(now()) +1))");
+    // Last week to this quarter are periods 0 to 7; last year and this year periods 9 and 10 (next quarter
+    // and next year have no code).
     const char *period = "(to_Days({f}) BETWEEN to_Days({1}) AND to_Days({2}))";
-    for (int code = 13; code <= 20; ++code)
-        t << op(4, quint8(code), period, {A::PeriodStart, A::PeriodEnd}, qint8(code - 13));
-    t << op(4, 22, period, {A::PeriodStart, A::PeriodEnd}, 9)
-      << op(4, 23, period, {A::PeriodStart, A::PeriodEnd}, 10);
-    t << op(4, 25, "(to_Days(Now()) - to_Days({f}) > {1})", {A::Value1})
-      << op(4, 26, "(to_Days(Now()) - to_Days({f}) < {1})", {A::Value1});
+    for (int code = DateLastWeek; code <= DateThisQuarter; ++code)
+        t << op(K::Date, quint8(code), period, {A::PeriodStart, A::PeriodEnd}, qint8(code - DateLastWeek));
+    t << op(K::Date, DateLastYear, period, {A::PeriodStart, A::PeriodEnd}, 9)
+      << op(K::Date, DateThisYear, period, {A::PeriodStart, A::PeriodEnd}, 10);
+    t << op(K::Date, DateMoreDaysAgo, "(to_Days(Now()) - to_Days({f}) > {1})", {A::Value1})
+      << op(K::Date, DateFewerDaysAgo, "(to_Days(Now()) - to_Days({f}) < {1})", {A::Value1});
 
-    // 5 date-time
-    t << op(5, 0, isNull) << op(5, 1, notNull) << op(5, 2, "({f} < {1})", {A::Value1})
-      << op(5, 3, "({f} > {1})", {A::Value1}) << op(5, 4, "({f} = {1})", {A::Value1});
+    t << op(K::DateTime, DateTimeNull, isNull) << op(K::DateTime, DateTimeNotNull, notNull)
+      << op(K::DateTime, DateTimeBefore, "({f} < {1})", {A::Value1})
+      << op(K::DateTime, DateTimeAfter, "({f} > {1})", {A::Value1})
+      << op(K::DateTime, DateTimeEqual, "({f} = {1})", {A::Value1});
 
-    // 6 compared with today
-    t << op(6, 0, isNull) << op(6, 1, notNull);
+    t << op(K::Today, TodayNull, isNull) << op(K::Today, TodayNotNull, notNull);
     for (int i = 0; i < 6; ++i)
-        t << op(6, quint8(2 + i), QString("(to_days({f}) %1 (to_days(now())))").arg(comparisons[i]));
+        t << op(K::Today, quint8(TodayEqual + i),
+                QString("(to_days({f}) %1 (to_days(now())))").arg(comparisons[i]));
 
-    // 7 anniversary. "This week" compares day and month with the days of the current week (Monday to
-    // Sunday, across a year end too): week() of the stored date counts weeks of that date's own year.
-    t << op(7, 0, isNull) << op(7, 1, notNull)
-      << op(7, 2, "((day({f}) = day({1})) and (month({f}) = month({2})))", {A::Value1, A::Value1})
-      << op(7, 3, "((day({f}) = day(now())) and (month({f}) = month(now())))")
-      << op(7, 4, "((((Month({f}) * 100 + day({f})) + 1300 - {1}) % 1300) <= {2})",
+    // "This week" compares day and month with the days of the current week (Monday to Sunday, across a year
+    // end too): week() of the stored date counts weeks of that date's own year.
+    t << op(K::Birthday, BirthdayNull, isNull) << op(K::Birthday, BirthdayNotNull, notNull)
+      << op(K::Birthday, BirthdayEqual, "((day({f}) = day({1})) and (month({f}) = month({2})))",
+            {A::Value1, A::Value1})
+      << op(K::Birthday, BirthdayToday, "((day({f}) = day(now())) and (month({f}) = month(now())))")
+      << op(K::Birthday, BirthdayThisWeek, "((((Month({f}) * 100 + day({f})) + 1300 - {1}) % 1300) <= {2})",
             {A::PeriodDayKey, A::PeriodDaySpan}, 1)
-      << op(7, 5, "(month({f}) = month(now()))");
+      << op(K::Birthday, BirthdayThisMonth, "(month({f}) = month(now()))");
 
-    // 8 range, by BetweenType
     const char *plain = "({f} BETWEEN {1} AND {2})";
-    t << op(8, 0, plain, {A::Value1, A::Value2})
-      << op(8, 1, "(Time({f}) BETWEEN Time({1}) AND Time({2}))", {A::Value1, A::Value2})
-      << op(8, 2, "(to_Days({f}) BETWEEN to_Days({1}) AND to_Days({2}))", {A::Value1, A::Value2})
-      << op(8, 3, plain, {A::Value1, A::Value2})
-      << op(8, 4, "(year({f}) between year({1}) and year({2}))", {A::Value1, A::Value2})
-      << op(8, 5, "((year({f}) = year({1})) and (Month({f}) between month({2}) and month({3})))",
+    t << op(K::Between, B::Values, plain, {A::Value1, A::Value2})
+      << op(K::Between, B::Times, "(Time({f}) BETWEEN Time({1}) AND Time({2}))", {A::Value1, A::Value2})
+      << op(K::Between, B::Days, "(to_Days({f}) BETWEEN to_Days({1}) AND to_Days({2}))",
+            {A::Value1, A::Value2})
+      << op(K::Between, B::DateTimes, plain, {A::Value1, A::Value2})
+      << op(K::Between, B::Years, "(year({f}) between year({1}) and year({2}))", {A::Value1, A::Value2})
+      << op(K::Between, B::Months,
+            "((year({f}) = year({1})) and (Month({f}) between month({2}) and month({3})))",
             {A::Value1, A::Value1, A::Value2})
-      << op(8, 6, "((Month({f}) = Month({1})) and (day({f}) between {2} and {3}))",
+      << op(K::Between, B::MonthDays, "((Month({f}) = Month({1})) and (day({f}) between {2} and {3}))",
             {A::Value1, A::Day1, A::Day2});
 
-    // 9 record rule, a bit mask
-    t << op(9, 0, "(({f} & {1}) = {1})", {A::Int1}) << op(9, 1, "(({f} & {1}) <> {1})", {A::Int1});
+    t << op(K::RcRule, RcRuleAll, "(({f} & {1}) = {1})", {A::Int1})
+      << op(K::RcRule, RcRuleNotAll, "(({f} & {1}) <> {1})", {A::Int1});
     return t;
 }
 

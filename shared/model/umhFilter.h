@@ -608,6 +608,61 @@ private:
     std::vector<std::unique_ptr<TRcGroupItem>> m_items;
 };
 
+// ---- Kinds and operator codes by name. Every search dialog builds its conditions with these, so saved
+// searches, advanced searches and the quick search panel mean the same by a code.
+
+namespace FilterKind
+{
+inline constexpr quint8 Str = 0, Num = 1, Bool = 2, Time = 3, Date = 4, DateTime = 5, Today = 6, Birthday = 7,
+                        Between = 8, RcRule = 9, RltField = 10, Group = 11;
+} // namespace FilterKind
+
+// Relation of a condition to the ones before it in its list.
+namespace FilterRel
+{
+inline constexpr quint8 And = 0, Or = 1;
+} // namespace FilterRel
+
+// FilterTypeIntValue by kind; a range (kind 8) carries its form in BetweenType instead.
+namespace FilterOp
+{
+// text
+inline constexpr int StrEmpty = 0, StrNotEmpty = 1, StrEqual = 2, StrNotEqual = 3, StrContains = 4,
+                     StrNotContains = 5, StrInList = 6, StrNotInList = 7, StrBlank = 16;
+// number
+inline constexpr int NumNull = 0, NumNotNull = 1, NumEqual = 2, NumNotEqual = 3, NumLess = 4, NumNotMore = 5,
+                     NumMore = 6, NumNotLess = 7;
+// Boolean
+inline constexpr int BoolNull = 0, BoolNotNull = 1, BoolTrue = 2, BoolFalse = 3;
+// time of day: "不晚于" and "不早于" include the time given
+inline constexpr int TimeNull = 0, TimeNotNull = 1, TimeBefore = 2, TimeAfter = 3, TimeEqual = 4,
+                     TimeNotLater = 5, TimeNotEarlier = 6;
+// date, by whole days: "不晚于" and "不早于" include the day given
+inline constexpr int DateNull = 0, DateNotNull = 1, DateEqual = 2, DateNotEqual = 3, DateBefore = 4,
+                     DateNotLater = 5, DateAfter = 6, DateNotEarlier = 7, DateYesterday = 8, DateToday = 9,
+                     DateNotAfterToday = 10, DateNotBeforeToday = 11, DateTomorrow = 12, DateLastWeek = 13,
+                     DateThisWeek = 14, DateNextWeek = 15, DateLastMonth = 16, DateThisMonth = 17,
+                     DateNextMonth = 18, DateLastQuarter = 19, DateThisQuarter = 20, DateLastYear = 22,
+                     DateThisYear = 23, DateMoreDaysAgo = 25, DateFewerDaysAgo = 26;
+// date-time
+inline constexpr int DateTimeNull = 0, DateTimeNotNull = 1, DateTimeBefore = 2, DateTimeAfter = 3,
+                     DateTimeEqual = 4;
+// compared with today, by whole days
+inline constexpr int TodayNull = 0, TodayNotNull = 1, TodayEqual = 2, TodayNotEqual = 3, TodayBefore = 4,
+                     TodayNotLater = 5, TodayAfter = 6, TodayNotEarlier = 7;
+// anniversary: day and month
+inline constexpr int BirthdayNull = 0, BirthdayNotNull = 1, BirthdayEqual = 2, BirthdayToday = 3,
+                     BirthdayThisWeek = 4, BirthdayThisMonth = 5;
+// record rule: all bits of the mask set, or not all
+inline constexpr int RcRuleAll = 0, RcRuleNotAll = 1;
+} // namespace FilterOp
+
+// BetweenType of a range (kind 8).
+namespace FilterBetween
+{
+inline constexpr quint8 Values = 0, Times = 1, Days = 2, DateTimes = 3, Years = 4, Months = 5, MonthDays = 6;
+} // namespace FilterBetween
+
 // ---- The operator table: the one place that gives each (kind, operator code) its condition.
 
 // What fills the placeholder {n} of a condition text. "Bound" arguments become statement parameters; the

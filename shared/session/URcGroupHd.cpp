@@ -16,8 +16,6 @@ namespace
 {
 
 const QString NullValue = QStringLiteral("$null");
-// The text operator that selects null and blank values (the filter model's operator table).
-constexpr int TextBlank = 16;
 const QString Undefined = QStringLiteral("未定义");
 
 // Field type numbers as the sheet stores them (the run time's dataset field types).
@@ -305,25 +303,27 @@ void TRcGroupHd::LoadFilters(TFilters &filters, const TRcGroupItem &item)
         case ftpWord:
         case ftpMemo:
             if (empty)
-                filters.AddStrItem(field, TextBlank, QString(), 0);
+                filters.AddStrItem(field, FilterOp::StrBlank, QString(), FilterRel::And);
             else
-                filters.AddStrItem(field, 2, value, 0);
+                filters.AddStrItem(field, FilterOp::StrEqual, value, FilterRel::And);
             break;
         case ftpSmallint:
         case ftpBoolean:
             if (empty)
-                filters.AddBoolItem(field, 0, 0);
+                filters.AddBoolItem(field, FilterOp::BoolNull, FilterRel::And);
             else if (value == QStringLiteral("1"))
-                filters.AddBoolItem(field, 2, 0);
+                filters.AddBoolItem(field, FilterOp::BoolTrue, FilterRel::And);
             else if (value == QStringLiteral("0") || !wholeNumber(value))
-                filters.AddBoolItem(field, 3, 0);
+                filters.AddBoolItem(field, FilterOp::BoolFalse, FilterRel::And);
             else
-                filters.AddNumItem(field, 2, value, 0); // a number that is neither yes nor no
+                filters.AddNumItem(field, FilterOp::NumEqual, value,
+                                   FilterRel::And); // a number that is neither yes nor no
             break;
         case ftpInteger:
         case ftpFloat:
         case ftpBCD:
-            filters.AddNumItem(field, empty ? 0 : 2, empty ? QString() : value, 0);
+            filters.AddNumItem(field, empty ? FilterOp::NumNull : FilterOp::NumEqual,
+                               empty ? QString() : value, FilterRel::And);
             break;
         default:
             if (isDateType(type)) {

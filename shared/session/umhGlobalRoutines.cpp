@@ -250,13 +250,16 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
 
         auto stock = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_storage_stocks"));
         addCounts(*stock, change);
-        stock->Where().Filters().AddStrItem(QStringLiteral("StorageID"), 2, storage, 0);
-        stock->Where().Filters().AddStrItem(QStringLiteral("GoodsID"), 2, goods, 0);
+        stock->Where().Filters().AddStrItem(QStringLiteral("StorageID"), FilterOp::StrEqual, storage,
+                                            FilterRel::And);
+        stock->Where().Filters().AddStrItem(QStringLiteral("GoodsID"), FilterOp::StrEqual, goods,
+                                            FilterRel::And);
         nudList.Add(stock.release());
 
         auto goodsRow = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_Goods"));
         addCounts(*goodsRow, change);
-        goodsRow->Where().Filters().AddStrItem(QStringLiteral("ID"), 2, goods, 0);
+        goodsRow->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, goods,
+                                               FilterRel::And);
         nudList.Add(goodsRow.release());
     }
 }
@@ -317,7 +320,7 @@ bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QS
             own = std::make_unique<TFilters>(QStringLiteral("s_goods"));
             filters = own.get();
         }
-        filters->AddBoolItem(QStringLiteral("Actived"), 2, 0);
+        filters->AddBoolItem(QStringLiteral("Actived"), FilterOp::BoolTrue, FilterRel::And);
     }
     const auto pick = RequireDllProcAs<TSelRltRcProc>("formbank.dll", "Pfrm_SmSelRltRc", handle);
     return pick(window, mdSheetId, fieldName, ids, values, multiSelect, filters);

@@ -258,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Number, Conditions,
 
 INSTANTIATE_TEST_SUITE_P(
     Time, Conditions,
-    testing::Values(ConditionCase{"开始时间", "不晚于", "TTimeEdtCtr", true, 3, 5},
-                    ConditionCase{"开始时间", "不早于", "TTimeEdtCtr", true, 3, 6},
+    // The inclusive codes of the filter model, the ones every search dialog uses.
+    testing::Values(ConditionCase{"开始时间", "不晚于", "TTimeEdtCtr", true, 3, FilterOp::TimeNotLater},
+                    ConditionCase{"开始时间", "不早于", "TTimeEdtCtr", true, 3, FilterOp::TimeNotEarlier},
                     ConditionCase{"开始时间", "介于", "TBwTimeCtr", true, 8, 1},
                     // A date-time field is searched by whole days, boundary days included.
                     ConditionCase{"创建时间", "不晚于", "TDateEdtCtr", true, 4, 5},
@@ -428,6 +429,21 @@ TEST_F(QuickSearch, FieldWithoutOperatorsKeepsThePreviousCondition)
     chooseField("打卡时间");
     EXPECT_EQ(operatorBox()->count(), 0);
     EXPECT_EQ(panel->ValueEditor(), nullptr);
+    EXPECT_EQ(panel->FilterItemType(), 0);
+    EXPECT_EQ(panel->GetFilterType(), 5);
+}
+
+TEST_F(QuickSearch, DateTimeFieldOfAnUnknownTimeTypeGetsTheDateRangeEditor)
+{
+    sheet->FindFieldNode("NextDate").setAttribute("TimeType", QStringLiteral("季节"));
+    load();
+    chooseField("名称");
+    chooseOperator("不包含");
+    EXPECT_EQ(panel->GetFilterType(), 5);
+    chooseField("下次日期");
+    EXPECT_EQ(operatorBox()->count(), 0);
+    EXPECT_EQ(editorClass(), "TBwDateCtr");
+    // Without operators the condition stays as it was.
     EXPECT_EQ(panel->FilterItemType(), 0);
     EXPECT_EQ(panel->GetFilterType(), 5);
 }
