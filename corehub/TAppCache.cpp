@@ -208,9 +208,21 @@ TClientDataSet TAppCache::copyOf(const QVariant &packet)
     return ds;
 }
 
+namespace
+{
+
+// Every column of a user but the password and the rights: each client holds this list, and on the server
+// only administrators may read the rest.
+const QString UserColumns = QStringLiteral(
+    "ID, Serial, Code, Name, LoginName, Sex, Birthday, Headship, InDate, OutDate, Mobel, TelHome, IDCard, "
+    "CardNo, RealAddress, OwnerOrgID, OwnerOrgIDValues, Actived, IsMsgItem, IsSMSItem, SMSServer, CustomerField, "
+    "LastProductWebVersion, ImgFileGuid, ImgFileName");
+
+} // namespace
+
 TClientDataSet TAppCache::GetUsers(bool refresh)
 {
-    return dataSet(m_users, refresh, QStringLiteral("select * from s_user"));
+    return dataSet(m_users, refresh, QStringLiteral("select %1 from s_user").arg(UserColumns));
 }
 
 TClientDataSet TAppCache::GetQueryUsers(bool refresh)
@@ -242,7 +254,7 @@ TClientDataSet TAppCache::GetQueryUsers(bool refresh)
             extra = QStringLiteral(" Or (S_User.OwnerOrgID In(Select ID FROM S_Org Where ") +
                     conditions.mid(2) + QStringLiteral("))");
         }
-        sql.SetSql(QStringLiteral("select * from s_user where (ID = :CurrUserID) OR (ID IN (") +
+        sql.SetSql(QStringLiteral("select %1 from s_user where (ID = :CurrUserID) OR (ID IN (").arg(UserColumns) +
                    userParams.join(QLatin1Char(',')) + QStringLiteral("))") + extra);
         QVariant data;
         hub.SessionExec()->OpenQuery(sql, data);

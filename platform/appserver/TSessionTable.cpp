@@ -2,7 +2,8 @@
 
 #include <sodium.h>
 
-QString TSessionTable::Open(const QString &userId, const QString &loginName, bool exclusive)
+QString TSessionTable::Open(const QString &userId, const QString &loginName, TDbAccounts::TRole role,
+                           bool exclusive)
 {
     QMutexLocker lock(&m_mutex);
     dropExpired();
@@ -21,6 +22,7 @@ QString TSessionTable::Open(const QString &userId, const QString &loginName, boo
     TSession &s = m_sessions[key];
     s.UserID = userId;
     s.LoginName = loginName;
+    s.Role = role;
     s.LastSeen.start();
     return key;
 }

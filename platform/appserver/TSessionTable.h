@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TDbAccounts.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
@@ -14,6 +16,8 @@ public:
     struct TSession {
         QString UserID;
         QString LoginName;
+        // The account its statements run on.
+        TDbAccounts::TRole Role = TDbAccounts::rlPlain;
         QElapsedTimer LastSeen;
     };
 
@@ -21,7 +25,7 @@ public:
 
     // A new session for that user; the key is 64 hexadecimal digits. With Exclusive, nothing (an empty
     // key) while that login name has a live session.
-    QString Open(const QString &userId, const QString &loginName, bool exclusive);
+    QString Open(const QString &userId, const QString &loginName, TDbAccounts::TRole role, bool exclusive);
     // The live session of that key, refreshed; nothing for an unknown or expired key.
     std::optional<TSession> Touch(const QString &key);
     bool Close(const QString &key);

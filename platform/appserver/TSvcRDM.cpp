@@ -8,6 +8,7 @@
 #include "synclib.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
+#include "uRuleHandler.h"
 
 #include <QDomDocument>
 #include <QLoggingCategory>
@@ -22,6 +23,11 @@ namespace
 constexpr int ErrWrongLogin = 11105;
 constexpr int ErrAlreadyLoggedIn = 11103;
 constexpr int ErrTooManyFailures = 11106;
+constexpr int ErrNoRight = 11107;
+
+// The designer's right: module 205 (system administration), operation 251.
+constexpr int DesignModule = 205;
+constexpr int DesignOperation = 251;
 constexpr int ErrSessionExpired = 204;
 
 // The provider's command text starts with the session key, which has this length.
@@ -35,7 +41,7 @@ QString text(const QCborArray &a, qsizetype i)
     return v.toString();
 }
 
-std::shared_ptr<IDBExec> exec()
+std::shared_ptr<IDBExec> serverExec()
 {
     std::shared_ptr<IDBExec> e;
     ag_DbExec(e);
@@ -94,13 +100,13 @@ QCborMap TSvcRDM::dispatch(const QCborMap &request)
         } else if (method == QLatin1String("rdDSPPublic")) {
             r = publicProvider(a);
         } else {
-            requireSession(request.value(QStringLiteral("k")).toString());
+            const TSessionTable::TSession s = requireSession(request.value(QStringLiteral("k")).toString());
             if (method == QLatin1String("OpenQuery"))
-                r = openQuery(a);
+                r = openQuery(s, a);
             else if (method == QLatin1String("ExecSql"))
-                r = execSql(a);
+                r = execSql(s, a);
             else if (method == QLatin1String("ExecTransaction"))
-                r = execTransaction(a);
+                r = execTransaction(s, a);
             else if (method == QLatin1String("GetServerTime"))
                 r = getServerTime();
             else
@@ -145,13 +151,29 @@ QCborValue TSvcRDM::login(const QCborArray &a, QCborArray &outs)
         throw TMhRegError(ErrWrongLogin, 2, QStringLiteral("错误的用户名或密码"));
     }
     m_loginGuard.Succeeded(loginName);
-    const QString key = m_sessions.Open(user.ID, user.LoginName, !m_multiLogin);
+    const QString key = m_sessions.Open(user.ID, user.LoginName, roleOf(user), !m_multiLogin);
     if (key.isEmpty())
         throw TMhRegError(ErrAlreadyLoggedIn, 2, QStringLiteral("此用户名已登录，系统不允许重复登录！"));
     outs.append(key);
     t_liveSession = true;
     qCInfo(lcAppServer).noquote() << "session opened for user" << user.ID;
     return true;
+}
+
+TDbAccounts::TRole TSvcRDM::roleOf(const TUserInfo &user)
+{
+    if (user.SuperUser)
+        return TDbAccounts::rlAdmin;
+    const QByteArray *modules = ag_SysMdStrm();
+    if (modules && TRuleHandler::ForUser(user, *modules)->VerifyOpCtr(DesignModule, DesignOperation))
+        return TDbAccounts::rlDesigner;
+    return TDbAccounts::rlPlain;
+}
+
+void TSvcRDM::requireDesigner(const TSessionTable::TSession &s)
+{
+    if (s.Role == TDbAccounts::rlPlain)
+        throw TMhRegError(ErrNoRight, 2, QStringLiteral("用户没有足够权限使用本功能"));
 }
 
 QCborValue TSvcRDM::logout(const QCborArray &a)
@@ -189,36 +211,46 @@ QCborValue TSvcRDM::getDBTBStruct(const QCborArray &a)
 // SynRcToSvc(TableName, Data, UserKey).
 QCborValue TSvcRDM::synRcToSvc(const QCborArray &a)
 {
-    requireSession(text(a, 2));
+    requireDesigner(requireSession(text(a, 2)));
     return cf_SynRcToSvc(text(a, 0), QVariant::fromValue(a.at(1)));
 }
 
-QCborValue TSvcRDM::openQuery(const QCborArray &a)
+QCborValue TSvcRDM::openQuery(const TSessionTable::TSession &s, const QCborArray &a)
 {
     TSqlInfo sql;
     mhwire::SqlInfoFromCbor(a.at(0), sql);
     QVariant data;
-    exec()->OpenQuery(sql, data);
+    m_accounts.Exec(s.Role)->OpenQuery(sql, data);
     return packetOf(data);
 }
 
-QCborValue TSvcRDM::execSql(const QCborArray &a)
+// A schema change gives new tables and columns their grants before it is answered.
+QCborValue TSvcRDM::execSql(const TSessionTable::TSession &s, const QCborArray &a)
 {
     TSqlInfo sql;
     mhwire::SqlInfoFromCbor(a.at(0), sql);
-    return exec()->ExecSql(sql);
+    const int rows = m_accounts.Exec(s.Role)->ExecSql(sql);
+    if (s.Role != TDbAccounts::rlPlain && IsSchemaStatement(sql.GetSql()))
+        m_accounts.RefreshGrants();
+    return rows;
 }
 
-QCborValue TSvcRDM::execTransaction(const QCborArray &a)
+QCborValue TSvcRDM::execTransaction(const TSessionTable::TSession &s, const QCborArray &a)
 {
     TSqlInfoList list;
     mhwire::SqlListFromCbor(a.at(0), list);
-    return exec()->ExecTransaction(list);
+    const int result = m_accounts.Exec(s.Role)->ExecTransaction(list);
+    bool schema = false;
+    for (int i = 0; i < list.Count(); ++i)
+        schema = schema || IsSchemaStatement(list.GetItem(i)->GetSql());
+    if (s.Role != TDbAccounts::rlPlain && schema)
+        m_accounts.RefreshGrants();
+    return result;
 }
 
 QCborValue TSvcRDM::getServerTime()
 {
-    return DateTimeToSqlText(exec()->GetServerTime());
+    return DateTimeToSqlText(serverExec()->GetServerTime());
 }
 
 // rdDSPPublic(CommandText, Params): the command text is the session key followed by the select; the
@@ -226,7 +258,7 @@ QCborValue TSvcRDM::getServerTime()
 QCborValue TSvcRDM::publicProvider(const QCborArray &a)
 {
     const QString command = text(a, 0);
-    requireSession(command.left(KeyLength));
+    const TSessionTable::TSession s = requireSession(command.left(KeyLength));
     TSqlInfo sql(command.mid(KeyLength));
     for (const QCborValue &item : a.at(1).toArray()) {
         const QCborArray p = item.toArray();
@@ -235,6 +267,6 @@ QCborValue TSvcRDM::publicProvider(const QCborArray &a)
         sql.GetParams()->Add(QLatin1Char(':') + p.at(0).toString(), mhwire::ToVariant(p.at(1)));
     }
     QVariant data;
-    exec()->OpenQuery(sql, data);
+    m_accounts.Exec(s.Role)->OpenQuery(sql, data);
     return packetOf(data);
 }

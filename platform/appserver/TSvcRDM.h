@@ -1,11 +1,14 @@
 #pragma once
 
+#include "TDbAccounts.h"
 #include "TLoginGuard.h"
 #include "TSessionTable.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QString>
+
+class TUserInfo;
 
 // The remote data module "MhSvc.SvcRDM": the server methods over the server session's database. Every
 // method but Login needs a live session key; the session key is the argument UserKey where the method has
@@ -14,8 +17,8 @@
 class TSvcRDM
 {
 public:
-    TSvcRDM(qint64 sessionExpiryMs, bool multiLogin, const TLoginGuard::TLimits &loginLimits)
-        : m_sessions(sessionExpiryMs), m_multiLogin(multiLogin), m_loginGuard(loginLimits)
+    TSvcRDM(TDbAccounts &accounts, qint64 sessionExpiryMs, bool multiLogin, const TLoginGuard::TLimits &loginLimits)
+        : m_accounts(accounts), m_sessions(sessionExpiryMs), m_multiLogin(multiLogin), m_loginGuard(loginLimits)
     {
     }
 
@@ -31,14 +34,18 @@ private:
     QCborValue refashUsCtr(const QCborArray &a);
     QCborValue getDBTBStruct(const QCborArray &a);
     QCborValue synRcToSvc(const QCborArray &a);
-    QCborValue openQuery(const QCborArray &a);
-    QCborValue execSql(const QCborArray &a);
-    QCborValue execTransaction(const QCborArray &a);
+    QCborValue openQuery(const TSessionTable::TSession &s, const QCborArray &a);
+    QCborValue execSql(const TSessionTable::TSession &s, const QCborArray &a);
+    QCborValue execTransaction(const TSessionTable::TSession &s, const QCborArray &a);
     QCborValue getServerTime();
     QCborValue publicProvider(const QCborArray &a);
 
     TSessionTable::TSession requireSession(const QString &key);
+    // Replacing tables and changing the schema are for designers and administrators.
+    static void requireDesigner(const TSessionTable::TSession &s);
+    static TDbAccounts::TRole roleOf(const TUserInfo &user);
 
+    TDbAccounts &m_accounts;
     TSessionTable m_sessions;
     const bool m_multiLogin;
     TLoginGuard m_loginGuard;

@@ -1,5 +1,6 @@
 // The application server: the remote data module of network sessions over the server side's database.
 #include "TAppServer.h"
+#include "TDbAccounts.h"
 #include "TSvcRDM.h"
 
 #include "TIniFile.h"
@@ -47,9 +48,11 @@ int main(int argc, char **argv)
         qCCritical(lcAppServer) << "libsodium cannot start";
         return 1;
     }
+    TDbAccounts accounts;
     try {
         // synclib then answers the structure and record calls from the server session's own database.
         ag_InitGlobal(nullptr, 3, 0);
+        accounts.Prepare();
     } catch (const std::exception &e) {
         qCCritical(lcAppServer).noquote() << "cannot start:" << e.what();
         return 1;
@@ -71,7 +74,7 @@ int main(int argc, char **argv)
         !readSetting(ini, "LoginMg", "LoginFailureWindow", int(loginLimits.WindowMs / 1000), 1, 86400, windowSec))
         return 1;
     loginLimits.WindowMs = qint64(windowSec) * 1000;
-    TSvcRDM rdm(qint64(timeoutSec) * 1000, ini.ReadBool("LoginMg", "MultilLogin", true), loginLimits);
+    TSvcRDM rdm(accounts, qint64(timeoutSec) * 1000, ini.ReadBool("LoginMg", "MultilLogin", true), loginLimits);
     TAppServer server(rdm, limits);
     if (!server.Listen(quint16(port))) {
         qCCritical(lcAppServer).noquote() << "cannot listen on port" << port << ":" << server.ErrorString();

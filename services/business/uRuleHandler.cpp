@@ -193,10 +193,20 @@ const TModuleRuleItem *TRuleHandler::RuleItem(int mdId) const
 
 int TRuleHandler::LoadRules()
 {
-    clear();
     const std::shared_ptr<ISessionServices> session = SessionServicesOrNull();
-    const TUserInfo *user = session ? &session->CurrUser() : nullptr;
-    const QByteArray *sysModules = session ? &session->SystemModules() : nullptr;
+    return loadRules(session ? &session->CurrUser() : nullptr, session ? &session->SystemModules() : nullptr);
+}
+
+std::shared_ptr<TRuleHandler> TRuleHandler::ForUser(const TUserInfo &user, const QByteArray &systemModules)
+{
+    std::shared_ptr<TRuleHandler> handler(new TRuleHandler);
+    handler->loadRules(&user, &systemModules);
+    return handler;
+}
+
+int TRuleHandler::loadRules(const TUserInfo *user, const QByteArray *sysModules)
+{
+    clear();
     if (!user || user->ID.isEmpty())
         throw TMhRegError(1, 2, QStringLiteral("没有登录用户，无法读取用户权限"));
     m_userOrgId = user->OrgID;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class TUserInfo;
+
 // The rights of the user in one module. The id lists hold bare ids (braces kept, no quotes).
 struct MH_EXPORT TModuleRuleItem {
     int MdID = -1;
@@ -26,6 +28,9 @@ class MH_EXPORT TRuleHandler : public IRuleHandle
 {
 public:
     static std::shared_ptr<TRuleHandler> Instance();
+    // A handler of its own with the rights of that user rather than the session's (the application server
+    // holds one per logged-in user), read through the session's executor.
+    static std::shared_ptr<TRuleHandler> ForUser(const TUserInfo &user, const QByteArray &systemModules);
 
     int LoadRules() override;
     void SaveUserModules(QByteArray &stream) override;
@@ -66,6 +71,7 @@ private:
     };
 
     TRuleHandler() = default;
+    int loadRules(const TUserInfo *user, const QByteArray *sysModules);
     void clear();
     void readOrgs();
     QList<TUser> readUsers() const;

@@ -30,8 +30,6 @@
 #include <mhTestServers.h>
 #include <thread>
 
-MH_EXTERN_C void CreateSocketPool(std::shared_ptr<IReservoir> &pool);
-
 namespace
 {
 
@@ -67,20 +65,6 @@ void writeClientIni(quint16 port, bool intercept)
     ini.WriteInteger("Connect", "RemotePort", port);
     ini.WriteBool("Connect", "Intercept", intercept);
     ini.WriteString("DataBase", "AdminPassword", AdminPwd);
-}
-
-std::shared_ptr<IReservoir> socketPool(quint16 port, int timeoutMs = 30000)
-{
-    std::shared_ptr<IReservoir> pool;
-    CreateSocketPool(pool);
-    TConnectionTemplate conn;
-    conn.DataSource = QStringLiteral("127.0.0.1");
-    conn.Port = port;
-    conn.TimeoutMs = timeoutMs;
-    pool->SetDBType(dbtMySql);
-    pool->SetConnectionTemplate(conn);
-    pool->SetActive(true);
-    return pool;
 }
 
 int errorCodeOf(const std::function<void()> &f)
@@ -304,7 +288,7 @@ TEST_F(SessionFixture, NetworkLoginPasswordKeepAliveAndLogout)
 
     EXPECT_EQ(ag_Logout(key), 1);
     EXPECT_FALSE(cf_RefashSvc());
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QCborArray select{mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select ID from s_user")))};
     EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }), 204);
 
@@ -319,7 +303,7 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
     mhtest::ServerInfo maria;
     MHTEST_REQUIRE_SERVER("mariadb", maria);
     ASSERT_EQ(server.Start(testDatabaseName(), AdminPwd), QString());
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QCborArray select{mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select Pwd from s_user")))};
     for (const QString &key : {QString(), QString(64, QLatin1Char('0')), QStringLiteral("Admin")}) {
         EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }),
@@ -374,7 +358,7 @@ TEST_F(SessionFixture, ASlowQueryDoesNotHoldUpOtherClients)
     mhtest::ServerInfo maria;
     MHTEST_REQUIRE_SERVER("mariadb", maria);
     ASSERT_EQ(server.Start(testDatabaseName(), AdminPwd), QString());
-    const std::shared_ptr<IReservoir> pool = socketPool(server.Port());
+    const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     QCborArray outs;
     ASSERT_TRUE(mhwire::CallServer(*pool, QStringLiteral("Login"), QString(),
                                    {"Admin", AdminPwd, mhwire::ClientToken()}, &outs)
@@ -384,7 +368,7 @@ TEST_F(SessionFixture, ASlowQueryDoesNotHoldUpOtherClients)
     std::atomic<bool> slowDone{false};
     std::thread slow([&] {
         // A connection of its own, as every client has.
-        const std::shared_ptr<IReservoir> other = socketPool(server.Port());
+        const std::shared_ptr<IReservoir> other = ServerPool(server.Port());
         const QCborArray sleep{mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select sleep(3) as S")))};
         try {
             mhwire::CallServer(*other, QStringLiteral("OpenQuery"), key, sleep);
@@ -435,14 +419,14 @@ TEST(SocketPool, SilentServerTimesOutAndClosedPortFails)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    const std::shared_ptr<IReservoir> pool = socketPool(silent.serverPort(), 300);
+    const std::shared_ptr<IReservoir> pool = ServerPool(silent.serverPort(), 300);
     EXPECT_EQ(pool->GetPoolKind(), pkAppServer);
     EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), "k", {"k"}); }),
               202);
 
     const quint16 port = silent.serverPort();
     silent.close();
-    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*socketPool(port, 300), QStringLiteral("X"), "k", {}); }),
+    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*ServerPool(port, 300), QStringLiteral("X"), "k", {}); }),
               201);
 }
 
