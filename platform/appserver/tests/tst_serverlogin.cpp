@@ -76,18 +76,19 @@ TEST_F(LoginTest, AnUnknownNameTakesAsLongAsAWrongPassword)
 
 TEST_F(LoginTest, ANameThatKeepsFailingIsRefusedForAWhile)
 {
-    StartServer({{"LoginMg", "LoginFailureWindow", "3"}});
+    // Long enough for five hashes on a busy machine.
+    StartServer({{"LoginMg", "LoginFailureWindow", "25"}});
     if (HasFatalFailure() || IsSkipped())
         return;
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(loginCode(*pool, QStringLiteral("Admin"), QStringLiteral("guess-%1").arg(i)), 11105);
     // The right password too, without being checked; other names are not held up.
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(loginCode(*pool, QStringLiteral("ADMIN"), AdminPwd), 11106);
     EXPECT_EQ(loginCode(*pool, QStringLiteral("someone"), QStringLiteral("x")), 11105);
-    QThread::msleep(quint64(qMax<qint64>(0, 3200 - t.elapsed())));
+    QThread::msleep(quint64(qMax<qint64>(0, 25500 - sinceFirst.elapsed())));
     EXPECT_EQ(loginCode(*pool, QStringLiteral("Admin"), AdminPwd), 0);
 }
 
