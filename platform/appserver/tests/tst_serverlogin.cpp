@@ -81,10 +81,13 @@ TEST_F(LoginTest, ANameThatKeepsFailingIsRefusedForAWhile)
     if (HasFatalFailure() || IsSkipped())
         return;
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
+    // The window starts with the first failure, which the server counts before it answers.
     QElapsedTimer sinceFirst;
-    sinceFirst.start();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(loginCode(*pool, QStringLiteral("Admin"), QStringLiteral("guess-%1").arg(i)), 11105);
+        if (i == 0)
+            sinceFirst.start();
+    }
     // The right password too, without being checked; other names are not held up.
     EXPECT_EQ(loginCode(*pool, QStringLiteral("ADMIN"), AdminPwd), 11106);
     EXPECT_EQ(loginCode(*pool, QStringLiteral("someone"), QStringLiteral("x")), 11105);
