@@ -33,6 +33,8 @@ constexpr int ErrSessionExpired = 204;
 // The provider's command text starts with the session key, which has this length.
 constexpr int KeyLength = 64;
 
+constexpr char SchedulerProviderName[] = "Fc84IEQ7Q31IX62577018K65K859201R5Y";
+
 QString text(const QCborArray &a, qsizetype i)
 {
     const QCborValue v = a.at(i);
@@ -48,6 +50,17 @@ std::shared_ptr<IDBExec> serverExec()
     if (!e)
         throw TMhRegError(1, 2, QStringLiteral("服务器数据库未连接"));
     return e;
+}
+
+// A provider's parameters come as [[name without colon, value]].
+void addProviderParams(TSqlInfo &sql, const QCborValue &params)
+{
+    for (const QCborValue &item : params.toArray()) {
+        const QCborArray p = item.toArray();
+        if (p.size() != 2 || !p.at(0).isString())
+            throw TMhRegError(904, 2, QStringLiteral("数据集参数格式错误"));
+        sql.GetParams()->Add(QLatin1Char(':') + p.at(0).toString(), mhwire::ToVariant(p.at(1)));
+    }
 }
 
 QCborValue packetOf(const QVariant &data)
@@ -99,6 +112,8 @@ QCborMap TSvcRDM::dispatch(const QCborMap &request)
             r = synRcToSvc(a);
         } else if (method == QLatin1String("rdDSPPublic")) {
             r = publicProvider(a);
+        } else if (method == QLatin1String(SchedulerProviderName)) {
+            r = schedulerProvider(a);
         } else {
             const TSessionTable::TSession s = requireSession(request.value(QStringLiteral("k")).toString());
             if (method == QLatin1String("OpenQuery"))
@@ -260,13 +275,116 @@ QCborValue TSvcRDM::publicProvider(const QCborArray &a)
     const QString command = text(a, 0);
     const TSessionTable::TSession s = requireSession(command.left(KeyLength));
     TSqlInfo sql(command.mid(KeyLength));
-    for (const QCborValue &item : a.at(1).toArray()) {
-        const QCborArray p = item.toArray();
-        if (p.size() != 2 || !p.at(0).isString())
-            throw TMhRegError(904, 2, QStringLiteral("数据集参数格式错误"));
-        sql.GetParams()->Add(QLatin1Char(':') + p.at(0).toString(), mhwire::ToVariant(p.at(1)));
-    }
+    addProviderParams(sql, a.at(1));
     QVariant data;
     m_accounts.Exec(s.Role)->OpenQuery(sql, data);
+    return packetOf(data);
+}
+
+namespace
+{
+
+// The event columns the scheduler's storage maps; a change may name no other.
+const QStringList EventColumns{
+    QStringLiteral("ID"),           QStringLiteral("Caption"),         QStringLiteral("Type"),
+    QStringLiteral("Start"),        QStringLiteral("Finish"),          QStringLiteral("LabelColor"),
+    QStringLiteral("Location"),     QStringLiteral("Message"),         QStringLiteral("Options"),
+    QStringLiteral("ParentID"),     QStringLiteral("RecurrenceInfo"),  QStringLiteral("ReminderDate"),
+    QStringLiteral("ReminderMinutes"), QStringLiteral("ResourceID"),   QStringLiteral("State"),
+    QStringLiteral("ActualStart"),  QStringLiteral("ActualFinish")};
+
+[[noreturn]] void badChange(const QString &what)
+{
+    throw TMhRegError(904, 2, QStringLiteral("日程修改无效：%1").arg(what));
+}
+
+// The column as the event table spells it, or a refusal.
+QString eventColumn(const QString &name)
+{
+    for (const QString &c : EventColumns) {
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    badChange(QStringLiteral("没有字段[%1]").arg(name));
+}
+
+} // namespace
+
+// Fc84IEQ7Q31IX62577018K65K859201R5Y(CommandText, Params[, Changes]): the scheduler's events. The
+// changes of the client dataset are applied first, in one transaction, to the user's own events only:
+// [{k: "i" | "u" | "d", v: {column: value}}], each naming its event's ID. The answer is the command's rows.
+QCborValue TSvcRDM::schedulerProvider(const QCborArray &a)
+{
+    const QString command = text(a, 0);
+    const TSessionTable::TSession s = requireSession(command.left(KeyLength));
+    const std::shared_ptr<IDBExec> exec = m_accounts.Exec(s.Role);
+    const QCborArray changes = a.size() > 2 ? a.at(2).toArray() : QCborArray();
+    if (!changes.isEmpty()) {
+        TSqlInfoList list;
+        QStringList touched;
+        for (const QCborValue &item : changes) {
+            const QString kind = item[QStringLiteral("k")].toString();
+            const QCborMap values = item[QStringLiteral("v")].toMap();
+            QStringList columns;
+            QVariant id;
+            auto *sql = new TSqlInfo;
+            list.Add(sql);
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+                const QString column = eventColumn(it.key().toString());
+                const QVariant value = mhwire::ToVariant(it.value());
+                if (column == QLatin1String("ID"))
+                    id = value;
+                else if (column == QLatin1String("ResourceID") &&
+                         value.toString().compare(s.UserID, Qt::CaseInsensitive) != 0)
+                    badChange(QStringLiteral("只能修改自己的日程"));
+                else
+                    columns << column;
+                if (column != QLatin1String("ResourceID"))
+                    sql->GetParams()->Add(QLatin1Char(':') + column, value);
+            }
+            if (id.toString().isEmpty())
+                badChange(QStringLiteral("没有日程编号"));
+            sql->GetParams()->Add(QStringLiteral(":Owner"), s.UserID);
+            if (kind == QLatin1String("i")) {
+                QStringList names{QStringLiteral("ID"), QStringLiteral("ResourceID")};
+                QStringList marks{QStringLiteral(":ID"), QStringLiteral(":Owner")};
+                for (const QString &c : columns) {
+                    names << c;
+                    marks << QLatin1Char(':') + c;
+                }
+                sql->SetSql(QStringLiteral("insert into s_schedulerevents (%1) values (%2)")
+                                .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+                continue;
+            }
+            touched << id.toString();
+            if (kind == QLatin1String("d")) {
+                sql->SetSql(QStringLiteral("delete from s_schedulerevents where ID = :ID and ResourceID = :Owner"));
+            } else if (kind == QLatin1String("u") && !columns.isEmpty()) {
+                QStringList sets;
+                for (const QString &c : columns)
+                    sets << QStringLiteral("%1 = :%1").arg(c);
+                sql->SetSql(QStringLiteral("update s_schedulerevents set %1 where ID = :ID and ResourceID = :Owner")
+                                .arg(sets.join(QLatin1Char(','))));
+            } else {
+                badChange(QStringLiteral("未知的修改类型[%1]").arg(kind));
+            }
+        }
+        // Another user's event is refused, not skipped.
+        for (const QString &id : touched) {
+            TSqlInfo owner(QStringLiteral("select ResourceID from s_schedulerevents where ID = :ID"));
+            owner.GetParams()->Add(QStringLiteral(":ID"), id);
+            QVariant data;
+            exec->OpenQuery(owner, data);
+            TClientDataSet ds;
+            ds.SetData(data);
+            if (ds.RecordCount() > 0 && ds.RowValue(0, 0).toString().compare(s.UserID, Qt::CaseInsensitive) != 0)
+                badChange(QStringLiteral("只能修改自己的日程"));
+        }
+        exec->ExecTransaction(list);
+    }
+    TSqlInfo sql(command.mid(KeyLength));
+    addProviderParams(sql, a.at(1));
+    QVariant data;
+    exec->OpenQuery(sql, data);
     return packetOf(data);
 }

@@ -25,6 +25,8 @@ public:
     // One request {m, k, a} from the client at Peer to its reply {r, o, e, x}. LiveSession becomes true
     // when the request showed a live session key (a login included).
     QCborMap Dispatch(const QCborMap &request, const QString &peer, bool &liveSession);
+    // Whether a key names a live session (the file store's log-in), which it refreshes.
+    bool SessionLive(const QString &key) { return m_sessions.Touch(key).has_value(); }
 
 private:
     QCborMap dispatch(const QCborMap &request);
@@ -39,6 +41,7 @@ private:
     QCborValue execTransaction(const TSessionTable::TSession &s, const QCborArray &a);
     QCborValue getServerTime();
     QCborValue publicProvider(const QCborArray &a);
+    QCborValue schedulerProvider(const QCborArray &a);
 
     TSessionTable::TSession requireSession(const QString &key);
     // Replacing tables and changing the schema are for designers and administrators.

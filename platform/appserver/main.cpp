@@ -1,10 +1,12 @@
 // The application server: the remote data module of network sessions over the server side's database.
 #include "TAppServer.h"
 #include "TDbAccounts.h"
+#include "TFtpStore.h"
 #include "TSvcRDM.h"
 
 #include "TIniFile.h"
 #include "corehub.h"
+#include "mhAppHome.h"
 #include "mhWire.h"
 
 #include <QCoreApplication>
@@ -76,6 +78,19 @@ int main(int argc, char **argv)
     loginLimits.WindowMs = qint64(windowSec) * 1000;
     TSvcRDM rdm(accounts, qint64(timeoutSec) * 1000, ini.ReadBool("LoginMg", "MultilLogin", true), loginLimits);
     TAppServer server(rdm, limits);
+    int ftpPort = 0;
+    if (!readSetting(ini, "Ftp", "FtpPort", 21, 1, 65535, ftpPort))
+        return 1;
+    TFtpStore::TSettings store;
+    store.Root = ini.ReadString("Ftp", "FtpPath", mhhome::appHome() + QStringLiteral("/FtpDoc/"));
+    store.IdleMs = limits.IdleMs;
+    store.SilentMs = limits.SilentMs;
+    TFtpStore ftp(store, [&rdm](const QString &key) { return rdm.SessionLive(key); });
+    QString ftpError;
+    if (!ftp.Start(quint16(ftpPort), ftpError)) {
+        qCCritical(lcAppServer).noquote() << "file store: cannot listen on port" << ftpPort << ":" << ftpError;
+        return 1;
+    }
     if (!server.Listen(quint16(port))) {
         qCCritical(lcAppServer).noquote() << "cannot listen on port" << port << ":" << server.ErrorString();
         return 1;

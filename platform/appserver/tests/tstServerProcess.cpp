@@ -2,6 +2,8 @@
 
 #include "IReservoir.h"
 #include "TIniFile.h"
+#include "mhWire.h"
+#include "umhInfo.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -53,6 +55,23 @@ std::shared_ptr<IReservoir> ServerPool(quint16 port, int timeoutMs)
     pool->SetConnectionTemplate(conn);
     pool->SetActive(true);
     return pool;
+}
+
+int ErrorCodeOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const TMhRegError &e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+QString LoginKey(IReservoir &pool, const QString &name, const QString &pwd)
+{
+    QCborArray outs;
+    mhwire::CallServer(pool, QStringLiteral("Login"), QString(), {name, pwd, mhwire::ClientToken()}, &outs);
+    return outs.at(0).toString();
 }
 
 TServerProcess::~TServerProcess()

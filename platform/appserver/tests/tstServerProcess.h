@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <memory>
 #include <QProcess>
 #include <QString>
@@ -12,6 +13,11 @@ class IReservoir;
 QString ServerTestDatabase(const char *prefix);
 // A pool of connections to the server at Port, active.
 std::shared_ptr<IReservoir> ServerPool(quint16 port, int timeoutMs = 60000);
+
+// The code of the TMhRegError F raises, 0 when it raises none.
+int ErrorCodeOf(const std::function<void()> &f);
+// A new session key for that user, logged in through Pool.
+QString LoginKey(IReservoir &pool, const QString &name, const QString &pwd);
 
 // One mhSvc.ini key the server is started with, written after the test defaults.
 struct TServerSetting {

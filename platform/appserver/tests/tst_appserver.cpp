@@ -67,16 +67,6 @@ void writeClientIni(quint16 port, bool intercept)
     ini.WriteString("DataBase", "AdminPassword", AdminPwd);
 }
 
-int errorCodeOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const TMhRegError &e) {
-        return e.Code();
-    }
-    return 0;
-}
-
 std::shared_ptr<IDBExec> sessionExec()
 {
     std::shared_ptr<IDBExec> exec;
@@ -187,7 +177,7 @@ TEST_P(RecordTest, TransactionIsAllOrNothing)
     TSqlInfoList failing;
     failing.Add(insertRow(QStringLiteral("B3"), QStringLiteral("丙"), 3));
     failing.Add(insertRow(QStringLiteral("B1"), QStringLiteral("重复"), 4));
-    EXPECT_EQ(errorCodeOf([&] { sessionExec()->ExecTransaction(failing); }), 302);
+    EXPECT_EQ(ErrorCodeOf([&] { sessionExec()->ExecTransaction(failing); }), 302);
 
     EXPECT_EQ(query(QStringLiteral("select ID from t_wire")).RecordCount(), 2);
     EXPECT_EQ(
@@ -290,7 +280,7 @@ TEST_F(SessionFixture, NetworkLoginPasswordKeepAliveAndLogout)
     EXPECT_FALSE(cf_RefashSvc());
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QCborArray select{mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select ID from s_user")))};
-    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }), 204);
+    EXPECT_EQ(ErrorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }), 204);
 
     ag_InitGlobal(nullptr, 2, 0);
     EXPECT_FALSE(ag_Login(QStringLiteral("Admin"), AdminPwd));
@@ -306,9 +296,9 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
     const QCborArray select{mhwire::SqlInfoToCbor(TSqlInfo(QStringLiteral("select Pwd from s_user")))};
     for (const QString &key : {QString(), QString(64, QLatin1Char('0')), QStringLiteral("Admin")}) {
-        EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }),
+        EXPECT_EQ(ErrorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }),
                   204);
-        EXPECT_EQ(errorCodeOf([&] {
+        EXPECT_EQ(ErrorCodeOf([&] {
                       mhwire::CallServer(*pool, QStringLiteral("rdDSPPublic"), QString(),
                                          {key + QStringLiteral("select Pwd from s_user"), QCborArray()});
                   }),
@@ -318,11 +308,11 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
     // The right password without the client token gets no session.
     QCborArray outs;
     EXPECT_EQ(
-        errorCodeOf([&] {
+        ErrorCodeOf([&] {
             mhwire::CallServer(*pool, QStringLiteral("Login"), QString(), {"Admin", AdminPwd, "x"}, &outs);
         }),
         11105);
-    EXPECT_EQ(errorCodeOf([&] {
+    EXPECT_EQ(ErrorCodeOf([&] {
                   mhwire::CallServer(*pool, QStringLiteral("Login"), QString(),
                                      {"Admin", "wrong", mhwire::ClientToken()}, &outs);
               }),
@@ -343,7 +333,7 @@ TEST_F(SessionFixture, ForgedKeysAndTokensAreRefused)
     // A record sync without its packet replaces nothing.
     for (const QCborArray &args : {QCborArray{"s_user", QCborValue(), key},
                                    QCborArray{"s_user", QCborValue(QCborValue::Undefined), key}})
-        EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("SynRcToSvc"), key, args); }),
+        EXPECT_EQ(ErrorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("SynRcToSvc"), key, args); }),
                   904);
     const QCborValue users =
         mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key,
@@ -389,7 +379,7 @@ TEST_F(SessionFixture, DroppedServerFailsTheCallWithoutHanging)
     if (HasFatalFailure() || IsSkipped())
         return;
     server.Kill();
-    EXPECT_EQ(errorCodeOf([] { ag_ChangePwe(AdminPwd, QStringLiteral("x")); }), 200);
+    EXPECT_EQ(ErrorCodeOf([] { ag_ChangePwe(AdminPwd, QStringLiteral("x")); }), 200);
     EXPECT_ANY_THROW(query(QStringLiteral("select ID from s_user")));
     // The keep-alive sees the session gone.
     EXPECT_FALSE(cf_RefashSvc());
@@ -421,12 +411,12 @@ TEST(SocketPool, SilentServerTimesOutAndClosedPortFails)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const std::shared_ptr<IReservoir> pool = ServerPool(silent.serverPort(), 300);
     EXPECT_EQ(pool->GetPoolKind(), pkAppServer);
-    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), "k", {"k"}); }),
+    EXPECT_EQ(ErrorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), "k", {"k"}); }),
               202);
 
     const quint16 port = silent.serverPort();
     silent.close();
-    EXPECT_EQ(errorCodeOf([&] { mhwire::CallServer(*ServerPool(port, 300), QStringLiteral("X"), "k", {}); }),
+    EXPECT_EQ(ErrorCodeOf([&] { mhwire::CallServer(*ServerPool(port, 300), QStringLiteral("X"), "k", {}); }),
               201);
 }
 

@@ -21,24 +21,6 @@ namespace
 
 const QString AdminPwd = QStringLiteral("Adm-1");
 
-int errorCodeOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const TMhRegError &e) {
-        return e.Code();
-    }
-    return 0;
-}
-
-QString login(IReservoir &pool)
-{
-    QCborArray outs;
-    mhwire::CallServer(pool, QStringLiteral("Login"), QString(), {"Admin", AdminPwd, mhwire::ClientToken()},
-                       &outs);
-    return outs.at(0).toString();
-}
-
 QCborValue select(IReservoir &pool, const QString &key, const QString &sql)
 {
     return mhwire::CallServer(pool, QStringLiteral("OpenQuery"), key, {mhwire::SqlInfoToCbor(TSqlInfo(sql))});
@@ -142,7 +124,7 @@ TEST_F(LimitsTest, AHandWrittenIniWithoutStampKeepsItsPort)
     if (HasFatalFailure() || IsSkipped())
         return;
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
-    EXPECT_EQ(login(*pool).size(), 64);
+    EXPECT_EQ(LoginKey(*pool, QStringLiteral("Admin"), AdminPwd).size(), 64);
 }
 
 TEST_F(LimitsTest, LargeFramesBeforeLoginAndZlibBombsAfterItAreRefused)
@@ -160,7 +142,7 @@ TEST_F(LimitsTest, LargeFramesBeforeLoginAndZlibBombsAfterItAreRefused)
 
     // After login: frames that inflate past the limit, several at once, close their connections only.
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
-    const QString key = login(*pool);
+    const QString key = LoginKey(*pool, QStringLiteral("Admin"), AdminPwd);
     const QByteArray bomb = zlibBomb(300ull << 20);
     EXPECT_LT(bomb.size(), 400 * 1024);
     const QByteArray refresh = mhwire::EncodeFrame(
@@ -200,7 +182,7 @@ TEST_F(LimitsTest, SilentConnectionsAreClosed)
     }
     // A logged-in client keeps working: its pool opens a new connection for one the server closed.
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
-    const QString key = login(*pool);
+    const QString key = LoginKey(*pool, QStringLiteral("Admin"), AdminPwd);
     QThread::msleep(1500);
     EXPECT_FALSE(select(*pool, key, QStringLiteral("select ID from s_user")).isUndefined());
 }
@@ -211,13 +193,13 @@ TEST_F(LimitsTest, AKeyStopsWorkingWhenItsClientStopsRefreshing)
     if (HasFatalFailure() || IsSkipped())
         return;
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
-    const QString key = login(*pool);
+    const QString key = LoginKey(*pool, QStringLiteral("Admin"), AdminPwd);
     for (int i = 0; i < 3; ++i) {
         QThread::msleep(500);
         EXPECT_TRUE(mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), key, {key}).toBool());
     }
     QThread::msleep(1300);
-    EXPECT_EQ(errorCodeOf([&] { select(*pool, key, QStringLiteral("select ID from s_user")); }), 204);
+    EXPECT_EQ(ErrorCodeOf([&] { select(*pool, key, QStringLiteral("select ID from s_user")); }), 204);
     EXPECT_FALSE(mhwire::CallServer(*pool, QStringLiteral("RefashUsCtr"), key, {key}).toBool());
 }
 
@@ -228,11 +210,11 @@ TEST_F(LimitsTest, TheSessionKeyIsNeverLogged)
     if (HasFatalFailure() || IsSkipped())
         return;
     const std::shared_ptr<IReservoir> pool = ServerPool(server.Port());
-    const QString key = login(*pool);
+    const QString key = LoginKey(*pool, QStringLiteral("Admin"), AdminPwd);
     select(*pool, key, QStringLiteral("select ID from s_user"));
-    errorCodeOf([&] { select(*pool, key, QStringLiteral("select nothing from nowhere")); });
+    ErrorCodeOf([&] { select(*pool, key, QStringLiteral("select nothing from nowhere")); });
     mhwire::CallServer(*pool, QStringLiteral("Logout"), key, {key});
-    errorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("Logout"), key, {key}); });
+    ErrorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("Logout"), key, {key}); });
     const QString log = server.Log();
     EXPECT_TRUE(log.contains(QLatin1String("session opened"))) << log.toStdString();
     EXPECT_FALSE(log.contains(key));

@@ -91,13 +91,6 @@ QCborValue openQuery(IReservoir &pool, const QString &key, const QString &sql)
     return call(pool, QStringLiteral("OpenQuery"), key, {mhwire::SqlInfoToCbor(TSqlInfo(sql))});
 }
 
-QString login(IReservoir &pool, const QString &name, const QString &pwd)
-{
-    QCborArray outs;
-    mhwire::CallServer(pool, QStringLiteral("Login"), QString(), {name, pwd, mhwire::ClientToken()}, &outs);
-    return outs.at(0).toString();
-}
-
 // A server with the users and rights of the table, made by the administrator.
 class RightsServer
 {
@@ -119,7 +112,7 @@ public:
             return;
         try {
             Pool = ServerPool(Process.Port());
-            const QString admin = login(*Pool, QStringLiteral("Admin"), AdminPwd);
+            const QString admin = LoginKey(*Pool, QStringLiteral("Admin"), AdminPwd);
             execSql(*Pool, admin,
                     QStringLiteral("create table t_rights (ID varchar(40) not null primary key, Name varchar(50))"));
             execSql(*Pool, admin,
@@ -152,7 +145,7 @@ public:
             }
             Keys[TRole::Admin] = admin;
             for (TRole r : {TRole::Designer, TRole::Clerk, TRole::NoGroup})
-                Keys[r] = login(*Pool, loginOf(r), UserPwd);
+                Keys[r] = LoginKey(*Pool, loginOf(r), UserPwd);
         } catch (const TMhRegError &e) {
             Error = QStringLiteral("setting up: %1 %2").arg(e.Code()).arg(e.Message());
         }
