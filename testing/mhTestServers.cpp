@@ -1,5 +1,8 @@
 #include "mhTestServers.h"
 
+#include "TIniFile.h"
+#include "mhAppHome.h"
+
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,6 +84,16 @@ static bool withMariaAdmin(const std::function<void(QSqlQuery &)> &work)
     }
     QSqlDatabase::removeDatabase(conn);
     return reached;
+}
+
+void writeServerIni(const ServerInfo &maria, const QString &database)
+{
+    TIniFile ini(mhhome::homePath("mhSvc.ini"));
+    ini.WriteString("DataBase", "DbHost", maria.host);
+    ini.WriteInteger("DataBase", "DbPort", maria.port);
+    ini.WriteString("DataBase", "DbUser", maria.user);
+    ini.WriteString("DataBase", "DbPassword", maria.password);
+    ini.WriteString("DataBase", "DbName", database);
 }
 
 QString freshMariaDatabase(const QString &name)

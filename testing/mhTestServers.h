@@ -22,6 +22,9 @@ bool underCi();
 
 // Creates (or empties) a database on the harness's MariaDB and returns its name.
 QString freshMariaDatabase(const QString &name);
+// Points the server side's settings (mhSvc.ini in the application home) at that database of the harness's
+// MariaDB.
+void writeServerIni(const ServerInfo &maria, const QString &database);
 // Ends a session of the harness's MariaDB, the way an idle timeout or a server restart ends it, and waits
 // until the server has let it go; false when that could not be done.
 bool killMariaSession(qint64 connectionId);

@@ -4,7 +4,6 @@
 // stand-ins a test asks for) and a database holding the tables a login reads, on the stand-alone SQLite
 // file or on the harness's MariaDB.
 
-#include "TIniFile.h"
 #include "mhAppHome.h"
 #include "mhGbk.h"
 #include "mhMessage.h"
@@ -260,12 +259,7 @@ inline QString prepareDatabase(TBackend b, const mhtest::ServerInfo &maria, bool
             db.setUserName(maria.user);
             db.setPassword(maria.password);
             db.setDatabaseName(name);
-            TIniFile ini(mhhome::homePath("mhSvc.ini"));
-            ini.WriteString("DataBase", "DbHost", maria.host);
-            ini.WriteInteger("DataBase", "DbPort", maria.port);
-            ini.WriteString("DataBase", "DbUser", maria.user);
-            ini.WriteString("DataBase", "DbPassword", maria.password);
-            ini.WriteString("DataBase", "DbName", name);
+            mhtest::writeServerIni(maria, name);
         }
         error = db.open() ? fillDatabase(db, b, withSystemModules) : db.lastError().text();
         db.close();

@@ -2,10 +2,10 @@
 // that must stay apart.
 #include "IAppCache.h"
 #include "TMdSheet.h"
-#include "tstHubSession.h"
+#include "tstSystemSession.h"
 #include "umhScramble.h"
 
-using namespace hubsession;
+using namespace tstsystem;
 
 namespace
 {

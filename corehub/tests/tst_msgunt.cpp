@@ -1,7 +1,7 @@
 // The notice popup, offscreen: where it appears and rests, what showing it writes, and what a click does.
 // The slide is driven tick by tick; nothing waits for the timer.
 #include "mhMessage.h"
-#include "tstHubSession.h"
+#include "tstSystemSession.h"
 #include "uFrmMsgUnt.h"
 #include "umhUtils.h"
 
@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
-using namespace hubsession;
+using namespace tstsystem;
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "TMdSheet.h"
 #include "TmhCkTreeList.h"
 #include "mhModal.h"
-#include "tstHubSession.h"
+#include "tstSystemSession.h"
 #include "uAreaEditRows.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "ufrmDrogOption.h"
@@ -22,7 +22,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-using namespace hubsession;
+using namespace tstsystem;
 
 namespace
 {

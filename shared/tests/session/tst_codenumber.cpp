@@ -62,7 +62,7 @@ class CodeNumberTest : public ::testing::TestWithParam<TBackend>
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(tstsystem::startSession(GetParam(), &window));
+        ASSERT_NO_FATAL_FAILURE(tstsystem::requireSession(GetParam(), &window));
         ag_GetPool(pool);
         ASSERT_NE(pool, nullptr);
         TCodeRuleHd::SetClock(&fixedClock);
@@ -128,7 +128,7 @@ class CodeRuleFormTest : public ::testing::TestWithParam<TRuleCase>
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(tstsystem::startSession(TBackend::Sqlite, &window));
+        ASSERT_NO_FATAL_FAILURE(tstsystem::requireSession(TBackend::Sqlite, &window));
         ag_GetPool(pool);
         TCodeRuleHd::SetClock(&fixedClock);
     }

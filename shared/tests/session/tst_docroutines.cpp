@@ -24,7 +24,7 @@ class DocRoutinesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(tstsystem::startSession(TBackend::Sqlite, &window));
+        ASSERT_NO_FATAL_FAILURE(tstsystem::requireSession(TBackend::Sqlite, &window));
         ag_GetPool(pool);
         // The stand-alone start makes the store's folders; the store itself makes none.
         ASSERT_TRUE(QDir(mhhome::homePath("LocalDoc/CusDoc")).exists());

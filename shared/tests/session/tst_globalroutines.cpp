@@ -1,14 +1,14 @@
 // The shared sheet, tree, stock and setting routines over a real session on both engines.
 #include "TMdSheet.h"
 #include "ledger.h"
-#include "tstHubSession.h"
+#include "tstSystemSession.h"
 #include "umhGlobalRoutines.h"
 #include "umhNudInfo.h"
 #include "umhScramble.h"
 
 #include <QComboBox>
 
-using namespace hubsession;
+using namespace tstsystem;
 
 namespace
 {

@@ -240,7 +240,7 @@ TEST_F(GridHd, SheetCaptionsReachTaggedColumns)
 class GridHdSession : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(tstsystem::startSession(TBackend::Sqlite, &window)); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(tstsystem::requireSession(TBackend::Sqlite, &window)); }
 
     void TearDown() override { ag_Logout(QString()); }
 

@@ -138,7 +138,7 @@ protected:
     void SetUp() override
     {
         MHTEST_REQUIRE_SERVER("smtp", smtp);
-        ASSERT_NO_FATAL_FAILURE(tstsystem::startSession(TBackend::Sqlite, &window));
+        ASSERT_NO_FATAL_FAILURE(tstsystem::requireSession(TBackend::Sqlite, &window));
         mhhome::setProgramDir(mhtest::binDir());
         ag_GetPool(pool);
         ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/MailAtt")));

@@ -32,7 +32,7 @@ class RcGroups : public testing::TestWithParam<TBackend>
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(tstsystem::startSession(GetParam(), &window));
+        ASSERT_NO_FATAL_FAILURE(tstsystem::requireSession(GetParam(), &window));
         TMdSheet sheet(SheetId, "t_grp", "分组", QString());
         sheet.AddMstField("Kind", "类别", 0, 1, 50, QString());
         sheet.AddMstField("Qty", "数量", 0, 3, 0, QString());

@@ -1,9 +1,9 @@
 #pragma once
 
-// A logged-in session of corehub on a new system database: the stand-alone SQLite file of a fresh
-// application home, or a fresh database on the harness's MariaDB (login type 3).
+// A logged-in session of corehub on a new system database, as a client starts it: the stand-alone SQLite
+// file of a fresh application home (login type 1), or a fresh database on the harness's MariaDB (login
+// type 3), logged in as the administrator.
 
-#include "TIniFile.h"
 #include "corehub.h"
 #include "mdhSystemDb.h"
 #include "mhAppHome.h"
@@ -11,6 +11,7 @@
 #include "mhLoader.h"
 #include "mhMsgBox.h"
 #include "mhTestServers.h"
+#include "tstPoolBackends.h"
 #include "umhInfo.h"
 
 #include <QDir>
@@ -19,18 +20,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace hubsession
+namespace tstsystem
 {
 
-enum class TBackend { Sqlite, Maria };
-
-inline std::string backendName(const ::testing::TestParamInfo<TBackend> &info)
-{
-    return info.param == TBackend::Sqlite ? "sqlite" : "mariadb";
-}
-
-// Starts the session; empty text on success, otherwise what went wrong.
-inline QString startSession(TBackend backend, const mhtest::ServerInfo &maria)
+// Starts the session with that application window; empty text on success, otherwise what went wrong.
+inline QString startSession(TBackend backend, const mhtest::ServerInfo &maria, QObject *window = nullptr)
 {
     mhhome::setProgramDir(mhtest::binDir());
     SetMsgBoxHook([](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) {
@@ -39,18 +33,11 @@ inline QString startSession(TBackend backend, const mhtest::ServerInfo &maria)
     try {
         if (backend == TBackend::Sqlite) {
             QFile::remove(mhhome::homePath("data/SingleDB.db"));
-            ag_InitGlobal(nullptr, 1, 0);
+            ag_InitGlobal(window, 1, 0);
         } else {
             const QString name = mhtest::freshMariaDatabase(
                 QStringLiteral("hub_") + QUuid::createUuid().toString(QUuid::Id128).left(12));
-            {
-                TIniFile ini(mhhome::homePath("mhSvc.ini"));
-                ini.WriteString("DataBase", "DbHost", maria.host);
-                ini.WriteInteger("DataBase", "DbPort", maria.port);
-                ini.WriteString("DataBase", "DbUser", maria.user);
-                ini.WriteString("DataBase", "DbPassword", maria.password);
-                ini.WriteString("DataBase", "DbName", name);
-            }
+            mhtest::writeServerIni(maria, name);
             std::shared_ptr<IReservoir> pool;
             ag_CreateReservoir(pool, 3);
             void *handle = nullptr;
@@ -61,7 +48,7 @@ inline QString startSession(TBackend backend, const mhtest::ServerInfo &maria)
                 return QStringLiteral("no mdh_EnsureSystemDB");
             ensure(pool, QString());
             pool.reset();
-            ag_InitGlobal(nullptr, 3, 0);
+            ag_InitGlobal(window, 3, 0);
         }
         if (!ag_Login(QStringLiteral("Admin"), QString()))
             return QStringLiteral("login refused");
@@ -71,6 +58,16 @@ inline QString startSession(TBackend backend, const mhtest::ServerInfo &maria)
         return QString::fromLocal8Bit(e.what());
     }
     return QString();
+}
+
+// The same for a test body: call with ASSERT_NO_FATAL_FAILURE. Skips when MariaDB is asked for and not
+// running.
+inline void requireSession(TBackend backend, QObject *window)
+{
+    mhtest::ServerInfo maria;
+    if (backend == TBackend::Maria)
+        MHTEST_REQUIRE_SERVER("mariadb", maria);
+    ASSERT_EQ(startSession(backend, maria, window), QString());
 }
 
 inline std::shared_ptr<IDBExec> exec()
@@ -116,4 +113,4 @@ protected:
     void TearDown() override { SetMsgBoxHook(nullptr); }
 };
 
-} // namespace hubsession
+} // namespace tstsystem
