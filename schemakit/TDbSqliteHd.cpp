@@ -3,6 +3,7 @@
 #include "TDbDialect.h"
 #include "mhDataSet.h"
 #include "mhSqlNames.h"
+#include "mhSqliteTypes.h"
 #include "uDbIdentifier.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
@@ -16,39 +17,6 @@ TDbSqliteHd::TDbSqliteHd(std::shared_ptr<IReservoir> pool, const QString &userKe
 
 namespace
 {
-
-// The type words that keep a column's type code readable from the catalogue; the sizes are kept in the
-// declaration although SQLite does not enforce them. Texts compare without letter case, as they do on
-// the server (utf8mb4_general_ci), so a name, a login or a search finds the same rows in both.
-QString typeSql(int dataType, int size)
-{
-    const QString n = QString::number(size);
-    switch (dataType) {
-    case 1:
-        return QStringLiteral("VARCHAR(") + n + QStringLiteral(") COLLATE NOCASE");
-    case 3:
-        return QStringLiteral("INTEGER");
-    case 5:
-        return QStringLiteral("BOOLEAN");
-    case 6:
-        return QStringLiteral("DOUBLE(24,") + n + u')';
-    case 7:
-    case 8:
-        return QStringLiteral("MONEY REAL(24,") + n + u')';
-    case 9:
-    case 10:
-    case 11:
-        return QStringLiteral("DATETIME");
-    case 14:
-        return QStringLiteral("INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT");
-    case 15:
-        return QStringLiteral("BLOB");
-    case 16:
-        return QStringLiteral("TEXT COLLATE NOCASE");
-    default:
-        return QString();
-    }
-}
 
 QString firstAutoInc(const QDomDocument &xml)
 {
@@ -66,7 +34,7 @@ QString TDbSqliteHd::CreateTypeSql(int dataType, int size)
 {
     if (dataType == 9 || dataType == 10)
         throw TMhRegError(903, 2, QStringLiteral("TdataType") + QString::number(dataType));
-    const QString type = typeSql(dataType, size);
+    const QString type = SqliteColumnDeclaration(dataType, size);
     if (type.isEmpty())
         throw TMhRegError(903, 2, QStringLiteral("TdataType") + QString::number(dataType));
     return u' ' + type;
@@ -85,7 +53,7 @@ QString TDbSqliteHd::ColumnSql(const TDTFieldInfoBase &field) const
     case 10:
     case 11:
     case 16:
-        return u' ' + typeSql(field.DataType, field.Size) + u' ' + NotNullDefaultSql(field);
+        return u' ' + SqliteColumnDeclaration(field.DataType, field.Size) + u' ' + NotNullDefaultSql(field);
     default:
         throw TMhRegError(306, 1);
     }

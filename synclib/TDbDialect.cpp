@@ -5,11 +5,11 @@
 #include "mhDataSet.h"
 #include "mhOpenDataSet.h"
 #include "mhSqlNames.h"
+#include "mhSqliteTypes.h"
 #include "uDbIdentifier.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 
@@ -59,20 +59,6 @@ QDomDocument buildXml(const QString &tableName, const QList<TColumnInfo> &column
     for (const TKeyInfo &k : keys)
         AddTableKeyNode(doc, k.Primary, k.Name, k.Fields.join(u','), k.Unique ? 1 : 0);
     return doc;
-}
-
-// The numbers of a declared type, "VARCHAR(38)" or "DECIMAL(24,4)".
-QList<int> typeArguments(const QString &declared)
-{
-    static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
-    QList<int> numbers;
-    const QRegularExpressionMatch m = args.match(declared);
-    if (m.hasMatch()) {
-        numbers.append(m.captured(1).toInt());
-        if (!m.captured(2).isEmpty())
-            numbers.append(m.captured(2).toInt());
-    }
-    return numbers;
 }
 
 class TSqliteDialect final : public TDbDialect
@@ -160,37 +146,14 @@ public:
 private:
     static void typeOf(const QString &declared, TColumnInfo &c)
     {
-        const QString t = declared.trimmed().toUpper();
-        const QList<int> args = typeArguments(t);
-        const int scale = args.size() > 1 ? args.at(1) : 0;
+        int size = 0;
+        const int code = SqliteColumnTypeCode(declared, &size);
         if (c.AutoInc)
             c.DataType = 14;
-        else if (t.contains(QLatin1String("CHAR"))) {
-            c.DataType = 1;
-            c.Size = args.isEmpty() ? 0 : args.first();
-        } else if (t.contains(QLatin1String("BOOL")))
-            c.DataType = 5;
-        else if (t.contains(QLatin1String("MONEY")) || t.contains(QLatin1String("DECIMAL")) ||
-                 t.contains(QLatin1String("NUMERIC"))) {
-            c.DataType = 7;
-            c.Size = scale;
-        } else if (t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("FLOA")) ||
-                   t.contains(QLatin1String("REAL"))) {
-            c.DataType = 6;
-            c.Size = scale;
-        } else if (t.contains(QLatin1String("INT")))
-            c.DataType = 3;
-        else if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
-            c.DataType = 11;
-        else if (t == QLatin1String("DATE"))
-            c.DataType = 9;
-        else if (t == QLatin1String("TIME"))
-            c.DataType = 10;
-        else if (t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")) ||
-                 t.contains(QLatin1String("MEMO")))
-            c.DataType = 16;
-        else if (t.contains(QLatin1String("BLOB")))
-            c.DataType = 15;
+        else if (code != 0)
+            c.DataType = code;
+        if (code == 1 || code == 6 || code == 7)
+            c.Size = size;
     }
 };
 

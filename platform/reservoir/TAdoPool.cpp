@@ -102,6 +102,7 @@ TCustomConnection *TAdoPool::LockConnection()
         c->SinceUse.elapsed() >= conn.IdleCheckMs &&
         !TSessionSetup::ForProvider(conn.Provider)->IsAlive(c->Db)) {
         qCWarning(lcReservoir) << "pool" << m_id << "reopens a connection the server dropped";
+        c->ExecutorState.reset();
         c->Db.close();
     }
     if (!c->Db.isOpen())
@@ -112,6 +113,7 @@ TCustomConnection *TAdoPool::LockConnection()
 
 void TAdoPool::open(TThreadConnection &c, const TConnectionTemplate &conn)
 {
+    c.ExecutorState.reset();
     const TSessionSetup *setup = TSessionSetup::ForProvider(c.Db.driverName());
     setup->Configure(c.Db, conn);
     if (!c.Db.open())
@@ -158,6 +160,7 @@ void TAdoPool::ThreadEnded(quintptr threadKey)
 void TAdoPool::drop(std::unique_ptr<TThreadConnection> c)
 {
     const QString name = c->Name;
+    c->ExecutorState.reset();
     c->Db.close();
     c.reset();
     QSqlDatabase::removeDatabase(name);

@@ -4,6 +4,7 @@
 #include "umhInfo.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTime>
 
@@ -124,11 +125,46 @@ QVariant TBoundSql::bindValue(const TParame &p)
     }
 }
 
-bool TBoundSql::Exec(QSqlQuery &q) const
+bool TBoundSql::Exec(QSqlQuery &q, bool prepared) const
 {
-    if (!q.prepare(m_sql))
+    if (!prepared && !q.prepare(m_sql))
         return false;
-    for (const QVariant &v : m_values)
-        q.addBindValue(v);
+    for (int i = 0; i < m_values.size(); ++i)
+        q.bindValue(i, m_values.at(i));
     return q.exec();
+}
+
+namespace
+{
+
+const QRegularExpression &singleRowInsert()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*insert\\s+into\\s+[^()'\"`]+\\([^()'\"`]*\\)\\s*"
+                                                      "values\\s*(\\(\\s*\\?(?:\\s*,\\s*\\?)*\\s*\\))\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+} // namespace
+
+bool TBoundSql::SingleRowInsert() const
+{
+    return singleRowInsert().match(m_sql).hasMatch();
+}
+
+TBoundSql TBoundSql::ManyRows(const TBoundSql *first, size_t count)
+{
+    const QRegularExpressionMatch m = singleRowInsert().match(first->m_sql);
+    const QString row = m.captured(1);
+    TBoundSql many;
+    many.m_sql = first->m_sql.left(m.capturedStart(1));
+    many.m_sql.reserve(many.m_sql.size() + qsizetype(count) * (row.size() + 1));
+    many.m_values.reserve(first->m_values.size() * qsizetype(count));
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            many.m_sql += u',';
+        many.m_sql += row;
+        many.m_values += first[i].m_values;
+    }
+    return many;
 }

@@ -18,10 +18,18 @@ public:
 
     const QString &Sql() const { return m_sql; }
     const QVariantList &Values() const { return m_values; }
-    // Prepares, binds and executes on q; false with q.lastError() set when the database refuses.
-    bool Exec(QSqlQuery &q) const;
+    // Binds and executes on q, prepared first unless Prepared says q holds the statement already; false
+    // with q.lastError() set when the database refuses.
+    bool Exec(QSqlQuery &q, bool prepared = false) const;
+
+    // Whether the statement inserts one row of placeholders ("insert into T (a, b) values (?, ?)"), which
+    // can go to the server together with the statements of the same text after it.
+    bool SingleRowInsert() const;
+    // The Count statements from First (all of the same single-row insert text) as one insert of many rows.
+    static TBoundSql ManyRows(const TBoundSql *first, size_t count);
 
 private:
+    TBoundSql() = default;
     static QVariant bindValue(const TParame &p);
 
     QString m_sql;

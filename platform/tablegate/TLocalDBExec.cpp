@@ -2,12 +2,14 @@
 
 #include "TBoundSql.h"
 #include "TDbEngine.h"
+#include "TStatementCache.h"
 #include "TTransactionGuard.h"
 #include "umhInfo.h"
 
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcTablegate, "mh.tablegate", QtWarningMsg)
@@ -28,28 +30,37 @@ QString failure(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql)
     return text;
 }
 
+// Placeholders in one insert of many rows, well below the servers' limit of 65535.
+constexpr size_t MaxValuesPerInsert = 20000;
+
 } // namespace
 
 TLocalDBExec::TLocalDBExec(std::shared_ptr<IReservoir> pool) : m_pool(std::move(pool))
 {
 }
 
-QSqlDatabase TLocalDBExec::database(const TConnectionLock &lock)
+TAdoConnection &TLocalDBExec::connection(const TConnectionLock &lock)
 {
-    const auto *conn = dynamic_cast<const TAdoConnection *>(lock.Connection());
+    auto *conn = dynamic_cast<TAdoConnection *>(lock.Connection());
     if (!conn)
         throw TMhRegError(1, 2, QStringLiteral("连接池没有提供数据库连接"));
-    return conn->Database();
+    return *conn;
+}
+
+QSqlDatabase TLocalDBExec::database(const TConnectionLock &lock)
+{
+    return connection(lock).Database();
 }
 
 void TLocalDBExec::OpenQuery(const TSqlInfo &sql, QVariant &data)
 {
     const TBoundSql bound(sql);
     const TConnectionLock lock(*m_pool);
-    const QSqlDatabase db = database(lock);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!bound.Exec(q))
+    TAdoConnection &conn = connection(lock);
+    const QSqlDatabase db = conn.Database();
+    TStatementRun run(conn, bound.Sql());
+    QSqlQuery &q = run.Query();
+    if (!bound.Exec(q, run.Prepared()))
         throw TMhRegError(1, 2, failure(db, q, sql.GetSql()));
     data = TDbEngine::Of(db).ReadAll(q).Data();
 }
@@ -58,9 +69,11 @@ int TLocalDBExec::ExecSql(const TSqlInfo &sql)
 {
     const TBoundSql bound(sql);
     const TConnectionLock lock(*m_pool);
-    const QSqlDatabase db = database(lock);
-    QSqlQuery q(db);
-    if (!bound.Exec(q))
+    TAdoConnection &conn = connection(lock);
+    const QSqlDatabase db = conn.Database();
+    TStatementRun run(conn, bound.Sql());
+    QSqlQuery &q = run.Query();
+    if (!bound.Exec(q, run.Prepared()))
         throw TMhRegError(302, 2, failure(db, q, sql.GetSql()));
     return q.numRowsAffected();
 }
@@ -76,16 +89,30 @@ int TLocalDBExec::ExecTransaction(const TSqlInfoList &list)
         bound.emplace_back(*list.GetItem(i));
     }
     const TConnectionLock lock(*m_pool);
-    const QSqlDatabase db = database(lock);
+    TAdoConnection &conn = connection(lock);
+    const QSqlDatabase db = conn.Database();
+    const TDbEngine &engine = TDbEngine::Of(db);
     // Several programs on one stand-alone file: a writer that waited out the busy timeout at the start
     // tries the whole list again a few times, which is safe because nothing of it has run.
     for (int attempt = 1;; ++attempt) {
         try {
-            TTransactionGuard transaction(db, TDbEngine::Of(db));
-            QSqlQuery q(db);
-            for (size_t i = 0; i < bound.size(); ++i) {
-                if (!bound[i].Exec(q))
+            TTransactionGuard transaction(db, engine);
+            for (size_t i = 0; i < bound.size();) {
+                // Rows of one table inserted one after another go to the server as one statement where
+                // that is cheaper; the rows and the outcome are the same.
+                size_t rows = 1;
+                if (engine.ManyRowInserts() && bound[i].SingleRowInsert()) {
+                    const size_t limit = std::max<size_t>(
+                        1, MaxValuesPerInsert / std::max<size_t>(1, bound[i].Values().size()));
+                    while (i + rows < bound.size() && rows < limit && bound[i + rows].Sql() == bound[i].Sql())
+                        ++rows;
+                }
+                const TBoundSql many = rows > 1 ? TBoundSql::ManyRows(&bound[i], rows) : TBoundSql(bound[i]);
+                TStatementRun run(conn, many.Sql());
+                QSqlQuery &q = run.Query();
+                if (!many.Exec(q, run.Prepared()))
                     throw TMhRegError(302, 2, failure(db, q, list.GetItem(int(i))->GetSql()));
+                i += rows;
             }
             transaction.Commit();
             return 1;

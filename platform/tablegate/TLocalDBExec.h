@@ -19,6 +19,7 @@ public:
     QDateTime GetServerTime() override;
 
 private:
+    static TAdoConnection &connection(const TConnectionLock &lock);
     static QSqlDatabase database(const TConnectionLock &lock);
 
     std::shared_ptr<IReservoir> m_pool;

@@ -43,12 +43,24 @@ public:
     virtual ~TCustomConnection() = default;
 };
 
+// What an executor keeps with a connection between calls (its prepared statements).
+class MH_EXPORT TConnectionState
+{
+public:
+    virtual ~TConnectionState() = default;
+};
+
 // A connection of a database pool. Qt SQL connections belong to one thread, so a pool hands every thread
 // its own; Database() is the open connection of the thread that locked it.
 class MH_EXPORT TAdoConnection : public TCustomConnection
 {
 public:
     virtual QSqlDatabase Database() const = 0;
+
+    // The executor's state on this connection, only touched by the thread that locked it. The pool drops
+    // it before it opens the connection anew and before it closes it for good, so nothing prepared on one
+    // database session is used on another.
+    std::unique_ptr<TConnectionState> ExecutorState;
 };
 
 // A connection of an application-server pool: one call of a server method. Call raises TMhRegError 202

@@ -25,6 +25,8 @@ public:
     virtual QString LockRowsSql() const = 0;
     // "insert ... ignore": a row whose key exists is skipped instead of failing the statement.
     virtual QString InsertIgnoreSql() const = 0;
+    // Whether rows of one table inserted one after another are better sent as one insert of many rows.
+    virtual bool ManyRowInserts() const { return false; }
     // Every row of an executed select, columns named and typed.
     virtual TClientDataSet ReadAll(QSqlQuery &q) const;
     // True when the error means the server dropped the connection; the pool then opens a new one at the

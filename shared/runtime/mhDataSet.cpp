@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -729,13 +730,52 @@ QVariant TClientDataSet::Data() const
 {
     if (!m_active)
         return QVariant();
-    return QVariant::fromValue(ToCbor());
+    TClientDataSet packet;
+    packet.m_fields = m_fields;
+    packet.m_index = m_index;
+    packet.m_rows = m_rows;
+    packet.m_active = true;
+    packet.m_state = dsBrowse;
+    return QVariant::fromValue(packet);
+}
+
+// Takes over the structure and rows of a loaded packet, keeping this dataset's filter.
+void TClientDataSet::becomeLoaded(TClientDataSet &fresh)
+{
+    fresh.m_active = true;
+    fresh.m_state = dsBrowse;
+    fresh.m_filter = m_filter;
+    fresh.m_filtered = m_filtered;
+    fresh.m_filterCaseInsensitive = m_filterCaseInsensitive;
+    fresh.rebuildView();
+    moveFrom(fresh);
+    First();
+    resetNotify();
+}
+
+void TClientDataSet::loadPacket(const TClientDataSet &packet)
+{
+    if (!packet.m_active) {
+        Close();
+        return;
+    }
+    TClientDataSet fresh;
+    fresh.m_fields = packet.m_fields;
+    fresh.m_index = packet.m_index;
+    fresh.m_rows = packet.m_rows;
+    for (qsizetype r = 0; r < fresh.m_rows.size(); ++r) {
+        if (std::as_const(fresh.m_rows).at(r).Status != usUnmodified)
+            fresh.m_rows[r].Status = usUnmodified;
+    }
+    becomeLoaded(fresh);
 }
 
 void TClientDataSet::SetData(const QVariant &packet)
 {
     if (!packet.isValid() || packet.isNull())
         FromCbor(QCborValue(QCborValue::Null));
+    else if (packet.metaType() == QMetaType::fromType<TClientDataSet>())
+        loadPacket(*static_cast<const TClientDataSet *>(packet.constData()));
     else if (packet.metaType() == QMetaType::fromType<QCborValue>())
         FromCbor(packet.value<QCborValue>());
     else if (packet.metaType() == QMetaType::fromType<QCborMap>())
@@ -812,15 +852,7 @@ void TClientDataSet::FromCbor(const QCborValue &v)
         }
         fresh.m_rows.append(std::move(row));
     }
-    fresh.m_active = true;
-    fresh.m_state = dsBrowse;
-    fresh.m_filter = m_filter;
-    fresh.m_filtered = m_filtered;
-    fresh.m_filterCaseInsensitive = m_filterCaseInsensitive;
-    fresh.rebuildView();
-    moveFrom(fresh);
-    First();
-    resetNotify();
+    becomeLoaded(fresh);
 }
 
 TFieldType TClientDataSet::FieldTypeOfSql(QMetaType type)
@@ -857,12 +889,14 @@ TFieldType TClientDataSet::FieldTypeOfSql(QMetaType type)
     }
 }
 
-TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q)
+TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &types)
 {
     const QSqlRecord rec = q.record();
     const bool sqlite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
+    const int columns = rec.count();
     TClientDataSet ds;
-    for (int i = 0; i < rec.count(); ++i) {
+    QList<TFieldType> recordTypes;
+    for (int i = 0; i < columns; ++i) {
         const QSqlField f = rec.field(i);
         TFieldType type = FieldTypeOfSql(f.metaType());
         // MariaDB reports DECIMAL as Double with its scale as precision (DOUBLE columns say 31); a scale
@@ -872,36 +906,46 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q)
         // SQLite's integers are 64-bit whatever the declaration says.
         if (sqlite && type == ftInteger)
             type = ftLargeint;
+        recordTypes.append(type);
+        const TFieldType given = i < types.size() ? types.at(i) : ftUnknown;
+        const TFieldType first = given == ftUnknown ? type : given;
         // "select a.ID, b.ID" gives two ID columns; the second becomes ID_1.
         QString name = f.name();
         for (int n = 1; ds.FieldIndex(name) >= 0; ++n)
             name = f.name() + u'_' + QString::number(n);
-        ds.AddFieldDef(name, type, type == ftString ? std::max(0, f.length()) : 0);
+        ds.AddFieldDef(name, first, first == ftString && first == type ? std::max(0, f.length()) : 0);
     }
-    QList<QVariantList> raw;
+    // The values are stored as read, then each column is converted in place: a column whose values do not
+    // all fit its type keeps the values as read for the next try.
     while (q.next()) {
-        QVariantList values;
-        values.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            values.append(q.value(i));
-        raw.append(values);
+        TRow row;
+        row.Values.resize(columns);
+        for (int i = 0; i < columns; ++i)
+            row.Values[i] = q.value(i);
+        ds.m_rows.append(std::move(row));
     }
-    ds.m_rows.resize(raw.size());
-    for (TRow &r : ds.m_rows)
-        r.Values.resize(rec.count());
-    // SQLite types a column by its declaration or its first value; when a later value does not fit, the
-    // column widens (integer -> float -> text) instead of losing or refusing the value.
-    for (int c = 0; c < ds.FieldCount(); ++c) {
+    QVariantList converted(ds.m_rows.size());
+    const auto convertColumn = [&ds, &converted](int c, TFieldType type) {
+        for (qsizetype r = 0; r < ds.m_rows.size(); ++r) {
+            if (!convertTo(type, std::as_const(ds.m_rows).at(r).Values.at(c), converted[r]))
+                return false;
+        }
+        for (qsizetype r = 0; r < ds.m_rows.size(); ++r)
+            ds.m_rows[r].Values[c] = std::move(converted[r]);
+        return true;
+    };
+    for (int c = 0; c < columns; ++c) {
         TFieldType type = ds.m_fields.at(c).DataType;
-        for (;;) {
-            bool fits = true;
-            for (qsizetype r = 0; r < raw.size() && fits; ++r)
-                fits = convertTo(type, raw.at(r).at(c), ds.m_rows[r].Values[c]);
-            if (fits)
-                break;
-            if (type == ftString)
-                raiseError(QStringLiteral("字段[%1]的值不能读取").arg(ds.m_fields.at(c).Name));
-            type = (type == ftInteger || type == ftLargeint || type == ftCurrency) ? ftFloat : ftString;
+        if (!convertColumn(c, type)) {
+            // SQLite types a column by its declaration or its first value; when a later value does not
+            // fit, the column widens (integer -> float -> text) instead of losing or refusing the value.
+            type = recordTypes.at(c);
+            ds.m_fields[c].Size = type == ftString ? std::max(0, rec.field(c).length()) : 0;
+            while (!convertColumn(c, type)) {
+                if (type == ftString)
+                    raiseError(QStringLiteral("字段[%1]的值不能读取").arg(ds.m_fields.at(c).Name));
+                type = (type == ftInteger || type == ftLargeint || type == ftCurrency) ? ftFloat : ftString;
+            }
         }
         ds.m_fields[c].DataType = type;
     }

@@ -101,16 +101,20 @@ public:
     void EmptyDataSet();
     TDataSetState State() const;
 
-    // Data packet: a QVariant holding a QCborValue map {cols: [[name, type(, size)]], rows: [[...]]} of all
-    // rows, filter and sort aside. A null packet closes the dataset; a malformed one raises 904 and leaves
-    // the dataset as it was. Loading keeps the filter and drops the sort.
+    // Data packet of all rows, filter and sort aside: in memory a QVariant holding a dataset that shares the
+    // rows until either side changes them; on the wire a QCborValue map {cols: [[name, type(, size)]],
+    // rows: [[...]]} (ToCbor), which SetData reads as well. A null packet closes the dataset; a malformed
+    // one raises 904 and leaves the dataset as it was. Loading keeps the filter and drops the sort; every
+    // loaded row is unmodified.
     QVariant Data() const;
     void SetData(const QVariant &packet);
     QCborValue ToCbor() const;
     void FromCbor(const QCborValue &v);
 
-    // Columns named and typed from the query's record, every remaining row fetched; nulls stay null.
-    static TClientDataSet FromQuery(QSqlQuery &q);
+    // Columns named and typed from the query's record, every remaining row fetched; nulls stay null. A type
+    // of Types other than ftUnknown is the column's type when every value fits it (the engine's declaration);
+    // otherwise the column is typed from the record and its values.
+    static TClientDataSet FromQuery(QSqlQuery &q, const QList<TFieldType> &types = {});
     static TFieldType FieldTypeOfSql(QMetaType type);
     // The run time's field-type number (1 string, 3 integer, 5 Boolean, 6 float, 7 currency, 9 date,
     // 10 time, 11 date-time, 15 blob, 16 memo, 25 largeint).
@@ -195,6 +199,8 @@ private:
         bool CaseInsensitive;
     };
 
+    void loadPacket(const TClientDataSet &packet);
+    void becomeLoaded(TClientDataSet &fresh);
     void copyFrom(const TClientDataSet &other);
     void moveFrom(TClientDataSet &other);
     void checkActive() const;
@@ -232,3 +238,5 @@ private:
     int m_disableCount = 0;
     bool m_pendingReset = false;
 };
+
+Q_DECLARE_METATYPE(TClientDataSet)

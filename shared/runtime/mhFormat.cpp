@@ -2,6 +2,7 @@
 
 #include "mhCurrency.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -428,8 +429,60 @@ QString FormatDateTime(const QString &mask, const QTime &value)
     return value.isValid() ? formatDateTime(mask, QDate(1899, 12, 30), value) : QString();
 }
 
+namespace
+{
+
+// glibc reads the zone file again at every local-time conversion while TZ is unset, which dominates the
+// reading of date columns; naming the file it would read anyway makes it read the file once.
+const bool zoneFileNamed = [] {
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
+
+int digits(QStringView s, qsizetype from, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The texts the databases give back, "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss", without the pattern.
+bool sqlDateTime(QStringView s, QDate &date, QTime &time)
+{
+    if ((s.size() != 10 && s.size() != 19) || s.at(4) != u'-' || s.at(7) != u'-')
+        return false;
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return false;
+    int h = 0, mi = 0, sec = 0;
+    if (s.size() == 19) {
+        if (s.at(10) != u' ' || s.at(13) != u':' || s.at(16) != u':')
+            return false;
+        h = digits(s, 11, 2), mi = digits(s, 14, 2), sec = digits(s, 17, 2);
+        if (h < 0 || mi < 0 || sec < 0)
+            return false;
+    }
+    date = QDate(y, m, d);
+    time = QTime(h, mi, sec);
+    return true;
+}
+
+} // namespace
+
 QDateTime StrToDateTimeDef(const QString &text, const QDateTime &def)
 {
+    QDate fastDate;
+    QTime fastTime;
+    if (sqlDateTime(text, fastDate, fastTime)) {
+        const QDateTime result(fastDate, fastTime);
+        return fastDate.isValid() && fastTime.isValid() && result.isValid() ? result : def;
+    }
     // Compiled once up front, so threads only ever read it.
     static const QRegularExpression re = [] {
         QRegularExpression r(QStringLiteral("^([0-9]{4})([-/])([0-9]{1,2})\\2([0-9]{1,2})"

@@ -3,8 +3,10 @@
 
 #include "mhCurrency.h"
 #include "mhDataSet.h"
+#include "mhSqliteTypes.h"
 #include "umhInfo.h"
 
+#include <QCborValue>
 #include <QDateTime>
 #include <QSqlQuery>
 #include <atomic>
@@ -114,6 +116,103 @@ TEST_P(DbExecTest, QueryKeepsNamesTypesAndNullApartFromEmptyText)
     ASSERT_EQ(none.FieldCount(), 2);
     EXPECT_EQ(none.FieldDef(1).DataType, ftDateTime);
     EXPECT_EQ(none.RecordCount(), 0);
+}
+
+// The schema's declarations on each engine: money, a date-time and a text.
+TEST_P(DbExecTest, ColumnsReadBackTypedAsTheSchemaDeclaresThemOnBothEngines)
+{
+    const bool sqlite = GetParam() == TBackend::Sqlite;
+    const QString ddl =
+        sqlite ? QStringLiteral("CREATE TABLE t_typed (ID VARCHAR(38), Amount %1, Due %2, Note %3)")
+                     .arg(SqliteColumnDeclaration(7, 2), SqliteColumnDeclaration(11, 0),
+                          SqliteColumnDeclaration(16, 0))
+               : QStringLiteral("CREATE TABLE t_typed (ID VARCHAR(38), Amount DECIMAL(24,2), Due datetime, "
+                                "Note text) ENGINE=InnoDB");
+    ASSERT_NE(exec->ExecSql(*stmt("DROP TABLE IF EXISTS t_typed")), -1);
+    ASSERT_NE(exec->ExecSql(*stmt(ddl)), -1);
+    // A double sum as a form might hand it over: SQLite stores 0.30000000000000004 in the REAL column.
+    ASSERT_EQ(exec->ExecSql(*stmt("insert into t_typed values (:ID, :Amount, :Due, :Note)",
+                                  {{":ID", "a"},
+                                   {":Amount", 0.1 + 0.2},
+                                   {":Due", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))},
+                                   {":Note", QString("")}})),
+              1);
+    ASSERT_EQ(exec->ExecSql(*stmt("insert into t_typed (ID) values ('b')")), 1);
+
+    QVariant data;
+    exec->OpenQuery(*stmt("select Amount, Due, Note from t_typed order by ID"), data);
+    TClientDataSet ds;
+    ds.SetData(data);
+    EXPECT_EQ(ds.FieldDef(0).DataType, ftCurrency);
+    EXPECT_EQ(ds.FieldDef(1).DataType, ftDateTime);
+    EXPECT_THAT(ds.FieldDef(2).DataType, ::testing::AnyOf(ftString, ftMemo));
+    ASSERT_EQ(ds.RecordCount(), 2);
+    // Money is the fixed-point value on both engines, never a double.
+    EXPECT_EQ(ds.RowValue(0, 0).metaType(), QMetaType::fromType<TCurrency>());
+    EXPECT_EQ(ds.RowValue(0, 0).value<TCurrency>(), TCurrency::FromString("0.3"));
+    EXPECT_EQ(ds.RowValue(0, 1).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+    EXPECT_EQ(ds.RowValue(0, 2), QVariant(QString("")));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_FALSE(ds.RowValue(1, c).isValid()) << c;
+
+    // The packet a local session hands over reads the same as the one that crosses the wire.
+    TClientDataSet wire;
+    wire.FromCbor(QCborValue::fromCbor(ds.ToCbor().toCbor()));
+    ASSERT_EQ(wire.FieldCount(), ds.FieldCount());
+    for (int c = 0; c < ds.FieldCount(); ++c) {
+        EXPECT_EQ(wire.FieldDef(c).DataType, ds.FieldDef(c).DataType) << c;
+        for (int r = 0; r < ds.RecordCount(); ++r) {
+            EXPECT_EQ(wire.RowValue(r, c).metaType(), ds.RowValue(r, c).metaType()) << r << ':' << c;
+            EXPECT_EQ(wire.RowValue(r, c), ds.RowValue(r, c)) << r << ':' << c;
+        }
+    }
+}
+
+// The lines of a bill: one insert text many times (MariaDB sends them as one statement of many rows).
+TEST_P(DbExecTest, ManyRowsOfOneInsertAreEachStoredOnceOrNotAtAll)
+{
+    TSqlInfoList list;
+    for (int i = 0; i < 120; ++i) {
+        auto *s = new TSqlInfo(" Insert Into  t_probe (ID,Name,Qty) values (:ID,:Name,:Qty)");
+        s->GetParams()->Add(":ID", QStringLiteral("{%1}").arg(i));
+        s->GetParams()->Add(":Name", i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("行%1").arg(i)));
+        s->GetParams()->Add(":Qty", i);
+        list.Add(s);
+    }
+    list.Add(stmt("update t_probe set Qty = Qty + 1000 where ID = :ID", {{":ID", "{5}"}}).release());
+    ASSERT_EQ(exec->ExecTransaction(list), 1);
+    EXPECT_EQ(rowCount(), 120);
+    TClientDataSet ds = open("select ID, Name, Qty from t_probe order by Qty");
+    ASSERT_EQ(ds.RecordCount(), 120);
+    for (int r = 0; r < 119; ++r) {
+        const int i = r < 5 ? r : r + 1;
+        EXPECT_EQ(ds.RowValue(r, 0).toString(), QStringLiteral("{%1}").arg(i));
+        EXPECT_EQ(ds.RowValue(r, 1).isValid(), i % 7 != 0) << i;
+        EXPECT_EQ(ds.RowValue(r, 2).toLongLong(), i);
+    }
+    EXPECT_EQ(ds.RowValue(119, 2).toLongLong(), 1005);
+
+    // A row that clashes among them leaves none of the list behind.
+    TSqlInfoList clash;
+    for (const char *id : {"{200}", "{201}", "{3}", "{202}"})
+        clash.Add(stmt(" Insert Into  t_probe (ID,Name,Qty) values (:ID,:Name,:Qty)",
+                       {{":ID", id}, {":Name", "x"}, {":Qty", 1}})
+                      .release());
+    EXPECT_THROW(exec->ExecTransaction(clash), TMhRegError);
+    EXPECT_EQ(rowCount(), 120);
+}
+
+// A write kept prepared on the connection still runs after the table changed.
+TEST_P(DbExecTest, AKeptWriteRunsAgainAfterTheTableChanged)
+{
+    ASSERT_EQ(insert("{1}", "a"), 1);
+    ASSERT_NE(exec->ExecSql(*stmt("ALTER TABLE t_probe ADD COLUMN Extra VARCHAR(10)")), -1);
+    ASSERT_EQ(insert("{2}", "b"), 1);
+    ASSERT_NE(exec->ExecSql(*stmt("DROP TABLE t_probe")), -1);
+    EXPECT_THROW(insert("{3}", "c"), TMhRegError);
+    ASSERT_NE(exec->ExecSql(*stmt(GetParam() == TBackend::Sqlite ? SqliteTable : MariaTable)), -1);
+    EXPECT_EQ(insert("{4}", "d"), 1);
+    EXPECT_EQ(rowCount(), 1);
 }
 
 TEST_P(DbExecTest, PlaceholderIsBoundAtEveryOccurrenceButNotInLiterals)

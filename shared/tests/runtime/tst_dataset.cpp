@@ -112,6 +112,28 @@ TEST_P(PacketRoundTrip, KeepsValueTypeAndNull)
     }
 }
 
+// A packet shares its rows with the dataset it came from until either side changes them.
+TEST(DataSetPacket, LoadsUnmodifiedRowsAndLeavesItsSourceAlone)
+{
+    TClientDataSet source;
+    source.AddFieldDef("V", ftInteger);
+    source.CreateDataSet();
+    source.AppendRecord({1});
+    source.AppendRecord({2});
+    TClientDataSet copy;
+    copy.SetData(source.Data());
+    ASSERT_EQ(copy.RecordCount(), 2);
+    EXPECT_EQ(copy.UpdateStatus(), usUnmodified);
+    copy.Edit();
+    copy.SetFieldValue("V", 10);
+    copy.Post();
+    copy.Last();
+    copy.Delete();
+    EXPECT_EQ(source.RecordCount(), 2);
+    EXPECT_EQ(source.RowValue(0, 0), QVariant(1));
+    EXPECT_EQ(copy.RowValue(0, 0), QVariant(10));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DataSet, PacketRoundTrip,
     ::testing::Values(RoundTripCase{"EmptyText", ftString, QString("")},
