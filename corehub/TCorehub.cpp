@@ -11,7 +11,6 @@
 #include "mhGbk.h"
 #include "mhLoader.h"
 #include "mhMessage.h"
-#include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
 #include "synclib.h"
 #include "tablegate.h"
@@ -39,9 +38,9 @@ constexpr int KeepAliveInterval = 30000;
 // The s_sysconfig row holding the system module XML (scrambled, like the other settings documents).
 const QString SystemModuleRow = QStringLiteral("SysModule");
 
-[[noreturn]] void raisePlain(const QString &text)
+[[noreturn]] void raiseError(const QString &text)
 {
-    throw std::runtime_error(text.toStdString());
+    throw TMhRegError(1, 2, text);
 }
 
 // The handler every pool of this object calls when it cannot connect: a message by the pool's kind.
@@ -49,13 +48,14 @@ const QString SystemModuleRow = QStringLiteral("SysModule");
 {
     switch (pool ? pool->GetPoolKind() : -1) {
     case pkNone:
-        raisePlain(QStringLiteral("连接池未知错误，请检查设置"));
+        raiseError(QStringLiteral("连接池未知错误，请检查设置"));
     case pkDatabase:
-        raisePlain(QStringLiteral("数据库连接错误，请检查设置"));
+        raiseError(QStringLiteral("数据库连接错误，请检查设置"));
     case pkAppServer:
-        raisePlain(QStringLiteral("网络连接错误，请检查设置"));
+        // A server that cannot be reached is a network failure (201), as a dropped connection is.
+        throw TMhRegError(201, 2, QStringLiteral("网络连接错误，请检查设置"));
     default:
-        raisePlain(QString());
+        raiseError(QString());
     }
 }
 
@@ -95,10 +95,10 @@ bool createStandaloneDb()
     if (QFileInfo::exists(path))
         return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        raisePlain(QStringLiteral("无法创建数据库文件夹[%1]").arg(QFileInfo(path).absolutePath()));
+        raiseError(QStringLiteral("无法创建数据库文件夹[%1]").arg(QFileInfo(path).absolutePath()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-        raisePlain(QStringLiteral("无法创建数据库文件[%1]").arg(path));
+        raiseError(QStringLiteral("无法创建数据库文件[%1]").arg(path));
     return true;
 }
 
@@ -111,7 +111,7 @@ void ensureSystemDb(const std::shared_ptr<IReservoir> &pool, const QString &admi
     if (!ensure) {
         // A new file without its tables cannot hold a session.
         if (created)
-            raisePlain(QStringLiteral("数据库结构库不可用[%1]").arg(DllFilePath("schemakit.dll")));
+            raiseError(QStringLiteral("数据库结构库不可用[%1]").arg(DllFilePath("schemakit.dll")));
         qCWarning(lcCorehub) << "schemakit offers no mdh_EnsureSystemDB: the database is used as it is";
         return;
     }
@@ -280,7 +280,7 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
 {
     requireLive();
     if (loginType < 1 || loginType > 3)
-        raisePlain(QStringLiteral("不支持的登录类型[%1]").arg(loginType));
+        raiseError(QStringLiteral("不支持的登录类型[%1]").arg(loginType));
     releaseSession();
     // The new session may be another user's or another database's.
     TAppCache::Instance().Clear();
@@ -301,8 +301,11 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     const std::shared_ptr<IReservoir> pool = connectPool();
     // The stand-alone file and the server's database both get their system tables on a first start (and
     // what a newer build adds); a network client leaves that to its server.
-    if (loginType != 2)
+    if (loginType != 2) {
         ensureSystemDb(pool, m_ini->ReadString("DataBase", "AdminPassword", QString()), created);
+        // Once the database holds the administrator's hash, his first password has no use in the clear.
+        m_ini->DeleteKey("DataBase", "AdminPassword");
+    }
     std::shared_ptr<IDBExec> exec;
     if (loginType == 2)
         dh_GetRemoteDBExec(exec, pool, QString());
@@ -390,7 +393,7 @@ void TCorehub::CreateReservoir(quint8 loginType, const QString &hostSuffix, std:
         break;
     }
     default:
-        raisePlain(QStringLiteral("登录类型[%1]没有可用的连接池").arg(loginType));
+        raiseError(QStringLiteral("登录类型[%1]没有可用的连接池").arg(loginType));
     }
 
     void *handle = nullptr;
@@ -398,7 +401,7 @@ void TCorehub::CreateReservoir(quint8 loginType, const QString &hostSuffix, std:
     const auto create = LoadDllProcAs<TCreatePoolProc>("reservoir.dll", factory, handle);
     if (!create) {
         FreeDllHandle(handle);
-        raisePlain(QStringLiteral("连接池库不可用[%1]").arg(DllFilePath("reservoir.dll")));
+        raiseError(QStringLiteral("连接池库不可用[%1]").arg(DllFilePath("reservoir.dll")));
     }
     keepLoaded(m_reservoirDll, handle);
     std::shared_ptr<IReservoir> made;
@@ -487,8 +490,8 @@ bool TCorehub::Login(const QString &loginName, const QString &pwd)
         StartKeepAlive(m_loginType == 2);
         return true;
     } catch (const TMhRegError &e) {
-        ShowMsgBox(qobject_cast<QWidget *>(m_mainHwnd.data()), LoginErrorText(e.Code(), e.Message()), mkInfo);
-        return false;
+        // The program shows it: a box of the library's own would block a client without a screen.
+        throw TMhRegError(e.Code(), e.Kind(), LoginErrorText(e.Code(), e.Message()));
     }
 }
 

@@ -42,7 +42,9 @@ MH_EXTERN_C int ag_LoginType();
 // A new access object over the process's one cache of sheets, layouts, options and lookup lists.
 MH_EXTERN_C void ag_AppCache(std::shared_ptr<IAppCache> &cache);
 
-// Login and the current user.
+// Login and the current user. False for a wrong name or password of a local login; a refusal with a
+// code (the server's 11105, rights that cannot be read) raises TMhRegError with the text to show, which
+// the program shows: no library opens a box of its own.
 MH_EXTERN_C bool ag_Login(const QString &loginName, const QString &pwd);
 MH_EXTERN_C int ag_Logout(const QString &key);
 MH_EXTERN_C int ag_ChangePwe(const QString &oldPwd, const QString &newPwd);

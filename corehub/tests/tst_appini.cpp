@@ -230,9 +230,8 @@ TEST_F(StartUpTest, AMissingDatabaseIsMadeOwnerOnlyAndNeedsTheSchemaLibrary)
         ag_InitGlobal(&window, 1, 0);
         FAIL() << "start-up without the schema library succeeded";
     } catch (const TMhRegError &e) {
-        FAIL() << "a coded error closes the login dialog: " << e.what();
-    } catch (const std::exception &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("数据库结构库不可用")) << e.what();
+        // Every error leaving a library is a coded one, with its text.
+        EXPECT_TRUE(e.Message().startsWith("数据库结构库不可用")) << e.what();
     }
     ASSERT_TRUE(QFile::exists(db));
     EXPECT_EQ(QFile::permissions(db) & ~(QFile::ReadUser | QFile::WriteUser),
@@ -241,6 +240,19 @@ TEST_F(StartUpTest, AMissingDatabaseIsMadeOwnerOnlyAndNeedsTheSchemaLibrary)
     ag_DbExec(exec);
     EXPECT_EQ(exec, nullptr);
     EXPECT_EQ(ag_DBType(), 0);
+}
+
+TEST_F(StartUpTest, ADatabaseThatCannotBeReachedRaisesACodedError)
+{
+    TIniFile svc(mhhome::homePath("mhSvc.ini"));
+    svc.WriteString("DataBase", "DbHost", "127.0.0.1");
+    svc.WriteInteger("DataBase", "DbPort", 1);
+    try {
+        ag_InitGlobal(&window, 3, 0);
+        FAIL() << "a start-up without its database succeeded";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Message(), "数据库连接错误，请检查设置");
+    }
 }
 
 TEST_F(StartUpTest, StartUpNeedsTheSystemModules)

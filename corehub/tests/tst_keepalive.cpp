@@ -111,8 +111,8 @@ TEST_P(KeepAliveTest, AFailedCheckEndsTheSessionOnce)
     EXPECT_EQ(endedError([&] { ag_InitGlobal(&window, 1, 0); }), ended);
     EXPECT_EQ(endedError([&] { ag_CreateReservoir(pool, 1); }), ended);
     EXPECT_EQ(exec, nullptr);
-    EXPECT_FALSE(ag_Login("zhang", "旧密码1"));
-    EXPECT_EQ(boxes, QStringList{"与服务器连接故障，会话已结束"});
+    EXPECT_EQ(endedError([&] { ag_Login("zhang", "旧密码1"); }), ended);
+    EXPECT_EQ(boxes, QStringList()) << "the program shows what a login raises";
     EXPECT_EQ(ag_DBType(), 0);
 
     // What callers still hold stays usable memory.

@@ -197,8 +197,13 @@ TEST_P(SessionTest, WithoutBusinessTheUserHasNoModulesAndNoRights)
 TEST_P(SessionTest, RulesThatCannotBeReadFailTheLogin)
 {
     qputenv("MHTEST_RULES", "fail");
-    EXPECT_FALSE(ag_Login("zhang", "旧密码1"));
-    EXPECT_EQ(boxes, QStringList{"权限读取失败"});
+    try {
+        ag_Login("zhang", "旧密码1");
+        ADD_FAILURE() << "a login without its rights succeeded";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Message(), "权限读取失败");
+    }
+    EXPECT_EQ(boxes, QStringList()) << "the program shows what a login raises";
     EXPECT_EQ(ag_CurrUser()->ID, "");
     EXPECT_EQ(ag_ChangePwe("旧密码1", "新密码2"), 0) << "no user is logged in";
 }

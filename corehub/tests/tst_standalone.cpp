@@ -61,6 +61,13 @@ TEST_P(StandaloneStartTest, NewDatabaseAdminPassword)
     EXPECT_TRUE(session->DbExec());
     EXPECT_EQ(&session->CurrUser(), ag_CurrUser());
 
+    // Once its hash is stored the first password is gone from the settings.
+    {
+        QFile ini(mhhome::homePath("mhClient.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(ini.readAll().contains("AdminPassword"));
+    }
+
     // A second start on the database changes nothing and the password stays.
     ag_InitGlobal(nullptr, 1, 0);
     EXPECT_TRUE(ag_Login("Admin", QString::fromUtf8(c.Accepted)));

@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <QUuid>
-#include <stdexcept>
 
 using qsnames::RequireName;
 
@@ -443,7 +442,7 @@ void TCpHandlerBase::BuildUpdateSet(const TParameList &values, TCpInfo &info)
             if (p.IsExpression()) {
                 // SQL text of the program ("PurchaseCount + 1"), written as it stands.
                 if (p.Value().typeId() != QMetaType::QString)
-                    throw std::runtime_error(QString("更新表达式[" + name + "]不是文本").toStdString());
+                    throw TMhRegError(904, 2, "更新表达式[" + name + "]不是文本");
                 set += " " + UpdateColumn(values.Name(), name) + " = " + p.Value().toString() + ",";
             } else if (p.Value().isValid()) {
                 set += " " + UpdateColumn(values.Name(), name) + " = :" + name + ",";
@@ -565,6 +564,6 @@ std::shared_ptr<ICpHandler> CreateCpHandler()
     case dbtMsSql:
         return std::make_shared<TMsSqlHd>();
     default:
-        throw std::runtime_error(QStringLiteral("没有对应的Sql编译器").toStdString());
+        throw TMhRegError(1, 2, QStringLiteral("没有对应的Sql编译器"));
     }
 }

@@ -7,7 +7,6 @@
 #include "umhNudInfo.h"
 
 #include <QLoggingCategory>
-#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcQuerysmith, "mh.querysmith", QtWarningMsg)
 
@@ -32,7 +31,7 @@ std::unique_ptr<TSqlInfo> statementOf(const QString &sql, const TCpInfo &info)
 
 [[noreturn]] void noCompiler()
 {
-    throw std::runtime_error(QStringLiteral("没有对应的Sql编译器").toStdString());
+    throw TMhRegError(1, 2, QStringLiteral("没有对应的Sql编译器"));
 }
 
 // A join cannot be part of these statements; dropping it would touch rows the description excludes.

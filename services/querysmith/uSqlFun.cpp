@@ -5,7 +5,6 @@
 #include "uSqlNames.h"
 #include "umhInfo.h"
 
-#include <stdexcept>
 
 namespace
 {
@@ -74,6 +73,6 @@ std::shared_ptr<ISqlFun> CreateSqlFun()
     case dbtMsSql:
         return std::make_shared<TSqlFunBase>();
     default:
-        throw std::runtime_error(QStringLiteral("没有对应的SqlFun编译器").toStdString());
+        throw TMhRegError(1, 2, QStringLiteral("没有对应的SqlFun编译器"));
     }
 }

@@ -1,5 +1,7 @@
 #include "THPublicOp.h"
 
+#include "TMhRegError.h"
+
 #include <QCoreApplication>
 #include <stdexcept>
 
@@ -47,7 +49,7 @@ void THPublicOp::run()
                 // The exception of the main-thread call travels back here, so it ends this body as well.
                 QCoreApplication *app = QCoreApplication::instance();
                 if (!app)
-                    throw std::runtime_error("THPublicOp: no main thread to synchronise with");
+                    throw TMhRegError(1, 2, QStringLiteral("没有可同步的主线程"));
                 std::exception_ptr raised;
                 bool ran = false;
                 const bool queued = QMetaObject::invokeMethod(
@@ -63,7 +65,7 @@ void THPublicOp::run()
                     Qt::BlockingQueuedConnection);
                 // A call dropped unrun (the application went away) releases the wait as well.
                 if (!queued || !ran)
-                    throw std::runtime_error("THPublicOp: no main thread to synchronise with");
+                    throw TMhRegError(1, 2, QStringLiteral("没有可同步的主线程"));
                 if (raised)
                     std::rethrow_exception(raised);
             } else {

@@ -3,9 +3,11 @@
 #include "TMhRegError.h"
 #include "mhGbk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <optional>
 
@@ -38,18 +40,31 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+// The lines of each file as last parsed, shared by every object on that file in the process. A file is
+// parsed again only when its size or modification time changed, so reading many keys of a large file
+// does not decode it for each one, and a change by another program is still seen.
+struct TParsed {
+    QDateTime Modified;
+    qint64 Size = -1;
+    QStringList Lines;
+};
 
-TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
+QMutex parsedMutex;
+QHash<QString, TParsed> parsedFiles;
+
+bool stampOf(const QString &fileName, QDateTime &modified, qint64 &size)
 {
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return false;
+    modified = info.lastModified();
+    size = info.size();
+    return true;
 }
 
-QStringList TIniFile::load() const
+QStringList parse(const QByteArray &bytes)
 {
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = mhgbk::decode(f.readAll());
+    const QString text = mhgbk::decode(bytes);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         lines.removeLast();
@@ -60,13 +75,52 @@ QStringList TIniFile::load() const
     return lines;
 }
 
+void remember(const QString &fileName, const QStringList &lines)
+{
+    TParsed parsed;
+    if (!stampOf(fileName, parsed.Modified, parsed.Size))
+        return;
+    parsed.Lines = lines;
+    QMutexLocker lock(&parsedMutex);
+    parsedFiles.insert(QFileInfo(fileName).absoluteFilePath(), parsed);
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
+{
+}
+
+QStringList TIniFile::load() const
+{
+    QDateTime modified;
+    qint64 size = -1;
+    if (!stampOf(m_fileName, modified, size))
+        return {};
+    const QString key = QFileInfo(m_fileName).absoluteFilePath();
+    {
+        QMutexLocker lock(&parsedMutex);
+        const auto it = parsedFiles.constFind(key);
+        if (it != parsedFiles.constEnd() && it->Modified == modified && it->Size == size)
+            return it->Lines;
+    }
+    QFile f(m_fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = parse(f.readAll());
+    remember(m_fileName, lines);
+    return lines;
+}
+
 void TIniFile::save(const QStringList &lines) const
 {
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) ||
+    // Settings hold server addresses, accounts and passwords: only the owner reads them.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
         f.write(mhgbk::encode(lines.join(QStringLiteral("\r\n")) + "\r\n")) < 0 || !f.commit())
         throw TMhRegError(1, 2, QStringLiteral("配置文件无法写入[%1]").arg(m_fileName));
+    remember(m_fileName, lines);
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &def) const
@@ -153,4 +207,25 @@ void TIniFile::WriteInteger(const QString &section, const QString &ident, int va
 void TIniFile::WriteBool(const QString &section, const QString &ident, bool value)
 {
     WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::DeleteKey(const QString &section, const QString &ident)
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList lines = load();
+    bool inSection = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (const std::optional<QString> name = sectionOf(lines[i])) {
+            if (inSection)
+                return;
+            inSection = sameName(*name, section);
+            continue;
+        }
+        QString key, value;
+        if (inSection && keyOf(lines[i], key, value) && sameName(key, ident)) {
+            lines.removeAt(i);
+            save(lines);
+            return;
+        }
+    }
 }

@@ -9,7 +9,8 @@
 // An ini file in GBK bytes. Every read looks at the file as it is now and every write reaches the file at
 // once, so several objects on one file (the login dialog's and corehub's) always agree. Sections and keys
 // are found without letter case; a changed key keeps its line, a new key goes after the last key of its
-// section and a new section to the end. Booleans are 1/0.
+// section and a new section to the end. Booleans are 1/0. The file is written for its owner only (0600)
+// and parsed again only when it changed on disk.
 class MH_EXPORT TIniFile
 {
 public:
@@ -30,6 +31,8 @@ public:
     void WriteString(const QString &section, const QString &ident, const QString &value);
     void WriteInteger(const QString &section, const QString &ident, int value);
     void WriteBool(const QString &section, const QString &ident, bool value);
+    // Removes the key's line; nothing when it is not there.
+    void DeleteKey(const QString &section, const QString &ident);
 
 private:
     QStringList load() const;

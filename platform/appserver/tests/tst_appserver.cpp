@@ -283,7 +283,21 @@ TEST_F(SessionFixture, NetworkLoginPasswordKeepAliveAndLogout)
     EXPECT_EQ(ErrorCodeOf([&] { mhwire::CallServer(*pool, QStringLiteral("OpenQuery"), key, select); }), 204);
 
     ag_InitGlobal(nullptr, 2, 0);
-    EXPECT_FALSE(ag_Login(QStringLiteral("Admin"), AdminPwd));
+    // Refused by the server: raised for the program to show, never a box of corehub's own (which
+    // would block a client without a screen).
+    bool boxShown = false;
+    SetMsgBoxHook([&boxShown](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) {
+        boxShown = true;
+        return 0;
+    });
+    try {
+        ag_Login(QStringLiteral("Admin"), AdminPwd);
+        ADD_FAILURE() << "the old password logged in";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 11105);
+        EXPECT_EQ(e.Message(), "错误的用户名或密码");
+    }
+    EXPECT_FALSE(boxShown);
     EXPECT_TRUE(ag_Login(QStringLiteral("Admin"), QStringLiteral("Neu-2")));
     EXPECT_NE(ag_CurrUser()->UserKey, key);
 }

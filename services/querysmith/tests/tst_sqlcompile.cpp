@@ -729,8 +729,9 @@ TEST(UpdateExpression, MustBeText)
     try {
         sc_UpdateCp(d);
         FAIL() << "no error";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "更新表达式[Count]不是文本");
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 904);
+        EXPECT_EQ(e.Message(), "更新表达式[Count]不是文本");
     }
 }
 
@@ -741,13 +742,12 @@ class UnknownDialect : public ::testing::TestWithParam<int>
 TEST_P(UnknownDialect, EveryExportRaises)
 {
     const mhtest::TDialectScope session(GetParam(), 20);
-    const auto expectPlain = [](const std::function<void()> &call, const char *message) {
+    // Coded, like every error that leaves a library.
+    const auto expectRaised = [](const std::function<void()> &call, const char *message) {
         try {
             call();
             ADD_FAILURE() << "no error";
-        } catch (const TMhRegError &) {
-            ADD_FAILURE() << "coded error";
-        } catch (const std::runtime_error &e) {
+        } catch (const TMhRegError &e) {
             EXPECT_STREQ(e.what(), message);
         }
     };
@@ -755,20 +755,20 @@ TEST_P(UnknownDialect, EveryExportRaises)
     std::unique_ptr<TRcGroupFilter> g(countByKind());
     std::unique_ptr<TNudInfoBase> ins(insertRow()), upd(updateRow()), del(deleteRow());
     const char *none = "没有对应的Sql编译器";
-    expectPlain([&] { sc_SelectCp(*f); }, none);
-    expectPlain([&] { sc_RcGroupCp(*g); }, none);
-    expectPlain([&] { sc_AggregateCp(*f); }, none);
-    expectPlain([&] { sc_InsertCp(*ins); }, none);
-    expectPlain([&] { sc_UpdateCp(*upd); }, none);
-    expectPlain([&] { sc_DeleteCp(*del); }, none);
-    expectPlain(
+    expectRaised([&] { sc_SelectCp(*f); }, none);
+    expectRaised([&] { sc_RcGroupCp(*g); }, none);
+    expectRaised([&] { sc_AggregateCp(*f); }, none);
+    expectRaised([&] { sc_InsertCp(*ins); }, none);
+    expectRaised([&] { sc_UpdateCp(*upd); }, none);
+    expectRaised([&] { sc_DeleteCp(*del); }, none);
+    expectRaised(
         [&] {
             QString text;
             TParameList params;
             sc_CreatFilterStr(text, "T", *f->Filters().AddStrItem("Name", 2, "a", 0), params);
         },
         none);
-    expectPlain(
+    expectRaised(
         [] {
             std::shared_ptr<ISqlFun> fun;
             Sc_fun(fun);
@@ -788,7 +788,7 @@ TEST(MsSql, SelectAndGroupCountHaveNoCompiler)
         try {
             call();
             ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error &e) {
+        } catch (const TMhRegError &e) {
             EXPECT_STREQ(e.what(), "没有对应的Sql编译器");
         }
     }

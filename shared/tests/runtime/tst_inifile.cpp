@@ -2,7 +2,9 @@
 #include "mhGbk.h"
 #include "umhInfo.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -114,6 +116,55 @@ TEST_F(IniFileTest, TwoObjectsOnOneFileAgree)
     EXPECT_EQ(session.ReadString("Connect", "RemoteHost", ""), "10.1.1.1");
     session.WriteString("Connect", "RemoteHost", "10.2.2.2");
     EXPECT_EQ(dialog.ReadString("Connect", "RemoteHost", ""), "10.2.2.2");
+}
+
+// Settings hold accounts and passwords.
+TEST_F(IniFileTest, OnlyTheOwnerReadsTheFile)
+{
+    writeBytes(path(), HandWritten);
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    TIniFile ini(path());
+    ini.WriteString("Connect", "RemoteHost", "10.1.1.1");
+    EXPECT_EQ(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    TIniFile fresh(dir.path() + "/mhSvc.ini");
+    fresh.WriteString("DataBase", "DbPassword", "secret");
+    EXPECT_EQ(QFile::permissions(fresh.FileName()) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(IniFileTest, ADeletedKeyLeavesTheRestAsItWas)
+{
+    writeBytes(path(), HandWritten);
+    TIniFile ini(path());
+    ini.DeleteKey("connect", "remotehost");
+    ini.DeleteKey("Connect", "NotThere");
+    ini.DeleteKey("Ftp", "RemotePort"); // a key of that name in another section stays
+    EXPECT_EQ(readBytes(path()), QByteArray(HandWritten).replace("RemoteHost = 10.0.0.1 \r\n", ""));
+}
+
+// Reading many keys of a large file does not decode it for each one: the file is parsed again only
+// when it changed on disk.
+TEST_F(IniFileTest, AFileIsParsedAgainOnlyWhenItChanged)
+{
+    QByteArray big = "[Connect]\r\nRemoteHost=1.1.1.1\r\n[Notes]\r\nText=" + QByteArray(4 << 20, 'x') + "\r\n";
+    writeBytes(path(), big);
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("Connect", "RemoteHost", ""), "1.1.1.1");
+    const QDateTime stamp = QFileInfo(path()).lastModified();
+
+    // Same size and time, other bytes: what was parsed still serves.
+    writeBytes(path(), QByteArray(big).replace("1.1.1.1", "2.2.2.2"));
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(ini.ReadString("Connect", "RemoteHost", ""), "1.1.1.1");
+
+    // Another program's change is seen.
+    writeBytes(path(), QByteArray(big).replace("1.1.1.1", "3.3.3.30"));
+    EXPECT_EQ(ini.ReadString("Connect", "RemoteHost", ""), "3.3.3.30");
 }
 
 struct TNumber {
