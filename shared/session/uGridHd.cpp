@@ -4,6 +4,7 @@
 #include "TMdSheet.h"
 #include "TmhGridView.h"
 #include "mhLoader.h"
+#include "umhFilter.h"
 #include "umhSheetCaptions.h"
 #include "umhUtils.h"
 
@@ -327,4 +328,39 @@ QString TGridHd::FieldKeyName(const QDomElement &field)
 TmhGridColumn *TGridHd::FindColumnByFieldName(TmhGridView *view, const QString &fieldName)
 {
     return view ? view->FindColumnByFieldName(fieldName) : nullptr;
+}
+
+std::unique_ptr<TRcFilter> TGridHd::BuildAggregateFilter(TmhGridView *view, const TMdSheet *sheet)
+{
+    if (!sheet)
+        throw TMhRegError(904, 2, QStringLiteral("没有模块表单，无法统计列表合计"));
+    auto filter =
+        std::make_unique<TRcFilter>(sheet->ID, sheet->GetRcIdentifier(), sheet->GetDtName(), -1, true);
+    for (int i = 0; view && i < view->ColumnCount(); ++i) {
+        const TmhGridColumn *column = view->Column(i);
+        quint8 kind = 0;
+        switch (column->SummaryKind()) {
+        case TGridSummaryKind::Count:
+            kind = 1;
+            break;
+        case TGridSummaryKind::Sum:
+            kind = 2;
+            break;
+        case TGridSummaryKind::Min:
+            kind = 3;
+            break;
+        case TGridSummaryKind::Max:
+            kind = 4;
+            break;
+        case TGridSummaryKind::Average:
+            kind = 5;
+            break;
+        case TGridSummaryKind::None:
+            break;
+        }
+        // A column without a field has nothing to total.
+        if (kind != 0 && !column->FieldName().isEmpty())
+            filter->SelectFields().Add(column->FieldName(), QStringLiteral("AggCol_%1").arg(i), kind);
+    }
+    return filter;
 }

@@ -5,8 +5,10 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <memory>
 
 class TMdSheet;
+class TRcFilter;
 class TmhGridColumn;
 class TmhGridView;
 
@@ -43,4 +45,7 @@ public:
     // RltDtMappingValuesFtName.
     static QString FieldKeyName(const QDomElement &field);
     static TmhGridColumn *FindColumnByFieldName(TmhGridView *view, const QString &fieldName);
+    // The query of the footer totals over every record of the sheet (rights applied): per column with a
+    // footer summary, the field's aggregate named "AggCol_" + the column's index. The caller owns it.
+    static std::unique_ptr<TRcFilter> BuildAggregateFilter(TmhGridView *view, const TMdSheet *sheet);
 };

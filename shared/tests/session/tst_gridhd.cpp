@@ -4,6 +4,7 @@
 #include "TMdSheet.h"
 #include "TmhGridView.h"
 #include "uGridHd.h"
+#include "umhFilter.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
 #include "umhSheetCaptions.h"
@@ -222,6 +223,29 @@ TEST_F(GridHd, ApplyGridColXmlKeepsRemovesHidesAddsAndReorders)
 
     TGridHd::ApplyGridColXml(&view, &sheet, QDomDocument());
     EXPECT_EQ(view.ColumnCount(), 6) << "no layout changes nothing";
+}
+
+TEST_F(GridHd, TheFooterTotalsQueryAsksForEachSummarisedColumn)
+{
+    sheet.SetRcIdentifier("{RC}");
+    const QDomDocument doc = layout({{"Name", {{"NodeType", "4"}}},
+                                     {"Qty", {{"NodeType", "4"}, {"ColAgg", "合计"}}},
+                                     {"Price", {{"NodeType", "4"}, {"ColAgg", "平均值"}}},
+                                     {"Rate", {{"NodeType", "4"}, {"ColAgg", "最大值"}}}});
+    TGridHd::BuildColumnsEx(&view, &sheet, true, doc);
+    view.CreateColumn("Unbound")->SetSummary(TGridSummaryKind::Sum, QString());
+    const std::unique_ptr<TRcFilter> agg = TGridHd::BuildAggregateFilter(&view, &sheet);
+    EXPECT_EQ(agg->MdSheetID(), sheet.ID);
+    EXPECT_EQ(agg->RcIdentifier(), "{RC}");
+    EXPECT_EQ(agg->DBTableName(), "t_goods");
+    EXPECT_EQ(agg->PageIndex(), -1);
+    EXPECT_TRUE(agg->Rule());
+    QStringList fields;
+    for (int i = 0; i < agg->SelectFields().Count(); ++i) {
+        const TSelFieldItem *f = agg->SelectFields().GetItem(i);
+        fields << QStringLiteral("%1 %2 %3").arg(f->FieldName(), f->FieldCaption()).arg(f->AggregateKind());
+    }
+    EXPECT_EQ(fields, (QStringList{"Qty AggCol_1 2", "Price AggCol_2 5", "Rate AggCol_3 4"}));
 }
 
 TEST_F(GridHd, SheetCaptionsReachTaggedColumns)
