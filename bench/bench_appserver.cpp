@@ -97,7 +97,8 @@ TFigures figuresOf(std::vector<qint64> &ns, double seconds, int errors)
 }
 
 // Runs Clients threads of CallsPerClient calls of Call(thread, call).
-TFigures runClients(const std::function<void(int)> &setUp, const std::function<void(int, int)> &call)
+TFigures runClients(const std::function<void(int)> &setUp, const std::function<void(int, int)> &call,
+                    const std::function<void(int)> &tearDown = {})
 {
     std::mutex mutex;
     std::vector<qint64> all;
@@ -131,6 +132,8 @@ TFigures runClients(const std::function<void(int)> &setUp, const std::function<v
                 }
                 mine.push_back(t.nsecsElapsed());
             }
+            if (tearDown)
+                tearDown(c);
             const std::lock_guard<std::mutex> lock(mutex);
             all.insert(all.end(), mine.begin(), mine.end());
         });
@@ -187,6 +190,12 @@ TFigures direct()
                 throw std::runtime_error(q.lastError().text().toStdString());
             while (q.next()) {
             }
+        },
+        // The server's own connections come next; these go first.
+        [](int c) {
+            const QString name = QStringLiteral("direct%1").arg(c);
+            QSqlDatabase::database(name).close();
+            QSqlDatabase::removeDatabase(name);
         });
 }
 
