@@ -23,5 +23,11 @@ function(mh_add_test name)
   if(fixtures)
     list(APPEND props FIXTURES_REQUIRED "${fixtures}")
   endif()
+  if(MH_SANITIZE)
+    # Undefined behaviour fails the test as an address fault does, in the test and in programs it starts;
+    # testing/ubsan.supp lists the reports that come from outside code.
+    list(APPEND props ENVIRONMENT
+         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/testing/ubsan.supp")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

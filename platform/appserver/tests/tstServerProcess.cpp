@@ -127,7 +127,12 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true;*.info=true"));
     m_process.setProcessEnvironment(env);
     m_process.setStandardErrorFile(QDir(m_home.path()).filePath(QStringLiteral("server.log")));
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer maps terabytes of shadow memory that no data limit admits: the server runs unlimited.
+    const quint64 limit = 0;
+#else
     const quint64 limit = m_memoryLimit;
+#endif
     m_process.setChildProcessModifier([limit] {
         if (limit) {
             const rlimit rl{limit, limit};
