@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
@@ -88,11 +90,21 @@ QString captionOf(quint8 loginType)
 }
 
 // The stand-alone database is a file in the application home; SQLite makes a missing one itself, but only
-// the owner may read it.
-bool createStandaloneDb()
+// the owner may read it. An empty file (a copy broken off, a full disk) is rebuilt only when the user
+// says so: it may be all that is left of his data.
+bool createStandaloneDb(const std::function<bool(const QString &)> &ask)
 {
     const QString path = mhhome::homePath("data/SingleDB.db");
-    if (QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (info.exists() && info.size() == 0) {
+        const QString question =
+            QStringLiteral("本地数据库文件[%1]是空的，其中没有任何数据。要在其中建立一个新的数据库吗？").arg(path);
+        if (!ask || !ask(question))
+            throw TMhRegError(resEmptyDatabase, 1,
+                              QStringLiteral("本地数据库文件[%1]是空的，没有建立新的数据库").arg(path));
+        return true;
+    }
+    if (info.exists())
         return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         raiseError(QStringLiteral("无法创建数据库文件夹[%1]").arg(QFileInfo(path).absolutePath()));
@@ -100,6 +112,22 @@ bool createStandaloneDb()
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         raiseError(QStringLiteral("无法创建数据库文件[%1]").arg(path));
     return true;
+}
+
+// A database that cannot be written is named at start, not at the first record saved.
+void requireWritable(IReservoir &pool)
+{
+    const TConnectionLock lock(pool);
+    const auto *conn = dynamic_cast<const TAdoConnection *>(lock.Connection());
+    if (!conn)
+        return;
+    QSqlQuery q(conn->Database());
+    // Busy is another program writing: the file can be written.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")) && (q.lastError().nativeErrorCode().toInt() & 0xff) != 5)
+        throw TMhRegError(302, 2,
+                          QStringLiteral("数据库文件[%1]不能写入：%2")
+                              .arg(mhhome::homePath("data/SingleDB.db"), q.lastError().text()));
+    q.exec(QStringLiteral("ROLLBACK"));
 }
 
 // Brings the database up to the system definition; a no-op on an up-to-date one.
@@ -297,8 +325,12 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
 
     if (loginType == 1)
         makeLocalStoreFolders();
-    const bool created = loginType == 1 && createStandaloneDb();
+    if (loginType != 2 && !QFileInfo(m_appPath).isWritable())
+        raiseError(QStringLiteral("应用程序目录[%1]不能写入").arg(m_appPath));
+    const bool created = loginType == 1 && createStandaloneDb(m_startAsker);
     const std::shared_ptr<IReservoir> pool = connectPool();
+    if (loginType == 1)
+        requireWritable(*pool);
     // The stand-alone file and the server's database both get their system tables on a first start (and
     // what a newer build adds); a network client leaves that to its server.
     if (loginType != 2) {

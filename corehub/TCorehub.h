@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QPointer>
 #include <map>
+#include <functional>
 #include <memory>
 
 class ILoginHandle;
@@ -37,6 +38,7 @@ public:
 
     // Start-up. InitGlobal may run again (the login dialog calls it on every attempt): it starts over.
     void InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag);
+    void SetStartAsker(std::function<bool(const QString &)> asker) { m_startAsker = std::move(asker); }
     void CreateIniFile(quint8 loginType);
     void InitAppDefIni();
     void CheckAppIni();
@@ -119,6 +121,7 @@ private:
     QString m_queryUserIds;
     QTimer *m_keepAlive = nullptr;
     QPointer<QObject> m_mainHwnd;
+    std::function<bool(const QString &)> m_startAsker;
     TMailBatchHd m_mailBatches;
 
     // Pool, executor, rules and state are also read from worker threads (ag_DbExec).

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -22,6 +23,11 @@ class QObject;
 // Start-up. MainHwnd is the application window: the receiver of the session-end message (1126, 11003)
 // and the owner of login messages.
 MH_EXTERN_C void ag_InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 flag);
+// A question the start-up needs answered (an empty stand-alone database: build a new one?). The program
+// asks its user and gives true for yes; corehub never shows a box itself. Without an asker the answer is
+// no, and ag_InitGlobal raises the coded error resEmptyDatabase (11120).
+using TStartAsker = std::function<bool(const QString &question)>;
+MH_EXTERN_C void ag_SetStartAsker(const TStartAsker &asker);
 MH_EXTERN_C void ag_CreateIniFile(quint8 loginType);
 MH_EXTERN_C void ag_InitAppDefIni();
 MH_EXTERN_C void ag_CheckAppIni();

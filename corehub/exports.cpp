@@ -22,6 +22,11 @@ MH_EXTERN_C void ag_InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 flag)
     hub().InitGlobal(mainHwnd, loginType, flag);
 }
 
+MH_EXTERN_C void ag_SetStartAsker(const TStartAsker &asker)
+{
+    hub().SetStartAsker(asker);
+}
+
 MH_EXTERN_C void ag_CreateIniFile(quint8 loginType)
 {
     hub().CreateIniFile(loginType);

@@ -14,4 +14,5 @@ enum TCorehubRes : int {
     resCaptionStandalone = 10001,
     resCaptionServer = 10002,
     resSessionEnded = 11003,
+    resEmptyDatabase = 11120,
 };

@@ -5,10 +5,14 @@
 #include "corehub.h"
 #include "mhAppHome.h"
 #include "mhMsgBox.h"
+#include "umhInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <mhTestServers.h>
 
@@ -77,3 +81,90 @@ INSTANTIATE_TEST_SUITE_P(, StandaloneStartTest,
                          ::testing::Values(TFirstStart{"NoKey", nullptr, "", "x"},
                                            TFirstStart{"KeySet", "Erst-9", "Erst-9", ""}),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// What the stand-alone file holds decides whether it is built: an empty file only when the user says so,
+// another program's database never.
+class StandaloneFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mhhome::setProgramDir(mhtest::binDir());
+        SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+            asked << text;
+            return int(answer);
+        });
+        QDir().mkpath(mhhome::homePath("data"));
+        QFile::remove(db);
+    }
+    void TearDown() override
+    {
+        SetMsgBoxHook(nullptr);
+        ag_SetStartAsker(nullptr);
+    }
+
+    qint64 sizeOfDb() const { return QFileInfo(db).size(); }
+
+    const QString db = mhhome::homePath("data/SingleDB.db");
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+TEST_F(StandaloneFileTest, AnEmptyFileIsRebuiltOnlyWhenTheUserSaysSo)
+{
+    QFile empty(db);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const auto startCode = [] {
+        try {
+            ag_InitGlobal(nullptr, 1, 0);
+        } catch (const TMhRegError &e) {
+            return e.Code();
+        }
+        return 0;
+    };
+
+    // No one to ask (a program without a screen): refused, nothing written.
+    EXPECT_EQ(startCode(), 11120);
+    EXPECT_EQ(sizeOfDb(), 0);
+
+    // The program asks through its message box; No leaves the file as it is.
+    ag_SetStartAsker([](const QString &question) { return AskYesNo(nullptr, question); });
+    EXPECT_EQ(startCode(), 11120);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(db)) << asked.first().toStdString();
+    EXPECT_EQ(sizeOfDb(), 0);
+
+    answer = QMessageBox::Yes;
+    EXPECT_EQ(startCode(), 0);
+    EXPECT_GT(sizeOfDb(), 0);
+    EXPECT_TRUE(ag_Login("Admin", QString()));
+}
+
+TEST_F(StandaloneFileTest, AnotherProgramsDatabaseIsRefusedUntouched)
+{
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+        other.setDatabaseName(db);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("create table invoices (id integer primary key, total real)"));
+        ASSERT_TRUE(q.exec("insert into invoices (total) values (12.5)"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+    const qint64 before = sizeOfDb();
+    EXPECT_THROW(ag_InitGlobal(nullptr, 1, 0), TMhRegError);
+    EXPECT_TRUE(asked.isEmpty());
+
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-program-after");
+    other.setDatabaseName(db);
+    ASSERT_TRUE(other.open());
+    QSqlQuery q(other);
+    ASSERT_TRUE(q.exec("select count(*) from sqlite_master where type = 'table'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(sizeOfDb(), before);
+    q.finish();
+    other.close();
+}

@@ -1,5 +1,7 @@
 #include "ClientMain.h"
 
+#include "corehub.h"
+#include "mhMsgBox.h"
 #include "uMainModule.h"
 #include "ufrmFlash.h"
 #include "ufrmLogin.h"
@@ -12,6 +14,8 @@ int ClientMain(QApplication &app)
 {
     app.setApplicationDisplayName(QStringLiteral("欢迎使用沐禾M5 CRM软件"));
     TMainModule module;
+    // Questions of the start-up are asked here, never by the libraries.
+    ag_SetStartAsker([](const QString &question) { return AskYesNo(nullptr, question); });
     std::unique_ptr<TfrmMain> main;
     {
         TfrmLogin login;

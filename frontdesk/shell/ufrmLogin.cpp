@@ -255,7 +255,14 @@ void TfrmLogin::btnOkClick()
         return;
     }
 
-    if (ag_Login(cxtxtdLoginName->text(), cxtxtdPwd->text())) {
+    // A refusal with a code (the server's, rights that cannot be read) is raised for the program to show.
+    bool loggedIn = false;
+    try {
+        loggedIn = ag_Login(cxtxtdLoginName->text(), cxtxtdPwd->text());
+    } catch (const TMhRegError &e) {
+        ShowMsgBox(this, e.Message(), mkInfo);
+    }
+    if (loggedIn) {
         TSavedLogin login;
         login.Save = chkSaveInfo->isChecked();
         login.LoginName = cxtxtdLoginName->text();

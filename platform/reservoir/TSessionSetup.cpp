@@ -40,10 +40,20 @@ public:
         }
         if (!sqlitefn::RegisterMySqlFunctions(access, error))
             return false;
-        // Readers and the writer do not block each other: several programs share the file. A file
-        // that cannot change its journal (read-only) keeps its own and is named at start.
+        // Readers and the writer do not block each other: several programs share the file. Only a new
+        // file or the system's own database is switched (the mode is stored in the file): another
+        // program's database is left as it is, to be refused. A file that cannot change its journal
+        // (read-only) keeps its own and is named at start.
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        if (!q.exec(QStringLiteral("SELECT COUNT(*), SUM(lower(name) = 's_sysconfig') FROM sqlite_master "
+                                   "WHERE type = 'table'")) ||
+            !q.next()) {
+            error = q.lastError().text();
+            return false;
+        }
+        const bool ours = q.value(0).toInt() == 0 || q.value(1).toInt() > 0;
+        q.finish();
+        if (ours && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             qCWarning(lcSetup).noquote() << "journal mode unchanged:" << q.lastError().text();
         return true;
     }

@@ -63,3 +63,8 @@ bool RunShowingErrors(QWidget *owner, const std::function<void()> &action)
     }
     return false;
 }
+
+bool AskYesNo(QWidget *owner, const QString &question)
+{
+    return ShowMsgBox(owner, question, mkInfo, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}

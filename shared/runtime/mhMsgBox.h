@@ -16,6 +16,9 @@ enum TMsgKind { mkInfo = 0, mkWarning = 1, mkError = 2 };
 MH_EXPORT int ShowMsgBox(QWidget *owner, const QString &text, int kind,
                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
+// A question with the buttons Yes and No (information kind): true for Yes.
+MH_EXPORT bool AskYesNo(QWidget *owner, const QString &question);
+
 // Caption of a kind, empty for an unknown kind.
 MH_EXPORT QString MsgBoxCaption(int kind);
 
