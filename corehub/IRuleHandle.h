@@ -25,6 +25,3 @@ public:
     // Drops the process-wide handler; the next bs_GetRuleHandler makes a new one.
     virtual void ResetInstance() = 0;
 };
-
-// business.dll "bs_GetRuleHandler": the process-wide handler, made on first use.
-using TGetRuleHandlerProc = void (*)(std::shared_ptr<IRuleHandle> &handler);

@@ -5,6 +5,7 @@
 #include "TLocalLogin.h"
 #include "TRemoteLogin.h"
 #include "corehubLog.h"
+#include "business.h"
 #include "mdhSystemDb.h"
 #include "mhAppHome.h"
 #include "mhDataSet.h"
@@ -572,7 +573,7 @@ int TCorehub::SvcIdalChangePwe(const QString &oldPwd, const QString &newPwd, con
 void TCorehub::loadUserRules()
 {
     void *handle = nullptr;
-    const auto getHandler = LoadDllProcAs<TGetRuleHandlerProc>("business.dll", "bs_GetRuleHandler", handle);
+    const auto getHandler = LoadDllProcAs<TBsGetRuleHandlerProc>("business.dll", "bs_GetRuleHandler", handle);
     if (!getHandler) {
         FreeDllHandle(handle);
         qCWarning(lcCorehub) << "business offers no bs_GetRuleHandler: the user gets no module rights";

@@ -74,5 +74,5 @@ MH_EXTERN_C void ag_GetSendMailUtil(std::shared_ptr<TmhMailBatchSend> &sender, c
 MH_EXTERN_C TMailSenderList *ag_GetSendMailList();
 
 // Looked up by name ("corehub.dll").
-using TAgCreateIniFileProc = void (*)(quint8 loginType);
-using TAgChangePweProc = int (*)(const QString &oldPwd, const QString &newPwd);
+using TAgCreateIniFileProc = decltype(&ag_CreateIniFile);
+using TAgChangePweProc = decltype(&ag_ChangePwe);

@@ -5,7 +5,6 @@
 #include "TCorehub.h"
 #include "uFrmMsgUnt.h"
 
-#include <type_traits>
 
 namespace
 {
@@ -186,6 +185,3 @@ MH_EXTERN_C void ag_CurrUsQueryUserIds(QString &ids)
 {
     ids = hub().QueryUserIds();
 }
-
-static_assert(std::is_same_v<decltype(&ag_CreateIniFile), TAgCreateIniFileProc>);
-static_assert(std::is_same_v<decltype(&ag_ChangePwe), TAgChangePweProc>);

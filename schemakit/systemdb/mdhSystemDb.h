@@ -15,4 +15,4 @@
 MH_EXTERN_C void mdh_EnsureSystemDB(const std::shared_ptr<IReservoir> &pool, const QString &adminPassword);
 
 // The export as looked up by name in "schemakit.dll".
-using TEnsureSystemDBProc = void (*)(const std::shared_ptr<IReservoir> &pool, const QString &adminPassword);
+using TEnsureSystemDBProc = decltype(&mdh_EnsureSystemDB);

@@ -17,6 +17,8 @@ class TSqlInfo;
 // process nothing is granted and a rule-restricted query raises TMhRegError 1.
 
 MH_EXTERN_C void bs_GetRuleHandler(std::shared_ptr<IRuleHandle> &handler);
+// corehub looks the process-wide handler up by name ("business.dll") at every login.
+using TBsGetRuleHandlerProc = decltype(&bs_GetRuleHandler);
 // Whether the user may do operation OpCtrID (0..255) in module MdID.
 MH_EXTERN_C bool bs_VerifyOpCtr(int mdId, int opCtrId);
 // The quoted departments and users (','-joined) whose records the user may query in the sheet's module.
