@@ -6,12 +6,15 @@
 #include "mhExport.h"
 #include "mhModal.h"
 #include "mhMsgBox.h"
+#include "mhRecordEditProcs.h"
 #include "ufrmAppOption.h"
 #include "ufrmDrogOption.h"
 #include "ufrmGetInputValue.h"
 #include "ufrmPrintRcInfo.h"
 #include "ufrmSelAreaInfo.h"
 #include "ufrmSelStroage.h"
+
+#include <type_traits>
 
 class TMdSheet;
 
@@ -82,3 +85,7 @@ MH_EXTERN_C bool Pfrm_SmAppOption(QObject *host, quint8 kind)
     TfrmAppOption dialog(HostWidget(host), kind);
     return ExecModal(&dialog) == QDialog::Accepted;
 }
+
+static_assert(std::is_same_v<decltype(&Pfrm_SmDrogOption), TPfrmSmDrogOptionProc>);
+static_assert(std::is_same_v<decltype(&Pfrm_SmSelAreaInfo), TPfrmSmSelAreaInfoProc>);
+static_assert(std::is_same_v<decltype(&Pfrm_SmSelStorage), TPfrmSmSelStorageProc>);

@@ -4,9 +4,12 @@
 #include "ledger.h"
 #include "mhDataSet.h"
 #include "mhExport.h"
+#include "mhRecordEditProcs.h"
 #include "uLedger.h"
 #include "uRuleHandler.h"
 #include "umhFilter.h"
+
+#include <type_traits>
 
 namespace
 {
@@ -35,6 +38,7 @@ MH_EXTERN_C bool bs_VerifyOpCtr(int mdId, int opCtrId)
 {
     return TRuleHandler::Instance()->VerifyOpCtr(mdId, opCtrId);
 }
+static_assert(std::is_same_v<decltype(&bs_VerifyOpCtr), TBsVerifyOpCtrProc>);
 
 MH_EXTERN_C void bs_GetQryDepUserIds(const QString &mdSheetId, QString &deptIds, QString &userIds)
 {

@@ -4,15 +4,7 @@
 #include "TMdSheet.h"
 #include "TUserInfo.h"
 #include "mhLoader.h"
-
-namespace
-{
-
-using TDrogOptionProc = bool (*)(QObject *, const QString &, const QString &);
-using TSelAreaInfoProc = bool (*)(QObject *, QString &, QString &, QString &);
-using TVerifyOpCtrProc = bool (*)(int, int);
-
-} // namespace
+#include "mhRecordEditProcs.h"
 
 const TUserInfo *EdCtrCurrentUser()
 {
@@ -30,7 +22,7 @@ bool EdCtrVerifyOpCtr(int mdId, int opCtrId)
 {
     void *handle = nullptr;
     const TDllHandleGuard guard(handle);
-    return RequireDllProcAs<TVerifyOpCtrProc>("business.dll", "bs_VerifyOpCtr", handle)(mdId, opCtrId);
+    return RequireDllProcAs<TBsVerifyOpCtrProc>("business.dll", "bs_VerifyOpCtr", handle)(mdId, opCtrId);
 }
 
 bool EdCtrEditDropDownItems(const QString &mdSheetId, const QString &fieldName)
@@ -38,8 +30,8 @@ bool EdCtrEditDropDownItems(const QString &mdSheetId, const QString &fieldName)
     QObject *window = EdCtrAppWindow();
     void *handle = nullptr;
     const TDllHandleGuard guard(handle);
-    return RequireDllProcAs<TDrogOptionProc>("formbank.dll", "Pfrm_SmDrogOption", handle)(window, mdSheetId,
-                                                                                          fieldName);
+    return RequireDllProcAs<TPfrmSmDrogOptionProc>("formbank.dll", "Pfrm_SmDrogOption",
+                                                   handle)(window, mdSheetId, fieldName);
 }
 
 bool EdCtrPickArea(QString &area, QString &province, QString &city)
@@ -47,8 +39,8 @@ bool EdCtrPickArea(QString &area, QString &province, QString &city)
     QObject *window = EdCtrAppWindow();
     void *handle = nullptr;
     const TDllHandleGuard guard(handle);
-    return RequireDllProcAs<TSelAreaInfoProc>("formbank.dll", "Pfrm_SmSelAreaInfo", handle)(window, area,
-                                                                                            province, city);
+    return RequireDllProcAs<TPfrmSmSelAreaInfoProc>("formbank.dll", "Pfrm_SmSelAreaInfo",
+                                                    handle)(window, area, province, city);
 }
 
 QString EdCtrCachedDropDownItems(const QString &mdSheetId, const QString &fieldName, bool &found)
