@@ -31,9 +31,11 @@ std::optional<QString> firstText(TSqlInfo &sql)
 QDomDocument scrambledXml(const QString &text)
 {
     QDomDocument doc;
-    QString error;
-    if (!text.isEmpty() && !LoadXmlFromScrambled(text, doc, &error))
-        throw TMhRegError(1, 2, QStringLiteral("设置内容不是有效的XML：%1").arg(error));
+    try {
+        LoadXmlFromScrambled(text, doc);
+    } catch (const TMhRegError &e) {
+        throw TMhRegError(1, 2, QStringLiteral("设置内容不是有效的XML：%1").arg(e.Message()));
+    }
     return doc;
 }
 

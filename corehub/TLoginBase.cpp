@@ -29,11 +29,14 @@ bool TLoginBase::LoadUser(const QString &loginName, QString &storedPwd, TUserInf
     user.IsMsgItem = ds.AsInteger("IsMsgItem") == 1;
     user.IsSMSItem = ds.AsInteger("IsSMSItem") == 1;
     user.SMSServer = ds.AsString("SMSServer");
-    const QString customerField = ds.AsString("CustomerField");
-    QString error;
-    if (!LoadXmlFromScrambled(customerField, user.CustomerField, &error) && !customerField.isEmpty())
-        qCWarning(lcCorehub).noquote()
-            << "customer-field settings of user" << user.ID << "unreadable:" << error;
+    // Settings that cannot be read fail the login rather than show a customer's fields without them.
+    try {
+        LoadXmlFromScrambled(ds.AsString("CustomerField"), user.CustomerField);
+    } catch (const TMhRegError &e) {
+        throw TMhRegError(
+            1, 2,
+            QStringLiteral("用户[%1]的客户字段设置已损坏，无法读取：%2").arg(user.LoginName, e.Message()));
+    }
     user.LastProductWebVersion = ds.AsString("LastProductWebVersion");
     storedPwd = ds.AsString("Pwd");
     into = user;

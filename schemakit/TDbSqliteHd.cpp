@@ -1,5 +1,7 @@
 #include "TDbSqliteHd.h"
 
+#include "TDbEngine.h"
+
 #include "TDbDialect.h"
 #include "mhDataSet.h"
 #include "mhSqlNames.h"
@@ -17,6 +19,16 @@ TDbSqliteHd::TDbSqliteHd(std::shared_ptr<IReservoir> pool, const QString &userKe
 
 namespace
 {
+
+// The check that refuses a text longer than its column (see TDbEngine::LengthCheckName).
+QString lengthCheckSql(const QString &column, int dataType, int size)
+{
+    if (dataType != 1 || size <= 0)
+        return QString();
+    const auto quote = [](const QString &name) { return u'"' + name + u'"'; };
+    return QStringLiteral(" CONSTRAINT %1 CHECK (length(%2) <= %3)")
+        .arg(quote(TDbEngine::LengthCheckName(column)), quote(column), QString::number(size));
+}
 
 QString firstAutoInc(const QDomDocument &xml)
 {
@@ -53,7 +65,8 @@ QString TDbSqliteHd::ColumnSql(const TDTFieldInfoBase &field) const
     case 10:
     case 11:
     case 16:
-        return u' ' + SqliteColumnDeclaration(field.DataType, field.Size) + u' ' + NotNullDefaultSql(field);
+        return u' ' + SqliteColumnDeclaration(field.DataType, field.Size) + u' ' + NotNullDefaultSql(field) +
+               lengthCheckSql(field.FieldName, field.DataType, field.Size);
     default:
         throw TMhRegError(306, 1);
     }
@@ -79,7 +92,9 @@ TDbSqliteHd::TCreateParts TDbSqliteHd::createParts(const QDomDocument &xml) cons
     for (QDomElement c = TableXmlSection(xml, QStringLiteral("Columns")).firstChildElement(); !c.isNull();
          c = c.nextSiblingElement()) {
         const int type = TableXmlInt(c, QStringLiteral("DataType"));
-        QString column = QuoteName(c.tagName()) + CreateTypeSql(type, TableXmlInt(c, QStringLiteral("Size")));
+        const int size = TableXmlInt(c, QStringLiteral("Size"));
+        QString column =
+            QuoteName(c.tagName()) + CreateTypeSql(type, size) + lengthCheckSql(c.tagName(), type, size);
         if (VarToIntDef(c.attribute(QStringLiteral("IsNotNull")), 0) == 1 && type != 14)
             column += QStringLiteral(" NOT NULL");
         const QString def = c.attribute(QStringLiteral("DefaultValue"));

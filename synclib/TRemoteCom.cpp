@@ -22,10 +22,11 @@ void TRemoteCom::CreateTableXml(const QString &tableName, QDomDocument &xml)
     const QString key = SessionServices()->CurrUser().UserKey;
     const QString text =
         mhwire::CallServer(*SessionPool(), QStringLiteral("GetDBTBStruct"), key, {tableName, key}).toString();
-    xml = QDomDocument();
-    QString error;
-    if (!text.isEmpty() && !LoadXmlFromScrambled(text, xml, &error))
-        throw TMhRegError(904, 2, QStringLiteral("表结构文档无效[%1]：%2").arg(tableName, error));
+    try {
+        LoadXmlFromScrambled(text, xml);
+    } catch (const TMhRegError &e) {
+        throw TMhRegError(904, 2, QStringLiteral("表结构文档无效[%1]：%2").arg(tableName, e.Message()));
+    }
 }
 
 bool TRemoteCom::SyncRecords(const QString &tableName, const QVariant &data)

@@ -194,6 +194,22 @@ TEST_P(SessionTest, WithoutBusinessTheUserHasNoModulesAndNoRights)
     EXPECT_TRUE(node.isNull());
 }
 
+TEST_P(SessionTest, DamagedCustomerFieldSettingsFailTheLoginAndSaySo)
+{
+    std::shared_ptr<IDBExec> exec;
+    ag_DbExec(exec);
+    TSqlInfo damage("update s_user set CustomerField = :F where ID = :ID");
+    damage.GetParams()->Add(":F", "ZZ01");
+    damage.GetParams()->Add(":ID", ZhangID);
+    ASSERT_EQ(exec->ExecSql(damage), 1);
+
+    EXPECT_FALSE(ag_Login("zhang", "旧密码1"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith("用户[zhang]的客户字段设置已损坏，无法读取："))
+        << boxes.first().toStdString();
+    EXPECT_EQ(ag_CurrUser()->ID, "");
+}
+
 TEST_P(SessionTest, RulesThatCannotBeReadFailTheLogin)
 {
     qputenv("MHTEST_RULES", "fail");

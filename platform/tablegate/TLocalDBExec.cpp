@@ -23,7 +23,7 @@ constexpr int BusyAttempts = 3;
 // a caller may have written values into it.
 QString failure(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql)
 {
-    const QString text = q.lastError().text();
+    const QString text = TDbEngine::FailureText(db, q.lastError());
     TDbEngine::ForgetLostConnection(db, q.lastError());
     qCWarning(lcTablegate).noquote() << "statement failed:" << text;
     qCDebug(lcTablegate).noquote() << "failed statement:" << sql;

@@ -90,7 +90,9 @@ TEST_F(DdlText, CreateTableOnSqliteMakesTheAutoIncrementTheRowKey)
     EXPECT_EQ(
         sqlite->BuildCreateSql(xml),
         "CREATE TABLE \"Goods\" (\"Serial\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,"
-        "\"ID\" VARCHAR(38) COLLATE NOCASE NOT NULL,\"Name\" VARCHAR(200) COLLATE NOCASE DEFAULT 'O''B',"
+        "\"ID\" VARCHAR(38) COLLATE NOCASE CONSTRAINT \"mhlen_ID\" CHECK (length(\"ID\") <= 38) NOT NULL,"
+        "\"Name\" VARCHAR(200) COLLATE NOCASE CONSTRAINT \"mhlen_Name\" CHECK (length(\"Name\") <= 200) "
+        "DEFAULT 'O''B',"
         "\"Price\" MONEY REAL(24,4) NOT NULL DEFAULT '0',\"Flag\" BOOLEAN)");
     EXPECT_EQ(sqlite->CreateIndexes(xml),
               QStringList({"CREATE UNIQUE INDEX \"Goods_0\" ON \"Goods\" (\"ID\")",
@@ -115,7 +117,8 @@ TEST_F(DdlText, OnSqliteAPrimaryKeyBesideTheAutoIncrementBecomesUnique)
     AddTableColumnNode(pair, "B", 3, 0, 1, 0, "");
     AddTableKeyNode(pair, true, "PRIMARY", "A,B", 1);
     EXPECT_EQ(sqlite->BuildCreateSql(pair),
-              "CREATE TABLE \"Pair\" (\"A\" VARCHAR(10) COLLATE NOCASE NOT NULL,\"B\" INTEGER NOT NULL,"
+              "CREATE TABLE \"Pair\" (\"A\" VARCHAR(10) COLLATE NOCASE CONSTRAINT \"mhlen_A\" CHECK "
+              "(length(\"A\") <= 10) NOT NULL,\"B\" INTEGER NOT NULL,"
               "PRIMARY KEY (\"A\",\"B\"))");
 }
 
@@ -129,7 +132,8 @@ struct TTypeCase {
 
 const TTypeCase TypeCases[] = {
     {0, nullptr, nullptr, nullptr, nullptr},
-    {1, " varchar(4)", " VARCHAR(4) COLLATE NOCASE", " VARCHAR(4) ", " VARCHAR(4) COLLATE NOCASE "},
+    {1, " varchar(4)", " VARCHAR(4) COLLATE NOCASE", " VARCHAR(4) ",
+     " VARCHAR(4) COLLATE NOCASE  CONSTRAINT \"mhlen_X\" CHECK (length(\"X\") <= 4)"},
     {2, nullptr, nullptr, nullptr, nullptr},
     {3, " int(11)", " INTEGER", " INTEGER ", " INTEGER "},
     {5, " tinyint(3) unsigned", " BOOLEAN", " TINYINT(1) ", " BOOLEAN "},
@@ -333,6 +337,35 @@ TEST_P(DbHdTest, TextsCompareWithoutLetterCase)
 }
 
 // The system tables' form: ID is the primary key and Serial numbers the rows under a unique key.
+// Both engines refuse a text longer than its column, with one error naming it, and store the rest whole.
+TEST_P(DbHdTest, ATextLongerThanItsColumnIsRefusedWithOneErrorOnBothEngines)
+{
+    ASSERT_TRUE(hd->CreateTable(goodsXml()));
+    ASSERT_TRUE(hd->AddColumn(field("Goods", "Note", 1, 4)));
+    run("INSERT INTO Goods (ID, Name, Price, Note) VALUES ('g1', 'a', 1, '四个汉字')");
+    const struct {
+        const char *Sql;
+        const char *Column;
+    } cases[] = {
+        {"INSERT INTO Goods (ID, Price, Note) VALUES ('g2', 1, '五个汉字了')", "Note"},
+        {"UPDATE Goods SET Note = 'abcde' WHERE ID = 'g1'", "Note"},
+        {"UPDATE Goods SET ID = '0123456789012345678901234567890123456789' WHERE ID = 'g1'", "ID"},
+    };
+    for (const auto &c : cases) {
+        try {
+            exec->ExecSql(*sql(c.Sql));
+            ADD_FAILURE() << "stored: " << c.Sql;
+        } catch (const TMhRegError &e) {
+            EXPECT_EQ(e.Code(), 302);
+            EXPECT_EQ(e.Message(), QStringLiteral("字段[%1]的内容超过了它的长度").arg(c.Column));
+        }
+    }
+    const TClientDataSet rows = openRows(*exec, "SELECT ID, Note FROM Goods");
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.AsString("ID"), "g1");
+    EXPECT_EQ(rows.AsString("Note"), "四个汉字");
+}
+
 TEST_P(DbHdTest, SerialNumbersTheRowsWhenIDIsThePrimaryKey)
 {
     QDomDocument xml = NewTableXmlDoc("s_probe");

@@ -256,8 +256,11 @@ int TRuleHandler::loadRules(const TUserInfo *user, const QByteArray *sysModules)
         if (xml.trimmed().isEmpty())
             continue;
         QDomDocument doc;
-        if (!LoadXmlFromScrambled(xml, doc, &error))
-            throw TMhRegError(1, 2, QStringLiteral("权限组定义不是有效的XML：%1").arg(error));
+        try {
+            LoadXmlFromScrambled(xml, doc);
+        } catch (const TMhRegError &e) {
+            throw TMhRegError(1, 2, QStringLiteral("权限组定义不是有效的XML：%1").arg(e.Message()));
+        }
         const QStringList apply = ParseIdList(cell(rows, r, applyField), QStringLiteral("权限组适用部门"));
         bool managed = !apply.isEmpty() && rows.RowValue(r, typeField).toInt() == 0;
         for (const QString &id : apply)

@@ -3,6 +3,7 @@
 #include "mhSqliteTypes.h"
 #include "umhInfo.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +19,19 @@ void TDbEngine::ForgetLostConnection(const QSqlDatabase &db, const QSqlError &er
 {
     if (db.isOpen() && Of(db).ConnectionLost(error))
         QSqlDatabase(db).close();
+}
+
+QString TDbEngine::LengthCheckName(const QString &column)
+{
+    return QStringLiteral("mhlen_") + column;
+}
+
+QString TDbEngine::FailureText(const QSqlDatabase &db, const QSqlError &error)
+{
+    const QString column = db.driver() ? Of(db).TooLongColumn(error) : QString();
+    if (column.isEmpty())
+        return error.text();
+    return QStringLiteral("字段[%1]的内容超过了它的长度").arg(column);
 }
 
 namespace
@@ -39,6 +53,14 @@ public:
                                        QStringLiteral("4031")};
         return codes.contains(error.nativeErrorCode());
     }
+
+    QString TooLongColumn(const QSqlError &error) const override
+    {
+        static const QRegularExpression column(QStringLiteral("column '([^']+)'"));
+        return error.nativeErrorCode() == QLatin1String("1406")
+                   ? column.match(error.databaseText()).captured(1)
+                   : QString();
+    }
 };
 
 // SQLite reports a column's declared type to Qt only for a few spellings (DATETIME, INT(11) and BIGINT
@@ -52,6 +74,14 @@ public:
     QString BeginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString LockRowsSql() const override { return QString(); }
     QString InsertIgnoreSql() const override { return QStringLiteral("insert or ignore"); }
+
+    QString TooLongColumn(const QSqlError &error) const override
+    {
+        static const QRegularExpression check(QStringLiteral("CHECK constraint failed: ") +
+                                              QRegularExpression::escape(LengthCheckName(QString())) +
+                                              QStringLiteral("(\\S+)"));
+        return check.match(error.databaseText()).captured(1);
+    }
 
     bool Busy(const QSqlError &error) const override
     {

@@ -37,4 +37,15 @@ public:
 
     // Closes the connection after an error that lost it.
     static void ForgetLostConnection(const QSqlDatabase &db, const QSqlError &error);
+
+    // SQLite keeps a text of any length, so the schema gives each sized text column a check of this name
+    // that refuses what MariaDB refuses: a text longer than the column.
+    static QString LengthCheckName(const QString &column);
+    // What the user is told of a failed statement: one text on both engines for a text too long for its
+    // column, naming the column; the database's own message for anything else.
+    static QString FailureText(const QSqlDatabase &db, const QSqlError &error);
+
+protected:
+    // The column a text was too long for; empty for any other error.
+    virtual QString TooLongColumn(const QSqlError &error) const = 0;
 };

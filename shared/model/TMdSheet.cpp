@@ -23,6 +23,18 @@ QDomElement childElement(const QDomElement &parent, const QString &name)
     return QDomElement();
 }
 
+// Sheets spell one base column two ways: "MstRcMDSheetID" as the sheet routines write it, "MstRcMdSheetID"
+// as the tables and built-in sheets do. Either spelling finds the field, so no sheet gets it twice.
+QDomElement fieldElement(const QDomElement &parent, const QString &name)
+{
+    static const QString written = QStringLiteral("MstRcMDSheetID");
+    static const QString tables = QStringLiteral("MstRcMdSheetID");
+    const QDomElement exact = childElement(parent, name);
+    if (!exact.isNull() || (name != written && name != tables))
+        return exact;
+    return childElement(parent, name == written ? tables : written);
+}
+
 QDomElement appendElement(QDomElement parent, const QString &name)
 {
     QDomElement e = parent.ownerDocument().createElement(name);
@@ -129,11 +141,12 @@ void TMdSheet::loadDocument(const QString &text, const QString &sheetID)
         childElement(root, "CodeRule")
             .setAttribute("GuidStr", QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
     } else {
-        QString why;
-        if (!LoadXmlFromScrambled(text, doc, &why)) {
+        try {
+            LoadXmlFromScrambled(text, doc);
+        } catch (const TMhRegError &e) {
             const QString who =
                 sheetID.isEmpty() ? QStringLiteral("模块表单") : QStringLiteral("模块表单[%1]").arg(sheetID);
-            throw TMhRegError(1, 2, QStringLiteral("%1的配置已损坏，无法读取：%2").arg(who, why));
+            throw TMhRegError(1, 2, QStringLiteral("%1的配置已损坏，无法读取：%2").arg(who, e.Message()));
         }
         root = doc.documentElement();
         for (const char *name : {"MstTb", "RltTbs", "PassiveRlt", "CodeRule", "DetailMS"})
@@ -299,7 +312,7 @@ QDomElement TMdSheet::FindFieldNode(const QString &fieldName) const
 {
     if (fieldName.isEmpty())
         return QDomElement();
-    QDomElement e = childElement(MstTbNode, fieldName);
+    QDomElement e = fieldElement(MstTbNode, fieldName);
     if (!e.isNull())
         return e;
     for (e = RltTbsNode.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -313,7 +326,7 @@ QDomElement TMdSheet::AddMstField(const QString &fieldName, const QString &capti
                                   int dbDataType, int dbSize, const QString &remark)
 {
     requireXmlName(fieldName);
-    if (!childElement(MstTbNode, fieldName).isNull())
+    if (!fieldElement(MstTbNode, fieldName).isNull())
         throw TMhRegError(1, 1, QStringLiteral("字段[%1]已存在").arg(fieldName));
     QDomElement e = appendElement(MstTbNode, fieldName);
     e.setAttribute("DBFieldName", fieldName);
@@ -392,7 +405,7 @@ bool TMdSheet::DeletePassiveRlt(const QString &name, const QString &mdSheetID,
 QDomElement TMdSheet::AddSysField(QDomElement parent, const QString &fieldName, const QString &caption,
                                   int dbDataType, int dbSize)
 {
-    QDomElement e = childElement(parent, fieldName);
+    QDomElement e = fieldElement(parent, fieldName);
     if (!e.isNull())
         return e;
     requireXmlName(fieldName);

@@ -91,11 +91,9 @@ QByteArray UnscrambleXmlText(const QString &text, const QByteArray &key)
     return result;
 }
 
-bool LoadXmlFromScrambled(const QString &text, QDomDocument &doc, QString *errorText)
+bool LoadXmlFromScrambled(const QString &text, QDomDocument &doc)
 {
     doc = QDomDocument();
-    if (errorText)
-        errorText->clear();
     if (text.isEmpty())
         return false;
     QString why;
@@ -110,9 +108,7 @@ bool LoadXmlFromScrambled(const QString &text, QDomDocument &doc, QString *error
         why = e.Message();
     }
     qCWarning(lcScramble) << "stored XML text is damaged:" << why;
-    if (errorText)
-        *errorText = why;
-    return false;
+    throw TMhRegError(904, 2, QStringLiteral("保存的XML内容无法解析：%1").arg(why));
 }
 
 static bool declaredGbk(const QDomDocument &doc)

@@ -18,9 +18,9 @@ MH_EXPORT QString ScrambleXmlText(const QByteArray &text, const QByteArray &key,
 // least one whole hexadecimal pair. Empty text gives an empty result.
 MH_EXPORT QByteArray UnscrambleXmlText(const QString &text, const QByteArray &key);
 
-// Unscrambles Text with the fixed key and parses it (GBK-declared documents are decoded as GBK). Empty,
-// damaged or malformed text gives a null document and false; errorText says why (empty for an empty text).
-MH_EXPORT bool LoadXmlFromScrambled(const QString &text, QDomDocument &doc, QString *errorText = nullptr);
+// Unscrambles Text with the fixed key and parses it (GBK-declared documents are decoded as GBK). Empty text
+// gives a null document and false. Damaged or malformed text raises TMhRegError 904 saying why, Doc null.
+MH_EXPORT bool LoadXmlFromScrambled(const QString &text, QDomDocument &doc);
 
 // The document's bytes in its declared encoding (GBK, or UTF-8 without a GBK declaration), scrambled with
 // the fixed key.

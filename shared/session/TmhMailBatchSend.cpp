@@ -256,6 +256,25 @@ QString localFileName(const QString &stored)
     return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
 }
 
+std::shared_ptr<IFileHandle> mailStore(bool showProgress)
+{
+    std::shared_ptr<IFileHandle> store;
+    GetFileHandler(showProgress, store);
+    if (!store)
+        throw TMhRegError(1, 0, QStringLiteral("无法连接文件服务器，邮件附件不能取得"));
+    return store;
+}
+
+// Fetched afresh: a mail must not go out without one of its files, nor with an older file of that name.
+void fetchMailFile(IFileHandle &store, const QString &id, const QString &localPath, const QString &shownName)
+{
+    if (QFileInfo(localPath).fileName().isEmpty())
+        throw TMhRegError(1, 0, QStringLiteral("邮件附件[%1]的文件名无效").arg(shownName));
+    QFile::remove(localPath);
+    if (!store.GetFile(id, localPath, StoreFolder))
+        throw TMhRegError(1, 0, QStringLiteral("邮件附件[%1]无法取得").arg(shownName));
+}
+
 } // namespace
 
 QString TmhMailBatchSend::taskTempDir() const
@@ -298,8 +317,9 @@ TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &ta
     : m_taskId(taskId), m_ownerList(ownerList)
 {
     const QString idParam = QStringLiteral(":ID");
-    TClientDataSet task = OpenDataSet(
-        *SessionServices()->DbExec(), QStringLiteral("Select * from s_mailtask where ID = :ID"), {{idParam, taskId}});
+    TClientDataSet task =
+        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("Select * from s_mailtask where ID = :ID"),
+                    {{idParam, taskId}});
     m_taskName = task.AsString(QStringLiteral("Name"));
     m_taskRemark = task.AsString(QStringLiteral("Remark"));
     const QString mailId = task.AsString(QStringLiteral("MailID"));
@@ -313,8 +333,8 @@ TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &ta
         throw TMhRegError(601, 0, NoMailText);
 
     TClientDataSet adds =
-        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("select * from s_mailtask_adds where id = :ID"),
-                    {{idParam, taskId}});
+        OpenDataSet(*SessionServices()->DbExec(),
+                    QStringLiteral("select * from s_mailtask_adds where id = :ID"), {{idParam, taskId}});
     if (adds.IsEmpty() || !LoadXmlFromScrambled(adds.AsString(QStringLiteral("AddsStream")), m_addresses))
         throw TMhRegError(602, 0, NoAddressText);
 
@@ -327,8 +347,9 @@ TmhMailBatchSend::TmhMailBatchSend(TMailSenderList *ownerList, const QString &ta
 
     fetchFiles(mailId);
 
-    TClientDataSet mail = OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("Select * from s_mail where id = :ID"),
-                                      {{idParam, mailId}});
+    TClientDataSet mail =
+        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("Select * from s_mail where id = :ID"),
+                    {{idParam, mailId}});
     m_htmlBody = RewriteInlineImages(mail.AsString(QStringLiteral("HtmlSteam")));
     m_subject = mail.AsString(QStringLiteral("Subject"));
 }
@@ -409,33 +430,22 @@ void TmhMailBatchSend::loadServers(const QString &svcListIds)
 
 void TmhMailBatchSend::fetchFiles(const QString &mailId)
 {
-    TClientDataSet atts =
-        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("select * from s_mailatt where MailId = :MailId"),
-                    {{QStringLiteral(":MailId"), mailId}});
+    TClientDataSet atts = OpenDataSet(*SessionServices()->DbExec(),
+                                      QStringLiteral("select * from s_mailatt where MailId = :MailId"),
+                                      {{QStringLiteral(":MailId"), mailId}});
     if (atts.IsEmpty())
         return;
-    std::shared_ptr<IFileHandle> store;
-    GetFileHandler(false, store);
-    if (!store)
-        throw TMhRegError(1, 0, QStringLiteral("无法连接文件服务器，邮件附件不能取得"));
+    const std::shared_ptr<IFileHandle> store = mailStore(false);
     const QString temp = taskTempDir();
-    // A mail without one of its files must not go out as if it had it, nor with an older file of that name.
-    const auto fetch = [&](const QString &id, const QString &local, const QString &shownName) {
-        if (local.isEmpty())
-            throw TMhRegError(1, 0, QStringLiteral("邮件附件[%1]的文件名无效").arg(shownName));
-        QFile::remove(temp + local);
-        if (!store->GetFile(id, temp + local, StoreFolder))
-            throw TMhRegError(1, 0, QStringLiteral("邮件附件[%1]无法取得").arg(shownName));
-    };
     for (atts.First(); !atts.Eof(); atts.Next()) {
         const QString id = atts.AsString(QStringLiteral("ID"));
         // Only the last path component: a stored name must not place a file outside the folder.
         const QString fileName = localFileName(atts.AsString(QStringLiteral("FileName")));
         if (atts.AsInteger(QStringLiteral("AttType")) != 0) {
-            fetch(id, localFileName(id), id);
+            fetchMailFile(*store, id, temp + localFileName(id), id);
             m_inlineImages << id;
         } else {
-            fetch(id, fileName, atts.AsString(QStringLiteral("FileName")));
+            fetchMailFile(*store, id, temp + fileName, atts.AsString(QStringLiteral("FileName")));
             m_attachments << fileName;
         }
     }
@@ -603,20 +613,15 @@ int GetMailRecipientCount(TmhMailBatchSend *sender)
 
 void LoadMailAttachments(const QString &mailId)
 {
-    TClientDataSet atts =
-        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("Select ID from s_mailatt where MailID = :MailId"),
-                    {{QStringLiteral(":MailId"), mailId}});
+    TClientDataSet atts = OpenDataSet(*SessionServices()->DbExec(),
+                                      QStringLiteral("Select ID from s_mailatt where MailID = :MailId"),
+                                      {{QStringLiteral(":MailId"), mailId}});
     if (atts.IsEmpty())
         return;
-    std::shared_ptr<IFileHandle> store;
-    GetFileHandler(true, store);
-    if (!store)
-        return;
+    const std::shared_ptr<IFileHandle> store = mailStore(true);
     const QString temp = MailTempDir();
     for (atts.First(); !atts.Eof(); atts.Next()) {
         const QString id = atts.AsString(QStringLiteral("ID"));
-        const QString local = QFileInfo(id).fileName();
-        if (!local.isEmpty())
-            store->GetFile(id, temp + local, StoreFolder);
+        fetchMailFile(*store, id, temp + localFileName(id), id);
     }
 }

@@ -122,7 +122,8 @@ MH_EXPORT void StartMailSend(TmhMailBatchSend *sender);
 // The number of recipients of the task.
 MH_EXPORT int GetMailRecipientCount(TmhMailBatchSend *sender);
 
-// Fetches every stored file of the mail into the temporary folder under its ID.
+// Fetches every stored file of the mail into the temporary folder under its ID; raises TMhRegError naming
+// the file when the store cannot be reached or a file cannot be fetched.
 MH_EXPORT void LoadMailAttachments(const QString &mailId);
 
 // The HTML with every "<IMG" tag pointing at its inline part ("cid:" + source).

@@ -18,6 +18,7 @@ MH_EXPORT void GetFileHandler(bool showProgress, std::shared_ptr<IFileHandle> &h
 // the document sheet's rule. False when the store or the database refuses, or a document DocId exists.
 MH_EXPORT bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool useCodeRule);
 
-// Removes the document's rows (its record links and its s_doc row) and its stored file; false, with the
-// document left as it was, when either cannot be removed.
+// Removes the document's rows (its record links and its s_doc row) in one transaction, then its stored file.
+// False, with the document left as it was, when the store cannot be reached or the rows cannot be removed;
+// false as well when the file cannot be removed after the rows: the document is gone, its file stays unused.
 MH_EXPORT bool DeleteDocument(const QString &docId);

@@ -323,9 +323,10 @@ TEST_P(DbExecTest, ExecSqlGivesRowsMatchedOrRaisesTheDatabasesReason)
     // Rows whose value does not change still count: callers read 0 as "not saved".
     EXPECT_EQ(update("a", "ID = '{1}'"), 1);
     EXPECT_EQ(update("c", "Name = 'a'"), 2);
-    for (const auto &[what, write] : {std::pair<const char *, std::function<int()>>{
-                                          "no table", [&] { return exec->ExecSql(*stmt("update no_such_table set x = 1")); }},
-                                      {"duplicate key", [&] { return insert("{1}", "duplicate key"); }}}) {
+    for (const auto &[what, write] :
+         {std::pair<const char *, std::function<int()>>{
+              "no table", [&] { return exec->ExecSql(*stmt("update no_such_table set x = 1")); }},
+          {"duplicate key", [&] { return insert("{1}", "duplicate key"); }}}) {
         SCOPED_TRACE(what);
         try {
             write();

@@ -409,7 +409,11 @@ TEST_P(NoFilter, LeavesTheDescriptionUnchanged)
     const QString name = f.FilterName();
 
     QDomDocument doc;
-    LoadXmlFromScrambled(GetParam().stored(), doc);
+    try {
+        LoadXmlFromScrambled(GetParam().stored(), doc);
+    } catch (const TMhRegError &) {
+        // a damaged text gives no document
+    }
     EXPECT_FALSE(f.LoadFromXml(doc));
     EXPECT_EQ(str(f.DBTableName()), "s_Goods");
     EXPECT_EQ(f.FilterName(), name);

@@ -798,3 +798,25 @@ TEST(MdSheet, FtTypeCaptions)
         EXPECT_EQ(text, "kept") << code;
     }
 }
+
+TEST(MdSheetFields, TheRelatedSheetColumnIsFoundInEitherSpelling)
+{
+    TMdSheet sheet("{S}", "t_X", "X", QString());
+    sheet.AddBaseFields();
+    const QDomElement written = sheet.FindFieldNode("MstRcMDSheetID");
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(sheet.FindFieldNode("MstRcMdSheetID"), written);
+    EXPECT_THROW(sheet.AddMstField("MstRcMdSheetID", "x", 0, 1, 38, QString()), TMhRegError);
+}
+
+// A sheet that spells the column as the stored tables do gets no second column of that name.
+TEST(MdSheetFields, BaseFieldsJoinAFieldSpeltOtherwise)
+{
+    TMdSheet sheet("{S}", "t_X", "X", QString());
+    sheet.AddMstField("MstRcMdSheetID", "对象", 0, 1, 38, QString());
+    sheet.AddBaseFields();
+    int named = 0;
+    for (QDomElement e = sheet.MstTbNode.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        named += e.tagName() == "MstRcMDSheetID" || e.tagName() == "MstRcMdSheetID" ? 1 : 0;
+    EXPECT_EQ(named, 1);
+}

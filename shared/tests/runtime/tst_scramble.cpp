@@ -115,20 +115,30 @@ TEST(Scramble, StartValueIsRandomAndEveryStartReadsBack)
     EXPECT_GT(starts.size(), 1);
 }
 
+// A damaged text raises 904 saying why and leaves no document.
+void expectDamaged(const QString &text)
+{
+    QDomDocument doc = mhgbk::newXml("Old");
+    try {
+        LoadXmlFromScrambled(text, doc);
+        ADD_FAILURE() << "read without error";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 904);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("保存的XML内容无法解析：")))
+            << e.Message().toStdString();
+    }
+    EXPECT_TRUE(doc.isNull());
+}
+
 class ScrambleDamaged : public ::testing::TestWithParam<const char *>
 {
 };
 
-TEST_P(ScrambleDamaged, UnscrambleRaisesAndLoadGivesNoDocument)
+TEST_P(ScrambleDamaged, UnscrambleAndLoadRaise)
 {
     const QString text = QString::fromUtf8(GetParam());
     EXPECT_THROW(UnscrambleXmlText(text, Key), TMhRegError);
-
-    QDomDocument doc = mhgbk::newXml("Old");
-    QString error;
-    EXPECT_FALSE(LoadXmlFromScrambled(text, doc, &error));
-    EXPECT_TRUE(doc.isNull());
-    EXPECT_FALSE(error.isEmpty());
+    expectDamaged(text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ScrambleDamaged,
@@ -150,8 +160,7 @@ TEST(ScrambleXml, ChineseGbkDocumentRoundTrips)
     EXPECT_TRUE(bytes.contains(mhgbk::encode(QStringLiteral("客户名称「甲」"))));
 
     QDomDocument doc;
-    QString error;
-    ASSERT_TRUE(LoadXmlFromScrambled(text, doc, &error)) << error.toStdString();
+    ASSERT_TRUE(LoadXmlFromScrambled(text, doc));
     EXPECT_TRUE(doc.firstChild().isProcessingInstruction());
     EXPECT_EQ(elementText(doc), elementText(chineseDocument()));
     EXPECT_EQ(doc.documentElement().firstChildElement("Name").attribute("Remark"), "a'b\"c<d>&e");
@@ -180,35 +189,26 @@ TEST(ScrambleXml, ControlCharactersAreDroppedTabsAndLineBreaksKept)
         root.setAttribute("Caption", QString::fromUtf8("客户\x01名称\x1f"));
         root.appendChild(source.createTextNode(QString::fromUtf8("a\tb\nc\x0b")));
         QDomDocument doc;
-        QString error;
-        ASSERT_TRUE(LoadXmlFromScrambled(SaveXmlToScrambled(source), doc, &error)) << error.toStdString();
+        ASSERT_TRUE(LoadXmlFromScrambled(SaveXmlToScrambled(source), doc));
         EXPECT_EQ(doc.documentElement().attribute("Caption"), QStringLiteral("客户名称"));
         EXPECT_EQ(doc.documentElement().text(), QStringLiteral("a\tb\nc"));
     }
 }
 
-TEST(ScrambleXml, EmptyOrMalformedTextGivesNoDocument)
+TEST(ScrambleXml, EmptyTextGivesNoDocumentAndMalformedTextRaises)
 {
     QDomDocument doc = mhgbk::newXml("Old");
-    QString error = "x";
-    EXPECT_FALSE(LoadXmlFromScrambled(QString(), doc, &error));
+    EXPECT_FALSE(LoadXmlFromScrambled(QString(), doc));
     EXPECT_TRUE(doc.isNull());
-    EXPECT_TRUE(error.isEmpty());
-
-    // Well-formed hexadecimal, but not XML once unscrambled.
-    EXPECT_FALSE(LoadXmlFromScrambled(ScrambleXmlText("<a><b></a>", Key), doc, &error));
-    EXPECT_TRUE(doc.isNull());
-    EXPECT_FALSE(error.isEmpty());
-
-    // A stored text cut short.
-    const QString whole = SaveXmlToScrambled(chineseDocument());
-    EXPECT_FALSE(LoadXmlFromScrambled(whole.left(whole.size() / 2), doc));
-    EXPECT_FALSE(LoadXmlFromScrambled(whole.left(whole.size() - 1), doc));
-    EXPECT_TRUE(doc.isNull());
-
     // No document saves as an empty text, which reads as no document again.
     EXPECT_TRUE(SaveXmlToScrambled(QDomDocument()).isEmpty());
 
+    // Well-formed hexadecimal, but not XML once unscrambled.
+    expectDamaged(ScrambleXmlText("<a><b></a>", Key));
+    // A stored text cut short.
+    const QString whole = SaveXmlToScrambled(chineseDocument());
+    expectDamaged(whole.left(whole.size() / 2));
+    expectDamaged(whole.left(whole.size() - 1));
     // Scrambled with another key.
-    EXPECT_FALSE(LoadXmlFromScrambled(ScrambleXmlText(mhgbk::writeXml(chineseDocument()), "zzzzzz"), doc));
+    expectDamaged(ScrambleXmlText(mhgbk::writeXml(chineseDocument()), "zzzzzz"));
 }

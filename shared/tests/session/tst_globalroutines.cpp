@@ -7,6 +7,7 @@
 #include "umhScramble.h"
 
 #include <QComboBox>
+#include <functional>
 
 using namespace tstsystem;
 
@@ -217,6 +218,48 @@ TEST_P(GlobalRoutinesTest, AMultiRelationLinkIsWrittenAndRemovedOnce)
     EXPECT_FALSE(DeleteMultiRltRow(id, rc, other, rltRc));
     EXPECT_EQ(query(QStringLiteral("select count(*) AS N from s_goods_MultiRlt")).AsInteger("N"), 1);
     EXPECT_THROW(DeleteMultiRltRow(newId(), rc, other, rltRc), TMhRegError);
+}
+
+const QString LinkmanSheetId = QStringLiteral("{FE1677D6-A668-4F56-AB60-AD942DB09CC2}");
+
+TEST_P(GlobalRoutinesTest, AMultiRelationRowLinksARecordToAnotherSheetsRecord)
+{
+    const QString contact = newId(), customerSheet = newId(), customer = newId();
+    ASSERT_TRUE(InsertMultiRltRow(LinkmanSheetId, contact, customerSheet, customer));
+    const TClientDataSet ds =
+        query(QStringLiteral("select RltMdSheetID, RltRcID from s_linkman_MultiRlt where MultiRcID = :P0"),
+              {contact});
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.AsString("RltMdSheetID"), customerSheet);
+    EXPECT_EQ(ds.AsString("RltRcID"), customer);
+
+    try {
+        InsertMultiRltRow(newId(), contact, customerSheet, customer);
+        FAIL() << "a row for a sheet that does not exist";
+    } catch (const TMhRegError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("模块不存在"))) << e.Message().toStdString();
+    }
+}
+
+// Table names reach the statement text, so they pass the one name rule, with its error.
+TEST_P(GlobalRoutinesTest, ATableThatIsNoNameReachesNoStatement)
+{
+    ASSERT_EQ(execSql(QStringLiteral("update s_mdsheet set DtName = :P0 where ID = :P1"),
+                      {QStringLiteral("1linkman"), LinkmanSheetId}),
+              1);
+    const std::vector<std::function<void()>> calls = {
+        [] { InsertMultiRltRow(LinkmanSheetId, newId(), newId(), newId()); },
+        [] { UpdateTreeNodePath(QStringLiteral("1linkman"), newId(), newId(), "a", "b", 1, 2); },
+    };
+    for (const auto &call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "ran";
+        } catch (const TMhRegError &e) {
+            EXPECT_EQ(e.Code(), 904);
+            EXPECT_EQ(e.Message(), QStringLiteral("名称[1linkman]不是有效的表名或字段名"));
+        }
+    }
 }
 
 TEST_P(GlobalRoutinesTest, SystemSettingsComeFromTheCachedOptions)

@@ -329,6 +329,34 @@ TEST_F(MailSendTest, ASenderRunsOnce)
     EXPECT_EQ(taskRow("T5").toStdString(), "3|1|1|0|100|");
 }
 
+TEST_F(MailSendTest, AMailsFilesAreFetchedIntoTheTemporaryFolderUnderTheirIds)
+{
+    for (const char *id : {"{ATT-1}", "{PIC-1}"})
+        QFile::remove(MailTempDir() + id);
+    LoadMailAttachments("M1");
+    const std::pair<const char *, QByteArray> files[] = {{"{ATT-1}", attachment}, {"{PIC-1}", picture}};
+    for (const auto &[id, bytes] : files) {
+        QFile f(MailTempDir() + id);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << id;
+        EXPECT_EQ(f.readAll(), bytes) << id;
+    }
+    EXPECT_NO_THROW(LoadMailAttachments("NO-SUCH-MAIL"));
+}
+
+TEST_F(MailSendTest, AMailFileThatCannotBeFetchedIsReportedAndNoOlderCopyStays)
+{
+    LoadMailAttachments("M1");
+    ASSERT_TRUE(QFile::exists(MailTempDir() + "{ATT-1}"));
+    ASSERT_TRUE(store->Delete("{ATT-1}", "MailAtt\\"));
+    try {
+        LoadMailAttachments("M1");
+        FAIL() << "a missing file was not reported";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("邮件附件[{ATT-1}]无法取得"));
+    }
+    EXPECT_FALSE(QFile::exists(MailTempDir() + "{ATT-1}"));
+}
+
 TEST_F(MailSendTest, AMailWhoseAttachmentCannotBeFetchedIsNotSent)
 {
     // An older file of the same name must not stand in for the missing one.
