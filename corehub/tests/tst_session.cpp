@@ -203,10 +203,13 @@ TEST_P(SessionTest, DamagedCustomerFieldSettingsFailTheLoginAndSaySo)
     damage.GetParams()->Add(":ID", ZhangID);
     ASSERT_EQ(exec->ExecSql(damage), 1);
 
-    EXPECT_FALSE(ag_Login("zhang", "旧密码1"));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.first().startsWith("用户[zhang]的客户字段设置已损坏，无法读取："))
-        << boxes.first().toStdString();
+    try {
+        ag_Login("zhang", "旧密码1");
+        ADD_FAILURE() << "a login with unreadable settings succeeded";
+    } catch (const TMhRegError &e) {
+        EXPECT_TRUE(e.Message().startsWith("用户[zhang]的客户字段设置已损坏，无法读取："))
+            << e.Message().toStdString();
+    }
     EXPECT_EQ(ag_CurrUser()->ID, "");
 }
 
