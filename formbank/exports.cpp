@@ -8,6 +8,8 @@
 #include "mhMsgBox.h"
 #include "mhRecordEditProcs.h"
 #include "ufrmAppOption.h"
+#include "ufrmAuditRemark.h"
+#include "ufrmChangPwd.h"
 #include "ufrmDrogOption.h"
 #include "ufrmGetInputValue.h"
 #include "ufrmPrintRcInfo.h"
@@ -84,6 +86,19 @@ MH_EXTERN_C bool Pfrm_SmAppOption(QObject *host, quint8 kind)
 {
     TfrmAppOption dialog(HostWidget(host), kind);
     return ExecModal(&dialog) == QDialog::Accepted;
+}
+
+MH_EXTERN_C void Pfrm_SmAuditRemark(QString &remark, QWidget *host, quint8 action)
+{
+    TfrmAuditRemark dialog(host, action);
+    if (ExecModal(&dialog) == QDialog::Accepted)
+        remark = dialog.GetRemark();
+}
+
+MH_EXTERN_C void Pfrm_ChangePwe(QWidget *host)
+{
+    TfrmChangePwd dialog(host);
+    ExecModal(&dialog);
 }
 
 static_assert(std::is_same_v<decltype(&Pfrm_SmDrogOption), TPfrmSmDrogOptionProc>);

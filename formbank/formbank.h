@@ -8,6 +8,7 @@
 #include <QString>
 
 class QObject;
+class QWidget;
 
 // Edits the drop-down options of a main-table field of a sheet and stores them with the sheet (needs
 // right 253 of module 205); true when they were stored.
@@ -24,3 +25,11 @@ using TPfrmSmAppOptionProc = decltype(&Pfrm_SmAppOption);
 // The user picker: Ids in and out (kept on cancel), Values out; true on OK.
 using TPfrmSmSelDepUserProc = bool (*)(QObject *owner, QString &ids, QString &values, quint8 multiSelect,
                                        quint8 option, const QString &valueFieldName);
+
+// The remark of an audit step: set only on OK.
+MH_EXTERN_C void Pfrm_SmAuditRemark(QString &remark, QWidget *host, quint8 action);
+using TPfrmSmAuditRemarkProc = decltype(&Pfrm_SmAuditRemark);
+
+// The current user's password change.
+MH_EXTERN_C void Pfrm_ChangePwe(QWidget *host);
+using TPfrmChangePweProc = decltype(&Pfrm_ChangePwe);

@@ -112,6 +112,12 @@ int TLocalDBExec::ExecTransaction(const TSqlInfoList &list)
                 QSqlQuery &q = run.Query();
                 if (!many.Exec(q, run.Prepared()))
                     throw TMhRegError(302, 2, failure(db, q, list.GetItem(int(i))->GetSql()));
+                int needed = 0;
+                for (size_t k = i; k < i + rows; ++k)
+                    needed += list.GetItem(int(k))->MinRowsAffected();
+                if (q.numRowsAffected() < needed)
+                    // Another user or an older form changed the record first.
+                    throw TMhRegError(302, 2, QStringLiteral("记录已被其他用户修改，请刷新后重试"));
                 i += rows;
             }
             transaction.Commit();

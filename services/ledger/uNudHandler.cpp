@@ -84,7 +84,9 @@ int TNudHandler::TransactionExec(const TNUDInfoList &list) const
         for (int i = 0; i < list.Count(); ++i) {
             TNudInfoBase &info = *list.GetItem(i);
             const QString name = info.GetName();
-            statements.Add(BuildSql(info).release());
+            std::unique_ptr<TSqlInfo> statement = BuildSql(info);
+            statement->SetMinRowsAffected(info.MinRowsAffected());
+            statements.Add(statement.release());
             if (info.NudType() == 0)
                 inserts.emplace_back(&info, name);
         }

@@ -190,6 +190,8 @@ QCborValue SqlInfoToCbor(const TSqlInfo &sql)
     QCborMap map;
     map.insert(QStringLiteral("s"), sql.GetSql());
     map.insert(QStringLiteral("p"), params);
+    if (sql.MinRowsAffected() > 0)
+        map.insert(QStringLiteral("r"), sql.MinRowsAffected());
     return map;
 }
 
@@ -206,6 +208,11 @@ void SqlInfoFromCbor(const QCborValue &value, TSqlInfo &sql)
             malformed(QStringLiteral("SQL参数"));
         sql.GetParams()->Add(p.at(0).toString(), ToVariant(p.at(1)), quint8(expression));
     }
+    const QCborValue rows = value[QStringLiteral("r")];
+    const qint64 minRows = rows.isUndefined() ? 0 : IntegerOf(rows, -1);
+    if (minRows < 0 || minRows > std::numeric_limits<int>::max())
+        malformed(QStringLiteral("SQL行数"));
+    sql.SetMinRowsAffected(int(minRows));
 }
 
 QCborValue SqlListToCbor(const TSqlInfoList &list)

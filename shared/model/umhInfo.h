@@ -85,9 +85,15 @@ public:
     TParameList *GetParams() { return &m_params; }
     const TParameList *GetParams() const { return &m_params; }
 
+    // A state change names the state it expects: in a transaction, a statement that changes fewer rows
+    // than this rolls the whole transaction back. 0 asks nothing.
+    int MinRowsAffected() const { return m_minRowsAffected; }
+    void SetMinRowsAffected(int rows) { m_minRowsAffected = rows; }
+
 private:
     TParameList m_params;
     QString m_sql;
+    int m_minRowsAffected = 0;
 };
 
 // Owning list of statements run in one transaction.

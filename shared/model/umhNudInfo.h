@@ -29,8 +29,13 @@ public:
     const TParameList &UpdateValues() const { return m_updateValues; }
     TFilterBase &Where() { return m_where; }
     const TFilterBase &Where() const { return m_where; }
+    // In a transaction: the fewest rows this write must change, else nothing of the list stays (an update
+    // whose Where names the state the record must still be in). 0 asks nothing.
+    int MinRowsAffected() const { return m_minRowsAffected; }
+    void SetMinRowsAffected(int rows) { m_minRowsAffected = rows; }
 
 private:
+    int m_minRowsAffected = 0;
     quint8 m_nudType;
     TParameList m_insertValues;
     TFilterBase m_where;

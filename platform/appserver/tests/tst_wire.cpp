@@ -8,8 +8,8 @@
 #include <QtEndian>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -112,6 +112,21 @@ TEST(WireValues, StatementKeepsParametersNullsAndMoney)
     EXPECT_FALSE(r.toString().isNull());
 }
 
+TEST(WireValues, AStatementKeepsTheRowsItMustChange)
+{
+    TSqlInfo sql(QStringLiteral("update t set s = 1 where s = 0"));
+    sql.SetMinRowsAffected(1);
+    TSqlInfo back;
+    mhwire::SqlInfoFromCbor(QCborValue::fromCbor(mhwire::SqlInfoToCbor(sql).toCbor()), back);
+    EXPECT_EQ(back.MinRowsAffected(), 1);
+
+    QCborMap bad = mhwire::SqlInfoToCbor(sql).toMap();
+    bad.insert(QStringLiteral("r"), -1);
+    EXPECT_THROW(mhwire::SqlInfoFromCbor(bad, back), TMhRegError);
+    bad.insert(QStringLiteral("r"), 1.5);
+    EXPECT_THROW(mhwire::SqlInfoFromCbor(bad, back), TMhRegError);
+}
+
 TEST(WireValues, ClientTokenIsRecognisedOnlyAsSuch)
 {
     EXPECT_TRUE(mhwire::IsClientToken(mhwire::ClientToken()));
@@ -169,7 +184,9 @@ TEST(WireIntegers, DoublesWhereIntegersTravelAreRefused)
         SCOPED_TRACE(d);
         TClientDataSet ds;
         EXPECT_EQ(codeOf([&] { ds.SetData(QVariant::fromValue(packetWithColumn({"A", d}))); }), 904);
-        EXPECT_EQ(codeOf([&] { ds.SetData(QVariant::fromValue(packetWithColumn({"A", int(ftString), d}))); }),
+        EXPECT_EQ(codeOf([&] {
+                      ds.SetData(QVariant::fromValue(packetWithColumn({"A", int(ftString), d})));
+                  }),
                   904);
         EXPECT_EQ(codeOf([&] { mhwire::IntegerOf(QCborValue(d), 0); }), 904);
 

@@ -342,6 +342,31 @@ TEST_P(DbExecTest, ExecSqlGivesRowsMatchedOrRaisesTheDatabasesReason)
     EXPECT_EQ(exec->ExecSql(*stmt("delete from t_probe")), 2);
 }
 
+TEST_P(DbExecTest, AStatementThatChangesTooFewRowsUndoesItsTransaction)
+{
+    TSqlInfoList list;
+    list.Add(stmt("insert into t_probe (ID, Name) values ('{A}', '甲')").release());
+    auto guarded = stmt("update t_probe set Name = '乙' where ID = '{A}' and Name = '已变'");
+    guarded->SetMinRowsAffected(1);
+    list.Add(guarded.release());
+    try {
+        exec->ExecTransaction(list);
+        ADD_FAILURE() << "the batch was reported as done";
+    } catch (const TMhRegError &e) {
+        EXPECT_EQ(e.Code(), 302);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("已被其他用户修改"))) << e.what();
+    }
+    EXPECT_EQ(rowCount(), 0);
+
+    TSqlInfoList matching;
+    matching.Add(stmt("insert into t_probe (ID, Name) values ('{A}', '甲')").release());
+    auto met = stmt("update t_probe set Name = '乙' where ID = '{A}' and Name = '甲'");
+    met->SetMinRowsAffected(1);
+    matching.Add(met.release());
+    EXPECT_EQ(exec->ExecTransaction(matching), 1);
+    EXPECT_EQ(rowCount(), 1);
+}
+
 TEST_P(DbExecTest, TransactionLeavesNothingOfAFailedBatch)
 {
     struct TCase {

@@ -1,0 +1,99 @@
+#include "TIniFile.h"
+#include "corehub.h"
+#include "formbank.h"
+#include "mhAppHome.h"
+#include "mhLoader.h"
+#include "mhModal.h"
+#include "mhMsgBox.h"
+#include "mhTestServers.h"
+#include "ufrmAuditRemark.h"
+#include "ufrmChangPwd.h"
+#include "ufrmOpinion.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+class SmallDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mhhome::setProgramDir(mhtest::binDir());
+        SetMsgBoxHook(
+            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+                messages << text;
+                return int(QMessageBox::Ok);
+            });
+    }
+    void TearDown() override
+    {
+        SetMsgBoxHook(nullptr);
+        SetModalHook(nullptr);
+    }
+    QStringList messages;
+};
+
+TEST_F(SmallDialogs, TheAuditRemarkNamesTheActionAndIsSetOnlyOnOk)
+{
+    void *handle = nullptr;
+    const auto ask = LoadDllProcAs<TPfrmSmAuditRemarkProc>("formbank.dll", "Pfrm_SmAuditRemark", handle);
+    ASSERT_TRUE(ask);
+    SetModalHook([](QDialog *d) {
+        auto *remark = qobject_cast<TfrmAuditRemark *>(d);
+        EXPECT_EQ(remark->windowTitle(), QStringLiteral("驳回"));
+        EXPECT_EQ(remark->lblAuditType->text(), QStringLiteral("审核操作：驳回"));
+        QTest::keyClicks(remark->cxm1, "ok");
+        return int(QDialog::Accepted);
+    });
+    QString text = "kept";
+    ask(text, nullptr, 3 | 128);
+    EXPECT_EQ(text, "ok");
+    SetModalHook([](QDialog *) { return int(QDialog::Rejected); });
+    ask(text, nullptr, 1);
+    EXPECT_EQ(text, "ok");
+    FreeDllHandle(handle);
+}
+
+TEST_F(SmallDialogs, ABlankOpinionIsRefused)
+{
+    TfrmOpinion dialog;
+    dialog.show();
+    QTest::keyClicks(dialog.cxm1, "   ");
+    QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("请输入会签意见")}));
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClicks(dialog.cxm1, QStringLiteral("x"));
+    QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+}
+
+TEST_F(SmallDialogs, ThePasswordChangesThroughTheLoginAndAWrongOldOneIsRefused)
+{
+    TIniFile(mhhome::homePath("mhClient.ini")).WriteString("DataBase", "AdminPassword", "alt-1");
+    ag_InitGlobal(nullptr, 1, 0);
+    ASSERT_TRUE(ag_Login("Admin", "alt-1"));
+
+    TfrmChangePwd dialog;
+    dialog.show();
+    const auto attempt = [&](const QString &old, const QString &fresh, const QString &again) {
+        for (auto [edit, text] :
+             {std::pair{dialog.edtOld, old}, {dialog.edtNew, fresh}, {dialog.edtRep, again}}) {
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
+        messages.clear();
+        QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
+        return messages.join("|");
+    };
+    EXPECT_EQ(attempt("alt-1", "neu-2", "neu-3"), QStringLiteral("重复输入密码不同，请重新输入"));
+    EXPECT_EQ(attempt("falsch", "neu-2", "neu-2"), QStringLiteral("密码更新失败"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(attempt(" alt-1 ", "neu-2", " neu-2 "), QStringLiteral("密码更新成功"));
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(ag_Login("Admin", "alt-1"));
+    EXPECT_TRUE(ag_Login("Admin", "neu-2"));
+}

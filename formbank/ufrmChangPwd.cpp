@@ -1,0 +1,65 @@
+#include "ufrmChangPwd.h"
+
+#include "corehub.h"
+#include "mhLoader.h"
+#include "mhMsgBox.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QLineEdit *secret(QWidget *owner, const char *name)
+{
+    auto *edit = new QLineEdit(owner);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+} // namespace
+
+TfrmChangePwd::TfrmChangePwd(QWidget *owner)
+    : QDialog(owner), edtOld(secret(this, "edtOld")), edtNew(secret(this, "edtNew")),
+      edtRep(secret(this, "edtRep")), btnOkBase(new QPushButton(QStringLiteral("确定"), this))
+{
+    setObjectName(QStringLiteral("frmChangePwd"));
+    setWindowTitle(QStringLiteral("更改密码"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    btnOkBase->setDefault(true);
+    connect(btnOkBase, &QPushButton::clicked, this,
+            [this] { RunShowingErrors(this, [this] { btnOkBaseClick(); }); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("原密码："), edtOld);
+    form->addRow(QStringLiteral("新密码："), edtNew);
+    form->addRow(QStringLiteral("重复确认："), edtRep);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOkBase);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+}
+
+void TfrmChangePwd::btnOkBaseClick()
+{
+    if (edtNew->text().trimmed() != edtRep->text().trimmed()) {
+        ShowMsgBox(this, QStringLiteral("重复输入密码不同，请重新输入"), mkInfo);
+        return;
+    }
+    void *handle = nullptr;
+    const auto change = RequireDllProcAs<TAgChangePweProc>("corehub.dll", "ag_ChangePwe", handle);
+    const TDllHandleGuard guard(handle);
+    if (change(edtOld->text().trimmed(), edtNew->text().trimmed()) != 0) {
+        ShowMsgBox(this, QStringLiteral("密码更新成功"), mkInfo);
+        accept();
+        return;
+    }
+    ShowMsgBox(this, QStringLiteral("密码更新失败"), mkInfo);
+}
