@@ -12,6 +12,7 @@
 #include "ufrmChangPwd.h"
 #include "ufrmDrogOption.h"
 #include "ufrmGetInputValue.h"
+#include "ufrmNewMstFtByDb.h"
 #include "ufrmPrintRcInfo.h"
 #include "ufrmSelAreaInfo.h"
 #include "ufrmSelStroage.h"
@@ -99,6 +100,12 @@ MH_EXTERN_C void Pfrm_ChangePwe(QWidget *host)
 {
     TfrmChangePwd dialog(host);
     ExecModal(&dialog);
+}
+
+MH_EXTERN_C bool Pfrm_SmNewMstFieldByDB(QWidget *host, TMdSheet &sheet)
+{
+    TfrmNewMstFtByDb dialog(host, sheet);
+    return ExecModal(&dialog) == QDialog::Accepted;
 }
 
 static_assert(std::is_same_v<decltype(&Pfrm_SmDrogOption), TPfrmSmDrogOptionProc>);

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QObject;
+class TMdSheet;
 class QWidget;
 
 // Edits the drop-down options of a main-table field of a sheet and stores them with the sheet (needs
@@ -33,3 +34,7 @@ using TPfrmSmAuditRemarkProc = decltype(&Pfrm_SmAuditRemark);
 // The current user's password change.
 MH_EXTERN_C void Pfrm_ChangePwe(QWidget *host);
 using TPfrmChangePweProc = decltype(&Pfrm_ChangePwe);
+
+// Adds a column of the sheet's table to the sheet as a field; true on OK.
+MH_EXTERN_C bool Pfrm_SmNewMstFieldByDB(QWidget *host, TMdSheet &sheet);
+using TPfrmSmNewMstFieldByDBProc = decltype(&Pfrm_SmNewMstFieldByDB);

@@ -1,4 +1,6 @@
+#include "ISessionServices.h"
 #include "TIniFile.h"
+#include "TMdSheet.h"
 #include "corehub.h"
 #include "formbank.h"
 #include "mhAppHome.h"
@@ -8,10 +10,14 @@
 #include "mhTestServers.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmChangPwd.h"
+#include "ufrmNewMstFtByDb.h"
 #include "ufrmOpinion.h"
+#include "umhGlobalRoutines.h"
+#include "umhInfo.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,4 +102,31 @@ TEST_F(SmallDialogs, ThePasswordChangesThroughTheLoginAndAWrongOldOneIsRefused)
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_FALSE(ag_Login("Admin", "alt-1"));
     EXPECT_TRUE(ag_Login("Admin", "neu-2"));
+}
+
+TEST_F(SmallDialogs, AColumnOfTheTableBecomesAFieldOfTheStoredSheet)
+{
+    ag_InitGlobal(nullptr, 1, 0);
+    ASSERT_TRUE(ag_Login("Admin", ""));
+    const QString customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    ASSERT_GE(SessionServices()->DbExec()->ExecSql(
+                  TSqlInfo("alter table s_customer add column Zusatz varchar(30)")),
+              0);
+    std::unique_ptr<TMdSheet> sheet = LoadMdSheet(customers);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->MstTbNode.firstChildElement("Zusatz").isNull());
+
+    TfrmNewMstFtByDb dialog(nullptr, *sheet);
+    dialog.show();
+    const auto found = dialog.lstColumns->findItems("Zusatz", Qt::MatchFixedString);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton); // nothing chosen yet
+    EXPECT_TRUE(messages.isEmpty());
+    dialog.lstColumns->setCurrentItem(found.first());
+    QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("您确定要加入选中的字段吗")}));
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    const QDomElement field = LoadMdSheet(customers)->MstTbNode.firstChildElement("Zusatz");
+    ASSERT_FALSE(field.isNull());
+    EXPECT_EQ(field.attribute("Caption"), "Zusatz");
 }
