@@ -7,9 +7,11 @@
 #include "mhLoader.h"
 #include "mhModal.h"
 #include "mhMsgBox.h"
+#include "mhOpenDataSet.h"
 #include "mhTestServers.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmChangPwd.h"
+#include "ufrmEdPhrase.h"
 #include "ufrmNewMstFtByDb.h"
 #include "ufrmOpinion.h"
 #include "umhGlobalRoutines.h"
@@ -129,4 +131,39 @@ TEST_F(SmallDialogs, AColumnOfTheTableBecomesAFieldOfTheStoredSheet)
     const QDomElement field = LoadMdSheet(customers)->MstTbNode.firstChildElement("Zusatz");
     ASSERT_FALSE(field.isNull());
     EXPECT_EQ(field.attribute("Caption"), "Zusatz");
+}
+
+TEST_F(SmallDialogs, PhrasesOfOneKeyAreStoredWithoutTouchingTheOthers)
+{
+    ag_InitGlobal(nullptr, 1, 0);
+    ASSERT_TRUE(ag_Login("Admin", ""));
+    const QString sheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    const auto rows = [&] {
+        return OpenDataSet(*SessionServices()->DbExec(),
+                           "select count(*) as N from s_user_md_config where MdSheetID = :M", {{":M", sheet}})
+            .FieldValue("N")
+            .toInt();
+    };
+    const int before = rows();
+    const auto save = [&](const QString &key, const QStringList &phrases) {
+        TfrmEdPhrasse dialog(nullptr, sheet, key);
+        dialog.show();
+        dialog.SetItems(phrases);
+        QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
+        return dialog.result() == QDialog::Accepted;
+    };
+    const auto read = [&](const QString &key) {
+        TfrmEdPhrasse dialog(nullptr, sheet, key);
+        return dialog.Items();
+    };
+    EXPECT_TRUE(read("Remark").isEmpty());
+    ASSERT_TRUE(save("Remark", {QStringLiteral("已电话联系"), QStringLiteral("客户'满意")}));
+    EXPECT_EQ(rows(), before + 1);
+    ASSERT_TRUE(save("Topic", {QStringLiteral("回访")}));
+    EXPECT_EQ(rows(), before + 1);
+    EXPECT_EQ(read("Remark"), QStringList({QStringLiteral("已电话联系"), QStringLiteral("客户'满意")}));
+    EXPECT_EQ(read("Topic"), QStringList({QStringLiteral("回访")}));
+    // An empty list stores nothing and keeps the dialog open.
+    EXPECT_FALSE(save("Remark", {}));
+    EXPECT_EQ(read("Remark").size(), 2);
 }
