@@ -2,16 +2,13 @@
 
 #include "umhUtils.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmAuditRemark::TfrmAuditRemark(QWidget *owner, quint8 action)
-    : QDialog(owner), lblAuditType(new QLabel(this)), cxm1(new QPlainTextEdit(QStringLiteral("(无)"), this)),
-      btnOkBase(new QPushButton(QStringLiteral("确定"), this)),
-      btnCancelBase(new QPushButton(QStringLiteral("取消"), this))
+    : TDllfrmDlgBase(owner), lblAuditType(new QLabel(pnlCtrBase)),
+      cxm1(new QPlainTextEdit(QStringLiteral("(无)"), pnlCtrBase))
 {
     setObjectName(QStringLiteral("frmAuditRemark"));
     QString text;
@@ -19,18 +16,11 @@ TfrmAuditRemark::TfrmAuditRemark(QWidget *owner, quint8 action)
     setWindowTitle(text);
     lblAuditType->setText(QStringLiteral("审核操作：") + text);
     cxm1->setObjectName(QStringLiteral("cxm1"));
-    btnOkBase->setDefault(true);
-    connect(btnOkBase, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancelBase, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOkBase);
-    buttons->addWidget(btnCancelBase);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(pnlCtrBase);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lblAuditType);
-    layout->addWidget(new QLabel(QStringLiteral("审核意见"), this));
+    layout->addWidget(new QLabel(QStringLiteral("审核意见"), pnlCtrBase));
     layout->addWidget(cxm1);
-    layout->addLayout(buttons);
 }
 
 QString TfrmAuditRemark::GetRemark() const
@@ -40,7 +30,7 @@ QString TfrmAuditRemark::GetRemark() const
 
 void TfrmAuditRemark::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TDllfrmDlgBase::showEvent(event);
     // Typing replaces "(无)".
     cxm1->selectAll();
     cxm1->setFocus();

@@ -2,14 +2,13 @@
 
 #include "mhExport.h"
 
-#include <QDialog>
+#include "uDllfrmDlgBase.h"
 
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 
 // The remark of one audit step, "(无)" unless the user types one.
-class MH_EXPORT TfrmAuditRemark : public QDialog
+class MH_EXPORT TfrmAuditRemark : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:
@@ -19,8 +18,6 @@ public:
 
     QLabel *lblAuditType;
     QPlainTextEdit *cxm1;
-    QPushButton *btnOkBase;
-    QPushButton *btnCancelBase;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,10 +5,7 @@
 #include "mhMsgBox.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace
 {
@@ -24,27 +21,16 @@ QLineEdit *secret(QWidget *owner, const char *name)
 } // namespace
 
 TfrmChangePwd::TfrmChangePwd(QWidget *owner)
-    : QDialog(owner), edtOld(secret(this, "edtOld")), edtNew(secret(this, "edtNew")),
-      edtRep(secret(this, "edtRep")), btnOkBase(new QPushButton(QStringLiteral("确定"), this))
+    : TDllfrmDlgBase(owner), edtOld(secret(pnlCtrBase, "edtOld")), edtNew(secret(pnlCtrBase, "edtNew")),
+      edtRep(secret(pnlCtrBase, "edtRep"))
 {
     setObjectName(QStringLiteral("frmChangePwd"));
     setWindowTitle(QStringLiteral("更改密码"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    btnOkBase->setDefault(true);
-    connect(btnOkBase, &QPushButton::clicked, this,
-            [this] { RunShowingErrors(this, [this] { btnOkBaseClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *form = new QFormLayout;
+    auto *form = new QFormLayout(pnlCtrBase);
+    form->setContentsMargins(0, 0, 0, 0);
     form->addRow(QStringLiteral("原密码："), edtOld);
     form->addRow(QStringLiteral("新密码："), edtNew);
     form->addRow(QStringLiteral("重复确认："), edtRep);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOkBase);
-    buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
 }
 
 void TfrmChangePwd::btnOkBaseClick()

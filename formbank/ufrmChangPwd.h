@@ -1,14 +1,12 @@
 #pragma once
 
 #include "mhExport.h"
-
-#include <QDialog>
+#include "uDllfrmDlgBase.h"
 
 class QLineEdit;
-class QPushButton;
 
 // "更改密码": the current user's password, changed through the login handler.
-class MH_EXPORT TfrmChangePwd : public QDialog
+class MH_EXPORT TfrmChangePwd : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:
@@ -17,8 +15,7 @@ public:
     QLineEdit *edtOld;
     QLineEdit *edtNew;
     QLineEdit *edtRep;
-    QPushButton *btnOkBase;
 
-private:
-    void btnOkBaseClick();
+protected:
+    void btnOkBaseClick() override;
 };

@@ -2,14 +2,12 @@
 
 #include "THintControl.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmGetInputValue::TfrmGetInputValue(QWidget *owner)
-    : QDialog(owner), lblRemark(new QLabel(this)), cxtxtdtValue(new QLineEdit(this)),
+    : TDllfrmDlgBase(owner), lblRemark(new QLabel(pnlCtrBase)), cxtxtdtValue(new QLineEdit(pnlCtrBase)),
       m_hint(new THintControl(this))
 {
     setObjectName(QStringLiteral("frmGetInputValue"));
@@ -17,15 +15,10 @@ TfrmGetInputValue::TfrmGetInputValue(QWidget *owner)
     resize(387, 103);
     lblRemark->setObjectName(QStringLiteral("lblRemark"));
     cxtxtdtValue->setObjectName(QStringLiteral("cxtxtdtValue"));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmGetInputValue::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmGetInputValue::reject);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(pnlCtrBase);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lblRemark);
     layout->addWidget(cxtxtdtValue);
-    layout->addWidget(buttons);
 }
 
 TfrmGetInputValue::~TfrmGetInputValue() = default;
@@ -45,12 +38,12 @@ QString TfrmGetInputValue::Value() const
     return cxtxtdtValue->text();
 }
 
-void TfrmGetInputValue::accept()
+void TfrmGetInputValue::btnOkBaseClick()
 {
     if (cxtxtdtValue->text().trimmed().isEmpty()) {
         m_hint->ShowHint(QStringLiteral("请输入值"), cxtxtdtValue);
         cxtxtdtValue->setFocus();
         return;
     }
-    QDialog::accept();
+    accept();
 }

@@ -2,14 +2,14 @@
 
 #include "mhExport.h"
 
-#include <QDialog>
+#include "uDllfrmDlgBase.h"
 
 class QLabel;
 class QLineEdit;
 class THintControl;
 
 // A one-line input dialog: the caller sets the prompt and an initial value and reads Value after OK.
-class MH_EXPORT TfrmGetInputValue : public QDialog
+class MH_EXPORT TfrmGetInputValue : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:
@@ -23,7 +23,8 @@ public:
     QLabel *lblRemark;
     QLineEdit *cxtxtdtValue;
 
-    void accept() override;
+protected:
+    void btnOkBaseClick() override;
 
 private:
     THintControl *m_hint;

@@ -6,10 +6,8 @@
 #include "umhGlobalRoutines.h"
 #include "umhUtils.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace
@@ -19,23 +17,14 @@ constexpr int TypeRole = Qt::UserRole + 1;
 } // namespace
 
 TfrmNewMstFtByDb::TfrmNewMstFtByDb(QWidget *owner, TMdSheet &sheet)
-    : QDialog(owner), lstColumns(new QListWidget(this)),
-      btnOkBase(new QPushButton(QStringLiteral("确定"), this)), m_sheet(sheet)
+    : TDllfrmDlgBase(owner), lstColumns(new QListWidget(pnlCtrBase)), m_sheet(sheet)
 {
     setObjectName(QStringLiteral("frmNewMstFtByDb"));
     lstColumns->setObjectName(QStringLiteral("lstColumns"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    connect(btnOkBase, &QPushButton::clicked, this,
-            [this] { RunShowingErrors(this, [this] { btnOkBaseClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOkBase);
-    buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("请选择字段"), this));
+    auto *layout = new QVBoxLayout(pnlCtrBase);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("请选择字段"), pnlCtrBase));
     layout->addWidget(lstColumns);
-    layout->addLayout(buttons);
 
     RunShowingErrors(this, [this] {
         QDomDocument table;

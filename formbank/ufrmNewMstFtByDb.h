@@ -2,24 +2,23 @@
 
 #include "mhExport.h"
 
-#include <QDialog>
+#include "uDllfrmDlgBase.h"
 
 class QListWidget;
-class QPushButton;
 class TMdSheet;
 
 // The columns of a sheet's table, to add one of them to the sheet as a main-table field.
-class MH_EXPORT TfrmNewMstFtByDb : public QDialog
+class MH_EXPORT TfrmNewMstFtByDb : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:
     TfrmNewMstFtByDb(QWidget *owner, TMdSheet &sheet);
 
     QListWidget *lstColumns;
-    QPushButton *btnOkBase;
+
+protected:
+    void btnOkBaseClick() override;
 
 private:
-    void btnOkBaseClick();
-
     TMdSheet &m_sheet;
 };

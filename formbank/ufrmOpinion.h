@@ -1,24 +1,20 @@
 #pragma once
 
 #include "mhExport.h"
-
-#include <QDialog>
+#include "uDllfrmDlgBase.h"
 
 class QPlainTextEdit;
-class QPushButton;
 
 // A countersign opinion; a blank one is refused.
-class MH_EXPORT TfrmOpinion : public QDialog
+class MH_EXPORT TfrmOpinion : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:
     explicit TfrmOpinion(QWidget *owner = nullptr);
 
     QPlainTextEdit *cxm1;
-    QPushButton *btnOkBase;
-
-    void accept() override;
 
 protected:
+    void btnOkBaseClick() override;
     void showEvent(QShowEvent *event) override;
 };
