@@ -44,10 +44,11 @@ stop() {
 start_mariadb() {
   command -v mariadbd >/dev/null 2>&1 || [ -x /usr/sbin/mariadbd ] || fail "mariadb-server is not installed"
   local port; port=$(free_port)
-  mkdir -p "$workdir/data"
+  # Its own folder for temporary tables: several servers on one machine must not share /tmp.
+  mkdir -p "$workdir/data" "$workdir/tmp"
   mariadb-install-db --no-defaults --datadir="$workdir/data" --auth-root-authentication-method=normal \
       --user="$(id -un)" --skip-test-db >"$workdir/log" 2>&1 || fail "mariadb-install-db failed"
-  /usr/sbin/mariadbd --no-defaults --datadir="$workdir/data" --socket="$workdir/sock" --port="$port" \
+  /usr/sbin/mariadbd --no-defaults --datadir="$workdir/data" --tmpdir="$workdir/tmp" --socket="$workdir/sock" --port="$port" \
       --bind-address=127.0.0.1 --lower-case-table-names=1 --character-set-server=utf8mb4 \
       --collation-server=utf8mb4_general_ci --default-storage-engine=InnoDB --skip-name-resolve \
       --pid-file="$workdir/mariadb.pid" --user="$(id -un)" --innodb-buffer-pool-size="${MH_MARIADB_BUFFER_POOL:-64M}" \
