@@ -137,7 +137,8 @@ TEST_F(Shell, APageWithoutRightsOffersNoActionsAndRunsNoneByMessage)
 
     int edits = 0;
     QObject::connect(page->actEdit, &QAction::triggered, [&] { ++edits; });
-    QApplication::sendEvent(page.get(), new TMhMessage(WM_PAGE_EDIT));
+    TMhMessage edit(WM_PAGE_EDIT);
+    QApplication::sendEvent(page.get(), &edit);
     EXPECT_EQ(edits, 0);
 }
 
