@@ -322,7 +322,9 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     if (AppIniStampDiffers(*m_ini))
         WriteMissingDefaults(*m_ini, loginType, m_appPath);
     m_lookAndFeel = quint8(m_ini->ReadInteger("Style", "LookAndFeel", 3));
-    m_pageRowCount = m_ini->ReadInteger("DataBase", "RmPageRowCount", -1);
+    // Every session pages by the same setting. A server whose ini an earlier build wrote lacks the key and
+    // would read every list whole: it pages by the default its ini is now written with.
+    m_pageRowCount = m_ini->ReadInteger("DataBase", "RmPageRowCount", loginType == 3 ? 50 : -1);
 
     if (loginType == 1)
         makeLocalStoreFolders();

@@ -51,6 +51,7 @@ void serverDefaults(const std::function<void(const char *, const char *, const Q
     put("DataBase", "AutoBackupTime", "23:00:00");
     put("DataBase", "BackupHoldDay", "30");
     put("DataBase", "DbBackupAutoClear", "0");
+    put("DataBase", "RmPageRowCount", "50");
     put("Log", "LogPath", appPath + "Log/");
     put("Log", "LogAutoClear", "0");
     put("Log", "LogHoldDay", "30");

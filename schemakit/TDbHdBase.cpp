@@ -98,6 +98,27 @@ bool TDbHdBase::AddColumn(const TDTFieldInfoBase &field)
         column);
 }
 
+QDomDocument TDbHdBase::CurrentTableXml(const QString &tableName) const
+{
+    return m_dialect.WriteTableXml(*m_exec, tableName);
+}
+
+bool TDbHdBase::AddIndex(const QString &tableName, const QStringList &fields, bool unique)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted.append(QuoteName(f));
+    // SQLite's index names are one name space for the whole file; a name too long for an identifier
+    // falls back on a hash of the table and fields.
+    QString name = tableName + QStringLiteral("_ix_") + fields.value(0);
+    if (name.size() > 64)
+        name = QStringLiteral("ix_%1").arg(qHash((tableName + u':' + fields.join(u',')).toLower()), 16, 16,
+                                           QLatin1Char('0'));
+    return Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteName(name),
+                         QuoteName(tableName), quoted.join(u',')));
+}
+
 QString NotNullDefaultSql(const TDTFieldInfoBase &field)
 {
     if (field.NotNull == 0)

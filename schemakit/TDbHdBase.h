@@ -42,6 +42,10 @@ public:
     bool FieldExists(const QString &tableName, const QString &fieldName) override;
     bool DropColumn(const QString &tableName, const QString &fieldName) override;
     bool AddColumn(const TDTFieldInfoBase &field) override;
+    // The structure of a table as the database has it now (read without the session).
+    QDomDocument CurrentTableXml(const QString &tableName) const;
+    // An index over Fields of a table that exists, named after the table and its first field.
+    bool AddIndex(const QString &tableName, const QStringList &fields, bool unique);
 
 protected:
     const TDbDialect &Dialect() const { return m_dialect; }

@@ -7,13 +7,16 @@
 #include "mhDataSet.h"
 #include "schemakit.h"
 #include "synclib.h"
+#include "uDbIdentifier.h"
 #include "uTableRecords.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
 #include "umhUtils.h"
 
+#include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcSchemakit, "mh.schemakit", QtWarningMsg)
@@ -74,6 +77,41 @@ TClientDataSet selectAll(TDbHdBase &hd, const QString &tableName)
     return hd.OpenSql(QStringLiteral("select * from ") + hd.QuoteName(tableName));
 }
 
+// What a sheet's pages and bills look records up by: the record identifier, the owner and the owner's
+// department (rights), code and name (searches, pickers), the creation and last change (the lists'
+// order) and the date columns the list shows, and a detail line's bill. Each column not already first
+// in a key gets an index of its own; texts too long for one and blobs get none.
+void addUseIndexes(QDomDocument &doc, const TMdSheet &sheet)
+{
+    QStringList wanted{QStringLiteral("RcIdentifier"), QStringLiteral("OwnerUserID"),
+                       QStringLiteral("OwnerOrgID"),   QStringLiteral("Code"),
+                       QStringLiteral("Name"),         QStringLiteral("MstBillId"),
+                       QStringLiteral("CreateDate"),   QStringLiteral("RcLastModifyDate")};
+    QHash<QString, int> types;
+    for (QDomElement c = TableXmlSection(doc, QStringLiteral("Columns")).firstChildElement(); !c.isNull();
+         c = c.nextSiblingElement())
+        types.insert(c.tagName().toLower(), TableXmlInt(c, QStringLiteral("DataType")));
+    for (QDomElement g = sheet.RootNode.firstChildElement(QStringLiteral("GdCol")).firstChildElement();
+         !g.isNull(); g = g.nextSiblingElement()) {
+        if (types.value(g.tagName().toLower()) == 11)
+            wanted.append(g.tagName());
+    }
+    QSet<QString> leading;
+    for (const char *section : {"Primarykeys", "Indexes"}) {
+        for (QDomElement k = TableXmlSection(doc, QString::fromLatin1(section)).firstChildElement();
+             !k.isNull(); k = k.nextSiblingElement())
+            leading.insert(SplitFieldNames(k.attribute(QStringLiteral("FieldNames"))).value(0).toLower());
+    }
+    for (const QString &column : wanted) {
+        const QString key = column.toLower();
+        const int type = types.value(key, 0);
+        if (type == 0 || type == 15 || type == 16 || leading.contains(key))
+            continue;
+        leading.insert(key);
+        AddTableKeyNode(doc, false, QStringLiteral("IX_") + column, column, 0);
+    }
+}
+
 } // namespace
 
 QDomDocument TSchemakit::TableXmlOfSheet(const TMdSheet &sheet)
@@ -99,6 +137,7 @@ QDomDocument TSchemakit::TableXmlOfSheet(const TMdSheet &sheet)
     for (QDomElement k = sheet.RootNode.firstChildElement(QStringLiteral("DBIndexs")).firstChildElement();
          !k.isNull(); k = k.nextSiblingElement())
         copyKey(doc, false, k, "IndexUnique");
+    addUseIndexes(doc, sheet);
     return doc;
 }
 

@@ -81,6 +81,7 @@ QList<TKey> serverDefaults()
             {"DataBase", "AutoBackupTime", "23:00:00"},
             {"DataBase", "BackupHoldDay", "30"},
             {"DataBase", "DbBackupAutoClear", "0"},
+            {"DataBase", "RmPageRowCount", "50"},
             {"Log", "LogPath", home() + "Log/"},
             {"Log", "LogAutoClear", "0"},
             {"Log", "LogHoldDay", "30"},

@@ -78,6 +78,28 @@ TEST_P(SessionTest, TheSessionFollowsItsLoginType)
     EXPECT_LT(qAbs(exec->GetServerTime().secsTo(QDateTime::currentDateTime())), 60);
 }
 
+TEST_P(SessionTest, EverySessionPagesByTheSameSetting)
+{
+    EXPECT_EQ(ag_PgRowCount(), 50);
+    ag_AppIni()->WriteInteger("DataBase", "RmPageRowCount", 30);
+    init();
+    EXPECT_EQ(ag_PgRowCount(), 30);
+    if (GetParam() == TBackend::Maria) {
+        // A server ini without the key, as earlier builds wrote it.
+        const QString file = ag_AppIni()->FileName();
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = ini.readAll().split('\n');
+        ini.close();
+        lines.removeIf([](const QByteArray &l) { return l.startsWith("RmPageRowCount="); });
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(lines.join('\n'));
+        ini.close();
+        init();
+        EXPECT_EQ(ag_PgRowCount(), 50);
+    }
+}
+
 struct TLoginCase {
     const char *Name;
     const char *LoginName;

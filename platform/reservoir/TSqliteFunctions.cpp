@@ -127,6 +127,18 @@ qint64 weekOf(const QDate &d)
     return mysqlWeek(d);
 }
 
+// ADDDATE(date, days) of a date, as the date conditions write a day range: "yyyy-MM-dd".
+void addDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QDate d = argDate(argv[0]);
+    if (!d.isValid() || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray text = d.addDays(sqlite3_value_int64(argv[1])).toString(Qt::ISODate).toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 void now(sqlite3_context *ctx, int, sqlite3_value **)
 {
     const QByteArray text =
@@ -152,6 +164,7 @@ bool RegisterMySqlFunctions(sqlite3 *db, QString &error)
         {"month", 1, true, datePart<monthOf>},
         {"year", 1, true, datePart<yearOf>},
         {"week", 1, true, datePart<weekOf>},
+        {"adddate", 2, true, addDate},
     };
     for (const TFunction &f : functions) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);

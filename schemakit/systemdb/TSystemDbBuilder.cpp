@@ -9,6 +9,7 @@
 #include "mhOpenDataSet.h"
 #include "mhPassword.h"
 #include "schemakit.h"
+#include "uDbIdentifier.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
 #include "umhNudInfo.h"
@@ -20,8 +21,8 @@
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 
 namespace
 {
@@ -90,9 +91,11 @@ public:
             return;
         }
         QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("SELECT GET_LOCK(CONCAT('mh_systemdb.', DATABASE()), %1)").arg(WaitMs / 1000)) ||
+        if (!q.exec(QStringLiteral("SELECT GET_LOCK(CONCAT('mh_systemdb.', DATABASE()), %1)")
+                        .arg(WaitMs / 1000)) ||
             !q.next() || q.value(0).toInt() != 1)
-            throw TMhRegError(1, 2, QStringLiteral("数据库正由另一个程序建立，请稍后再试：%1").arg(q.lastError().text()));
+            throw TMhRegError(
+                1, 2, QStringLiteral("数据库正由另一个程序建立，请稍后再试：%1").arg(q.lastError().text()));
         m_named = true;
     }
 
@@ -139,8 +142,10 @@ void TSystemDbBuilder::refuseForeignDatabase(const TSystemDbDefinition &definiti
         if (m_tables.contains(xml.documentElement().tagName().toLower()))
             return;
     }
-    throw TMhRegError(1, 2, QStringLiteral("数据库中有%1个数据表，但没有本系统的数据表：它不是本系统的数据库，未作任何改动")
-                                .arg(m_tables.size()));
+    throw TMhRegError(
+        1, 2,
+        QStringLiteral("数据库中有%1个数据表，但没有本系统的数据表：它不是本系统的数据库，未作任何改动")
+            .arg(m_tables.size()));
 }
 
 // A built-in sheet that the database holds already is the definition of its table, as the designer may
@@ -212,9 +217,37 @@ void TSystemDbBuilder::ensureTable(const QDomDocument &xml)
             field.DefaultValue = def;
         }
         if (!m_hd->AddColumn(field))
-            throw TMhRegError(302, 2,
-                              QStringLiteral("数据表[%1]添加字段[%2]失败：%3").arg(table, c.tagName(), m_hd->LastError()));
+            throw TMhRegError(
+                302, 2,
+                QStringLiteral("数据表[%1]添加字段[%2]失败：%3").arg(table, c.tagName(), m_hd->LastError()));
         qCDebug(lcSystemDb) << "added column" << table << c.tagName();
+    }
+    ensureIndexes(xml);
+}
+
+// A database made by an earlier build gets the keys its tables lack. A key the rows already break (two
+// rows with the values of a unique key) is left out with a warning: the program must still start.
+void TSystemDbBuilder::ensureIndexes(const QDomDocument &xml)
+{
+    const QString table = xml.documentElement().tagName();
+    const QDomDocument current = m_hd->CurrentTableXml(table);
+    QSet<QString> present;
+    for (const char *section : {"Primarykeys", "Indexes"}) {
+        for (QDomElement k = TableXmlSection(current, QString::fromLatin1(section)).firstChildElement();
+             !k.isNull(); k = k.nextSiblingElement())
+            present.insert(SplitFieldNames(k.attribute(QStringLiteral("FieldNames"))).join(u',').toLower());
+    }
+    for (QDomElement k = TableXmlSection(xml, QStringLiteral("Indexes")).firstChildElement(); !k.isNull();
+         k = k.nextSiblingElement()) {
+        const QStringList fields = SplitFieldNames(k.attribute(QStringLiteral("FieldNames")));
+        if (fields.isEmpty() || present.contains(fields.join(u',').toLower()))
+            continue;
+        const bool unique = VarToIntDef(k.attribute(QStringLiteral("Unique")), 0) == 1;
+        if (m_hd->AddIndex(table, fields, unique))
+            qCDebug(lcSystemDb) << "added index" << table << fields;
+        else
+            qCWarning(lcSystemDb).noquote()
+                << "index" << fields.join(u',') << "of" << table << "not added:" << m_hd->LastError();
     }
 }
 

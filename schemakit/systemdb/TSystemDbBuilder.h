@@ -36,6 +36,7 @@ private:
     void refuseForeignDatabase(const TSystemDbDefinition &definition) const;
     void ensureSheetTables(const TSystemDbDefinition &definition);
     void ensureTable(const QDomDocument &xml);
+    void ensureIndexes(const QDomDocument &xml);
     QSet<QString> columnsOf(const QString &table);
     int storedVersion();
     void writeRows(const TSystemDbDefinition &definition, const QString &adminPassword, int storedVersion);

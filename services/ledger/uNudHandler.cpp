@@ -14,13 +14,14 @@ namespace
 
 bool knownKind(const TNudInfoBase &info)
 {
-    return info.NudType() <= 2;
+    return info.NudType() <= 3;
 }
 
 } // namespace
 
 std::unique_ptr<TSqlInfo> TNudHandler::BuildInsertSql(TNudInfoBase &info)
 {
+    const auto compile = info.NudType() == 3 ? &sc_UpsertCp : &sc_InsertCp;
     QString id = info.GetName();
     if (id.isEmpty())
         id = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
@@ -29,7 +30,7 @@ std::unique_ptr<TSqlInfo> TNudHandler::BuildInsertSql(TNudInfoBase &info)
     const QString before = info.GetName();
     info.SetName(id);
     try {
-        return sc_InsertCp(info);
+        return compile(info);
     } catch (...) {
         UndoInsertId(info, before);
         throw;
@@ -47,6 +48,7 @@ std::unique_ptr<TSqlInfo> TNudHandler::BuildSql(TNudInfoBase &info)
 {
     switch (info.NudType()) {
     case 0:
+    case 3:
         return BuildInsertSql(info);
     case 1:
         return sc_UpdateCp(info);
@@ -87,7 +89,7 @@ int TNudHandler::TransactionExec(const TNUDInfoList &list) const
             std::unique_ptr<TSqlInfo> statement = BuildSql(info);
             statement->SetMinRowsAffected(info.MinRowsAffected());
             statements.Add(statement.release());
-            if (info.NudType() == 0)
+            if (info.NudType() == 0 || info.NudType() == 3)
                 inserts.emplace_back(&info, name);
         }
     } catch (...) {

@@ -31,6 +31,9 @@ public:
     virtual std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) = 0;
     virtual std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) = 0;
     virtual void BuildGroupBy(const QString &table, const QStringList &groupFields, TCpInfo &info) = 0;
+    // What follows an insert so that a row already holding the key values gets Assignments instead
+    // ("col = expr, ..." as the update's set clause writes them).
+    virtual QString UpsertTail(const QStringList &keyFields, const QString &assignments) const = 0;
     // The condition of one item without its SubFilters; kind 11 gives an empty text, unknown kinds leave
     // Text as it was.
     virtual void BuildFilterStr(const QString &alias, TFilterItemBase &item, QString &text,

@@ -28,6 +28,11 @@ MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_InsertCp(TNudInfoBase &description)
     return TInsertCp().Compile(description);
 }
 
+MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_UpsertCp(TNudInfoBase &description)
+{
+    return TUpsertCp().Compile(description);
+}
+
 MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_UpdateCp(TNudInfoBase &description)
 {
     return TUpdateCp().Compile(description);

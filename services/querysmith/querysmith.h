@@ -24,6 +24,8 @@ MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_SelectCp(TFilterBase &filter);
 MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_RcGroupCp(TRcGroupFilter &filter);
 MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_AggregateCp(TFilterBase &filter);
 MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_InsertCp(TNudInfoBase &description);
+// A TUpsertInfoBase: the insert, and for a row already holding its key values the update expressions.
+MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_UpsertCp(TNudInfoBase &description);
 MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_UpdateCp(TNudInfoBase &description);
 MH_EXTERN_C std::unique_ptr<TSqlInfo> sc_DeleteCp(TNudInfoBase &description);
 // Text := the condition of Item alone (its SubFilters left out), qualified by Alias. When the item made

@@ -13,7 +13,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
-#include <QUuid>
+#include <atomic>
+#include <stdexcept>
 
 using qsnames::RequireName;
 
@@ -90,6 +91,13 @@ QVariant boundValue(const QVariant &value)
     return value;
 }
 
+// A day as both engines compare it with a date-time column: "2024-03-01" sorts before every moment of
+// that day and after every moment of the day before.
+QString dayText(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 int dayKey(const QDate &d)
 {
     return d.month() * 100 + d.day();
@@ -109,9 +117,12 @@ QString TCpHandlerBase::UpdateColumn(const QString &table, const QString &column
     return RequireName(table) + "." + QuoteName(column);
 }
 
+// Names are short and never repeat in the process, so conditions compiled apart (a saved search, the
+// rights) can share one statement; the prefix keeps them apart from the columns' own placeholders.
 QString TCpHandlerBase::AddValueParam(const QVariant &value, TCpInfo &info)
 {
-    const QString name = ":PRM_" + QUuid::createUuid().toString(QUuid::WithoutBraces).replace(u'-', u'_');
+    static std::atomic<quint64> next{0};
+    const QString name = QStringLiteral(":PRM_") + QString::number(++next, 36);
     info.Params.Add(name, value, 0);
     return name;
 }
@@ -194,6 +205,21 @@ QString TCpHandlerBase::ConditionText(const QString &alias, const TFilterItemBas
         case EFilterArg::PeriodDaySpan:
             args << QString::number((dayKey(periodEnd.date()) - dayKey(periodStart.date()) + 1300) % 1300);
             break;
+        case EFilterArg::DayOf1:
+            args << AddValueParam(dayText(dateOf(item, item.FilterValue1())), info);
+            break;
+        case EFilterArg::DayAfter1:
+            args << AddValueParam(dayText(dateOf(item, item.FilterValue1()).addDays(1)), info);
+            break;
+        case EFilterArg::DayAfter2:
+            args << AddValueParam(dayText(dateOf(item, item.FilterValue2()).addDays(1)), info);
+            break;
+        case EFilterArg::PeriodFirstDay:
+            args << AddValueParam(dayText(periodStart.date()), info);
+            break;
+        case EFilterArg::PeriodDayAfter:
+            args << AddValueParam(dayText(periodEnd.date().addDays(1)), info);
+            break;
         }
     }
     QString text = op.Expand(column, args);
@@ -244,8 +270,7 @@ QString TCpHandlerBase::FiltersText(TFilters &filters, TCpInfo &info)
         } else {
             BuildFilterStr(filters.AliasTableName(), item, condition, info);
             if (condition.isEmpty())
-                throw TMhRegError(904, 2,
-                                  "查询条件类别[" + QString::number(item.FilterItemType()) + "]无效");
+                throw TMhRegError(904, 2, "查询条件类别[" + QString::number(item.FilterItemType()) + "]无效");
             acc += sub.Count() == 0 || subText.isEmpty() ? connector + condition
                                                          : connector + "(" + condition + subText + ")";
         }
@@ -452,6 +477,19 @@ void TCpHandlerBase::BuildUpdateSet(const TParameList &values, TCpInfo &info)
         info.SetClause = set.chopped(1);
     }
     info.Built.Set = true;
+}
+
+QString TCpHandlerBase::UpsertTail(const QStringList &, const QString &assignments) const
+{
+    return " ON DUPLICATE KEY UPDATE " + assignments;
+}
+
+QString TAccessHd::UpsertTail(const QStringList &keyFields, const QString &assignments) const
+{
+    QStringList keys;
+    for (const QString &k : keyFields)
+        keys << QuoteName(RequireName(k));
+    return " ON CONFLICT (" + keys.join(u',') + ") DO UPDATE SET " + assignments;
 }
 
 // ---- assembly

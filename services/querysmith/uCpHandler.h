@@ -24,6 +24,8 @@ public:
     std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) override;
     std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) override;
     void BuildGroupBy(const QString &table, const QStringList &groupFields, TCpInfo &info) override;
+    // " ON DUPLICATE KEY UPDATE ..."
+    QString UpsertTail(const QStringList &keyFields, const QString &assignments) const override;
     void BuildFilterStr(const QString &alias, TFilterItemBase &item, QString &text, TCpInfo &info) override;
 
 protected:
@@ -65,6 +67,9 @@ class TAccessHd : public TCpHandlerBase
 public:
     std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) override;
     std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) override;
+
+    // " ON CONFLICT (keys) DO UPDATE SET ..."
+    QString UpsertTail(const QStringList &keyFields, const QString &assignments) const override;
 
 protected:
     QString QuoteName(const QString &name) const override;

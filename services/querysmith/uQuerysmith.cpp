@@ -147,6 +147,29 @@ std::unique_ptr<TSqlInfo> TInsertCp::Compile(TNudInfoBase &description)
     return statementOf(info.InsertKeyword + " " + info.FromKeyword + " " + info.InsertValues, info);
 }
 
+std::unique_ptr<TSqlInfo> TUpsertCp::Compile(TNudInfoBase &description)
+{
+    const auto *upsert = dynamic_cast<const TUpsertInfoBase *>(&description);
+    const QString &table = RequireName(description.TableName(), false);
+    if (!upsert || upsert->KeyFields().isEmpty() || description.UpdateValues().Count() == 0)
+        throw TMhRegError(904, 2, "插入或更新语句[" + table + "]缺少关键字段或更新值");
+    for (int i = 0; i < description.UpdateValues().Count(); ++i) {
+        if (!description.UpdateValues().GetItem(i)->IsExpression())
+            throw TMhRegError(904, 2,
+                              "插入或更新语句[" + table + "]的更新值[" +
+                                  description.UpdateValues().GetItem(i)->Name() + "]不是表达式");
+    }
+    TCpInfo info(table);
+    info.InsertKeyword = QStringLiteral(" Insert Into ");
+    info.FromKeyword = " " + table + " ";
+    m_handler->BuildInsertValues(description.InsertValues(), info);
+    m_handler->BuildUpdateSet(description.UpdateValues(), info);
+    const QString assignments = info.SetClause.mid(QStringLiteral(" Set ").size());
+    return statementOf(info.InsertKeyword + " " + info.FromKeyword + " " + info.InsertValues +
+                           m_handler->UpsertTail(upsert->KeyFields(), assignments),
+                       info);
+}
+
 std::unique_ptr<TSqlInfo> TUpdateCp::Compile(TNudInfoBase &description)
 {
     const QString &table = RequireName(description.TableName(), false);

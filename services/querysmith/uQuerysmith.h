@@ -49,6 +49,13 @@ public:
     std::unique_ptr<TSqlInfo> Compile(TNudInfoBase &description);
 };
 
+// Insert, or update the row holding the same key values.
+class TUpsertCp : public TCompileBase
+{
+public:
+    std::unique_ptr<TSqlInfo> Compile(TNudInfoBase &description);
+};
+
 class TUpdateCp : public TCompileBase
 {
 public:

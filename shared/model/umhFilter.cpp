@@ -431,9 +431,6 @@ TFilterOperator op(quint8 kind, quint8 code, const QString &condition, QList<EFi
     return TFilterOperator{kind, code, condition, std::move(args), periodKind};
 }
 
-// The six comparisons of dates and of today, in code order from "equal".
-const char *const comparisons[] = {"=", "<>", "<", "<=", ">", ">="};
-
 QList<TFilterOperator> buildTable()
 {
     using namespace FilterOp;
@@ -472,34 +469,47 @@ QList<TFilterOperator> buildTable()
       << op(K::Time, TimeNotLater, "(Time({f}) <= Time({1}))", {A::Value1})
       << op(K::Time, TimeNotEarlier, "(Time({f}) >= Time({1}))", {A::Value1});
 
-    t << op(K::Date, DateNull, isNull) << op(K::Date, DateNotNull, notNull);
-    for (int i = 0; i < 6; ++i)
-        t << op(K::Date, quint8(DateEqual + i), QString("(To_Days({f}) %1 to_days({1}))").arg(comparisons[i]),
-                {A::Value1});
-    t << op(K::Date, DateYesterday, "(To_Days({f}) = (to_days(now())-1))")
-      << op(K::Date, DateToday, "(To_Days({f}) = to_days(Now()))")
-      << op(K::Date, DateNotAfterToday, "(To_Days({f}) <= to_days(Now()))")
-      << op(K::Date, DateNotBeforeToday, "(To_Days({f}) >= to_days(Now()))")
-      << op(K::Date, DateTomorrow, "(To_Days({f}) = (to_days(now()) +1))");
+    // Dates by whole days. Each day is written as a range of the column, the day itself up to the next one,
+    // so an index on the column serves it; "today" is the database's (date(now())).
+    const QString today = QStringLiteral("date(now())");
+    const QString tomorrow = QStringLiteral("adddate(date(now()), 1)");
+    const char *day = "(({f} >= {1}) and ({f} < {2}))";
+    t << op(K::Date, DateNull, isNull) << op(K::Date, DateNotNull, notNull)
+      << op(K::Date, DateEqual, day, {A::DayOf1, A::DayAfter1})
+      << op(K::Date, DateNotEqual, "(not(({f} >= {1}) and ({f} < {2})))", {A::DayOf1, A::DayAfter1})
+      << op(K::Date, DateBefore, "({f} < {1})", {A::DayOf1})
+      << op(K::Date, DateNotLater, "({f} < {1})", {A::DayAfter1})
+      << op(K::Date, DateAfter, "({f} >= {1})", {A::DayAfter1})
+      << op(K::Date, DateNotEarlier, "({f} >= {1})", {A::DayOf1});
+    t << op(K::Date, DateYesterday, QString("(({f} >= adddate(%1, -1)) and ({f} < %1))").arg(today))
+      << op(K::Date, DateToday, QString("(({f} >= %1) and ({f} < %2))").arg(today, tomorrow))
+      << op(K::Date, DateNotAfterToday, QString("({f} < %1)").arg(tomorrow))
+      << op(K::Date, DateNotBeforeToday, QString("({f} >= %1)").arg(today))
+      << op(K::Date, DateTomorrow, QString("(({f} >= %1) and ({f} < adddate(%2, 2)))").arg(tomorrow, today));
     // Last week to this quarter are periods 0 to 7; last year and this year periods 9 and 10 (next quarter
     // and next year have no code).
-    const char *period = "(to_Days({f}) BETWEEN to_Days({1}) AND to_Days({2}))";
     for (int code = DateLastWeek; code <= DateThisQuarter; ++code)
-        t << op(K::Date, quint8(code), period, {A::PeriodStart, A::PeriodEnd}, qint8(code - DateLastWeek));
-    t << op(K::Date, DateLastYear, period, {A::PeriodStart, A::PeriodEnd}, 9)
-      << op(K::Date, DateThisYear, period, {A::PeriodStart, A::PeriodEnd}, 10);
-    t << op(K::Date, DateMoreDaysAgo, "(to_Days(Now()) - to_Days({f}) > {1})", {A::Value1})
-      << op(K::Date, DateFewerDaysAgo, "(to_Days(Now()) - to_Days({f}) < {1})", {A::Value1});
+        t << op(K::Date, quint8(code), day, {A::PeriodFirstDay, A::PeriodDayAfter},
+                qint8(code - DateLastWeek));
+    t << op(K::Date, DateLastYear, day, {A::PeriodFirstDay, A::PeriodDayAfter}, 9)
+      << op(K::Date, DateThisYear, day, {A::PeriodFirstDay, A::PeriodDayAfter}, 10);
+    // More than / fewer than N days ago, counted in whole days.
+    t << op(K::Date, DateMoreDaysAgo, QString("({f} < adddate(%1, -{1}))").arg(today), {A::Value1})
+      << op(K::Date, DateFewerDaysAgo, QString("({f} >= adddate(%1, 1 - {1}))").arg(today), {A::Value1});
 
     t << op(K::DateTime, DateTimeNull, isNull) << op(K::DateTime, DateTimeNotNull, notNull)
       << op(K::DateTime, DateTimeBefore, "({f} < {1})", {A::Value1})
       << op(K::DateTime, DateTimeAfter, "({f} > {1})", {A::Value1})
       << op(K::DateTime, DateTimeEqual, "({f} = {1})", {A::Value1});
 
-    t << op(K::Today, TodayNull, isNull) << op(K::Today, TodayNotNull, notNull);
-    for (int i = 0; i < 6; ++i)
-        t << op(K::Today, quint8(TodayEqual + i),
-                QString("(to_days({f}) %1 (to_days(now())))").arg(comparisons[i]));
+    // Compared with today, by whole days and as ranges of the column like the dates.
+    t << op(K::Today, TodayNull, isNull) << op(K::Today, TodayNotNull, notNull)
+      << op(K::Today, TodayEqual, QString("(({f} >= %1) and ({f} < %2))").arg(today, tomorrow))
+      << op(K::Today, TodayNotEqual, QString("(not(({f} >= %1) and ({f} < %2)))").arg(today, tomorrow))
+      << op(K::Today, TodayBefore, QString("({f} < %1)").arg(today))
+      << op(K::Today, TodayNotLater, QString("({f} < %1)").arg(tomorrow))
+      << op(K::Today, TodayAfter, QString("({f} >= %1)").arg(tomorrow))
+      << op(K::Today, TodayNotEarlier, QString("({f} >= %1)").arg(today));
 
     // "This week" compares day and month with the days of the current week (Monday to Sunday, across a year
     // end too): week() of the stored date counts weeks of that date's own year.
@@ -514,8 +524,7 @@ QList<TFilterOperator> buildTable()
     const char *plain = "({f} BETWEEN {1} AND {2})";
     t << op(K::Between, B::Values, plain, {A::Value1, A::Value2})
       << op(K::Between, B::Times, "(Time({f}) BETWEEN Time({1}) AND Time({2}))", {A::Value1, A::Value2})
-      << op(K::Between, B::Days, "(to_Days({f}) BETWEEN to_Days({1}) AND to_Days({2}))",
-            {A::Value1, A::Value2})
+      << op(K::Between, B::Days, day, {A::DayOf1, A::DayAfter2})
       << op(K::Between, B::DateTimes, plain, {A::Value1, A::Value2})
       << op(K::Between, B::Years, "(year({f}) between year({1}) and year({2}))", {A::Value1, A::Value2})
       << op(K::Between, B::Months,

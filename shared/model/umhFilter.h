@@ -680,7 +680,14 @@ enum class EFilterArg : quint8 {
     Day1,         // written: day of month of FilterValue1
     Day2,         // written: day of month of FilterValue2
     PeriodDayKey, // written: Month * 100 + Day of the period's start
-    PeriodDaySpan // written: (key of the period's end - PeriodDayKey + 1300) mod 1300
+    PeriodDaySpan, // written: (key of the period's end - PeriodDayKey + 1300) mod 1300
+    // Bound as "yyyy-MM-dd", so a day is a range of the column an index serves: the day itself, or the day
+    // after it (the first moment no longer in it).
+    DayOf1,        // the date of FilterValue1
+    DayAfter1,     // the day after the date of FilterValue1
+    DayAfter2,     // the day after the date of FilterValue2
+    PeriodFirstDay, // the first day of the operator's period
+    PeriodDayAfter  // the day after the period's last day
 };
 
 // One operator. Condition is the MySQL text: {f} is the qualified column (alias "." FieldName), {1}..{n}

@@ -5,10 +5,9 @@
 
 void TParame::SetName(const QString &name)
 {
-    const QString lower = name.toLower();
     if (m_owner) {
         for (int i = 0; i < m_owner->Count(); ++i) {
-            if (m_owner->GetItem(i)->m_name.toLower() == lower)
+            if (QString::compare(m_owner->GetItem(i)->m_name, name, Qt::CaseInsensitive) == 0)
                 throw TMhRegError(305, 2, "[" + name + "]");
         }
     }
@@ -80,9 +79,9 @@ void TParameList::Delete(int index)
 
 int TParameList::IndexOfParam(const QString &name) const
 {
-    const QString key = name.trimmed().toUpper();
+    const QStringView key = QStringView(name).trimmed();
     for (int i = 0; i < Count(); ++i) {
-        if (m_items[size_t(i)]->Name().trimmed().toUpper() == key)
+        if (QStringView(m_items[size_t(i)]->Name()).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

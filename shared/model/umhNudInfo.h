@@ -5,11 +5,13 @@
 #include "umhInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
 
-// A write description (InfoKind 2) that the ledger compiles and runs. NudType: 0 insert, 1 update, 2 delete.
+// A write description (InfoKind 2) that the ledger compiles and runs. NudType: 0 insert, 1 update, 2 delete,
+// 3 insert or update (TUpsertInfoBase).
 // The value lists are named after the table and hold bare column names; an update value with the expression
 // flag is SQL text written into its assignment. Where's Filters select the rows of an update or a delete.
 // Name is the ID of the record to insert; the ledger makes one when it is empty.
@@ -59,6 +61,22 @@ class MH_EXPORT TDeleteInfoBase : public TNudInfoBase
 {
 public:
     explicit TDeleteInfoBase(const QString &tableName) : TNudInfoBase(tableName, 2) {}
+};
+
+// Insert, or where the table already holds a row with the same values in KeyFields (a unique key of the
+// table) apply the update values to that row instead (NudType 3). The update values are SQL text of the
+// program over the row's own columns ("BookCount + 2"), flagged as expressions.
+class MH_EXPORT TUpsertInfoBase : public TNudInfoBase
+{
+public:
+    TUpsertInfoBase(const QString &tableName, const QStringList &keyFields)
+        : TNudInfoBase(tableName, 3), m_keyFields(keyFields)
+    {
+    }
+    const QStringList &KeyFields() const { return m_keyFields; }
+
+private:
+    QStringList m_keyFields;
 };
 
 // Write descriptions posted in one transaction, in list order; the list owns them.

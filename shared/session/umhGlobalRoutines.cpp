@@ -208,15 +208,6 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
 {
     if (kind < 0 || kind > 2)
         throw TMhRegError(1, 2, QStringLiteral("无效的库存类型[%1]").arg(kind));
-    const int dbType = SessionServices()->DBType();
-    // The unique key on (GoodsID, StorageID) makes the insert a no-op when the row exists, also when another
-    // bill made it a moment ago. A counter row of zeros changes no count, so it may be stored at once.
-    const QString insert =
-        QStringLiteral(
-            "Insert Into s_storage_stocks (StorageID,StorageIDValues,GoodsID,GoodsIDValues,"
-            "StorageCount,BookCount)values(:StorageID,:StorageIDValues,:GoodsID,:GoodsIDValues,0,0)") +
-        (dbType == dbtMySql ? QStringLiteral(" ON DUPLICATE KEY UPDATE StorageID = StorageID")
-                            : QStringLiteral(" ON CONFLICT (GoodsID,StorageID) DO NOTHING"));
     const auto addCounts = [kind](TNudInfoBase &info, const QString &change) {
         if (kind == 0 || kind == 2)
             info.UpdateValues().Add(QStringLiteral("BookCount"), QStringLiteral("BookCount + ") + change, 1);
@@ -240,20 +231,20 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
         const QString goods = dataSet.AsString("GoodsID");
         const QString storage = dataSet.AsString("StorageID");
 
-        TSqlInfo row(insert);
-        row.GetParams()->Add(QStringLiteral(":StorageID"), storage);
-        row.GetParams()->Add(QStringLiteral(":StorageIDValues"), dataSet.FieldValue("StorageIDValues"));
-        row.GetParams()->Add(QStringLiteral(":GoodsID"), goods);
-        row.GetParams()->Add(QStringLiteral(":GoodsIDValues"), dataSet.FieldValue("GoodsIDValues"));
-        if (SessionServices()->DbExec()->ExecSql(row) < 0)
-            throw TMhRegError(1, 2, QStringLiteral("库存记录添加失败"));
-
-        auto stock = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_storage_stocks"));
+        // The unique key on (GoodsID, StorageID) turns the insert into the update when the row exists, also
+        // when another bill made it a moment ago; a new row starts at the change itself. Both are part of
+        // the bill's own transaction.
+        auto stock = std::make_unique<TUpsertInfoBase>(
+            QStringLiteral("s_storage_stocks"),
+            QStringList{QStringLiteral("GoodsID"), QStringLiteral("StorageID")});
+        TParameList &row = stock->InsertValues();
+        row.Add(QStringLiteral("StorageID"), storage);
+        row.Add(QStringLiteral("StorageIDValues"), dataSet.FieldValue("StorageIDValues"));
+        row.Add(QStringLiteral("GoodsID"), goods);
+        row.Add(QStringLiteral("GoodsIDValues"), dataSet.FieldValue("GoodsIDValues"));
+        row.Add(QStringLiteral("StorageCount"), kind == 1 || kind == 2 ? (increase ? q : -q) : 0.0);
+        row.Add(QStringLiteral("BookCount"), kind == 0 || kind == 2 ? (increase ? q : -q) : 0.0);
         addCounts(*stock, change);
-        stock->Where().Filters().AddStrItem(QStringLiteral("StorageID"), FilterOp::StrEqual, storage,
-                                            FilterRel::And);
-        stock->Where().Filters().AddStrItem(QStringLiteral("GoodsID"), FilterOp::StrEqual, goods,
-                                            FilterRel::And);
         nudList.Add(stock.release());
 
         auto goodsRow = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_Goods"));

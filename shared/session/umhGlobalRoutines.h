@@ -51,7 +51,7 @@ MH_EXPORT void GetStockCounts(const QString &goodsId, const QString &storageId, 
 // Appends the stock movement of the bill lines of DataSet (GoodsID, GoodsIDValues, StorageID,
 // StorageIDValues and the quantity column QtyField) to the caller's write list, which it posts with its bill:
 // per line, the change of the counters of s_storage_stocks and s_Goods. The counter row of a goods and
-// storage that has none is stored at once, never a second one. Kind 0 changes BookCount, 1 StorageCount,
+// storage that has none is made by the same write, in the bill's transaction, never a second one. Kind 0 changes BookCount, 1 StorageCount,
 // 2 both; Increase false subtracts. Lines without a quantity change nothing.
 MH_EXPORT void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QString &qtyField,
                                   bool increase, int kind);

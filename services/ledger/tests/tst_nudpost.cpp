@@ -337,6 +337,37 @@ TEST_P(NudPost, BatchRunsInListOrderAndCommits)
     EXPECT_EQ(Snapshot(), expected.join(' '));
 }
 
+// Insert or update on the key: a new ID makes its row, a known one takes the update expressions; both in
+// one transaction, and an expression-less update value is refused before anything runs.
+TEST_P(NudPost, UpsertInsertsANewKeyAndUpdatesAKnownOne)
+{
+    const auto upsert = [](const QString &id, int qty) {
+        auto d = std::make_unique<TUpsertInfoBase>("t_ledger", QStringList{"ID"});
+        d->SetName(id);
+        d->InsertValues().Add("Code", "C20");
+        d->InsertValues().Add("Qty", qty);
+        d->UpdateValues().Add("Qty", "Qty + " + QString::number(qty), 1);
+        return d;
+    };
+    const QString before = Snapshot();
+    TNUDInfoList list;
+    list.Add(upsert("l01", 4).release());
+    list.Add(upsert("{U1}", 6).release());
+    list.Add(upsert("{U1}", 1).release());
+    ASSERT_EQ(Nud_TransactionExec(list), 1);
+    QString expected = before;
+    expected.replace("l01:C01:alpha:5:A", "l01:C01:alpha:9:A");
+    QStringList rows = expected.split(' ');
+    rows << "{U1}:C20:-:7:-";
+    rows.sort();
+    EXPECT_EQ(Snapshot(), rows.join(' '));
+
+    auto plain = upsert("{U2}", 1);
+    plain->UpdateValues().GetItem(0)->SetIsExpression(0);
+    EXPECT_THROW(Nud_Post(*plain), TMhRegError);
+    EXPECT_EQ(Snapshot(), rows.join(' '));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NudPost, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
                          backendName);
 INSTANTIATE_TEST_SUITE_P(Posts, PostResult,

@@ -30,19 +30,21 @@ struct TNormalised {
 
 TNormalised normalised(const QString &sql, const TParameList &params)
 {
-    static const QRegularExpression generated(
-        QStringLiteral(":PRM_[0-9A-Fa-f]{8}(_[0-9A-Fa-f]{4}){3}_[0-9A-Fa-f]{12}"));
+    static const QRegularExpression generated(QStringLiteral(":PRM_[0-9a-z]+\\b"));
     QHash<QString, QString> names;
     TNormalised out;
-    out.Sql = sql;
+    qsizetype done = 0;
     QRegularExpressionMatchIterator it = generated.globalMatch(sql);
     while (it.hasNext()) {
-        const QString name = it.next().captured(0);
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(0);
         if (!names.contains(name))
             names.insert(name, ":P" + QString::number(names.size() + 1));
+        out.Sql += QStringView(sql).mid(done, m.capturedStart() - done);
+        out.Sql += names.value(name);
+        done = m.capturedEnd();
     }
-    for (auto i = names.cbegin(); i != names.cend(); ++i)
-        out.Sql.replace(i.key(), i.value());
+    out.Sql += QStringView(sql).mid(done);
     for (int i = 0; i < params.Count(); ++i) {
         const TParame &p = *params.GetItem(i);
         out.Params << qMakePair(names.value(p.Name(), p.Name()), p.Value());
@@ -379,19 +381,19 @@ std::vector<TCondition> conditions()
          {{":P1", "09:30:00"}}},
         {"date_this_week",
          [](TFilters &f) { return f.AddDateItem("Dt", 14, QVariant(), 0); },
-         "(to_Days(T.Dt) BETWEEN to_Days(:P1) AND to_Days(:P2))",
-         {{":P1", "2009-04-13 00:00:00"}, {":P2", "2009-04-19 23:59:59"}}},
+         "((T.Dt >= :P1) and (T.Dt < :P2))",
+         {{":P1", "2009-04-13"}, {":P2", "2009-04-20"}}},
         {"date_less_days_ago",
          [](TFilters &f) { return f.AddDateItem("Dt", 26, "7", 0); },
-         "(to_Days(Now()) - to_Days(T.Dt) < :P1)",
+         "(T.Dt >= adddate(date(now()), 1 - :P1))",
          {{":P1", 7}}},
         {"date_not_before",
          [](TFilters &f) { return f.AddDateItem("Dt", 4 + 128, QDate(2009, 4, 1), 0); },
-         "(To_Days(T.Dt) < to_days(:P1))",
-         {{":P1", "2009-04-01 00:00:00"}}},
+         "(T.Dt < :P1)",
+         {{":P1", "2009-04-01"}}},
         {"today_after",
          [](TFilters &f) { return f.Add<TFilterTodayItem>("Dt", 6, QVariant(), 0); },
-         "(to_days(T.Dt) > (to_days(now())))",
+         "(T.Dt >= adddate(date(now()), 1))",
          {}},
         {"anniversary_same_day",
          [](TFilters &f) { return f.AddBirthdayItem("Born", 2, "1980-03-15", 0); },

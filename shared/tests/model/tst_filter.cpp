@@ -832,6 +832,21 @@ Compiled compile(const TFilterItemBase &item, const QString &alias)
         case A::PeriodDaySpan:
             args << QString::number((key(pe) - key(ps) + 1300) % 1300);
             break;
+        case A::DayOf1:
+            args << bind(item.FilterValue1().toDate().toString("yyyy-MM-dd"));
+            break;
+        case A::DayAfter1:
+            args << bind(item.FilterValue1().toDate().addDays(1).toString("yyyy-MM-dd"));
+            break;
+        case A::DayAfter2:
+            args << bind(item.FilterValue2().toDate().addDays(1).toString("yyyy-MM-dd"));
+            break;
+        case A::PeriodFirstDay:
+            args << bind(ps.date().toString("yyyy-MM-dd"));
+            break;
+        case A::PeriodDayAfter:
+            args << bind(pe.date().addDays(1).toString("yyyy-MM-dd"));
+            break;
         }
     }
     out.sql = op.Expand(alias + "." + item.FieldName(), args);

@@ -166,14 +166,12 @@ TEST_P(GlobalRoutinesTest, StockMovementsJoinTheBillsTransaction)
     EXPECT_EQ(stock->UpdateValues().GetItem(0)->IsExpression(), 1);
     EXPECT_EQ(list.GetItem(1)->TableName(), "s_Goods");
 
-    // The bill's own write fails: no count moves; the new counter row holds zeros.
+    // The bill's own write fails: no count moves, and the counter row it would have made is not there.
     auto *bill = new TUpdateInfoBase(QStringLiteral("t_no_such_bill"));
     bill->UpdateValues().Add(QStringLiteral("State"), 1);
     list.Add(bill);
     EXPECT_THROW(Nud_TransactionExec(list), TMhRegError);
-    const TStock s = stockOf(goods, storage);
-    EXPECT_EQ(s.Rows, 1);
-    EXPECT_DOUBLE_EQ(s.Book, 0);
+    EXPECT_EQ(stockOf(goods, storage).Rows, 0);
     EXPECT_DOUBLE_EQ(
         query(QStringLiteral("select BookCount from s_goods where ID = :P0"), {goods}).AsFloat("BookCount"),
         10);
