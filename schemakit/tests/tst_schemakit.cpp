@@ -156,10 +156,18 @@ TEST_P(SheetTableTest, TableXmlAndTheSheetMadeBackAgreeWithTheSheet)
         }
     }
     EXPECT_EQ(TableXmlSection(xml, "Primarykeys").firstChildElement().attribute("FieldNames"), "Serial");
+    // The sheet's own key first, then one index per column its lists look records up by.
     const QList<QDomElement> indexes = children(TableXmlSection(xml, "Indexes"));
-    ASSERT_EQ(indexes.size(), 1);
+    ASSERT_GE(indexes.size(), 1);
     EXPECT_EQ(indexes[0].attribute("FieldNames"), "ID");
     EXPECT_EQ(indexes[0].attribute("Unique"), "1");
+    QStringList looked;
+    for (int i = 1; i < indexes.size(); ++i) {
+        EXPECT_EQ(indexes[i].attribute("Unique"), "0");
+        looked << indexes[i].attribute("FieldNames");
+    }
+    for (const char *column : {"Code", "RcIdentifier", "CreateDate", "RcLastModifyDate"})
+        EXPECT_TRUE(looked.contains(column)) << column;
 
     QString sheetID;
     mdh_CreateMdSheetByDT(sheetID, "s_demo");

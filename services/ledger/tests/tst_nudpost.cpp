@@ -144,7 +144,7 @@ TEST_F(RecordedPost, UnknownKindRunsNothing)
     // Nothing of a list holding one is compiled or run.
     TNUDInfoList list;
     list.Add(newRow(QString(), "C08").release());
-    list.Add(new TNudInfoBase("t_ledger", 3));
+    list.Add(new TNudInfoBase("t_ledger", 7));
     EXPECT_EQ(Nud_TransactionExec(list), 0);
     EXPECT_TRUE(list.GetItem(0)->GetName().isEmpty());
     EXPECT_EQ(recorder->Calls, 0);

@@ -576,23 +576,23 @@ std::vector<OperatorCase> operatorCases()
     add(3, 6, "(Time(T.F) >= Time(A1))", {A::Value1});
     add(4, 0, isNull);
     add(4, 1, notNull);
-    add(4, 2, "(To_Days(T.F) = to_days(A1))", {A::Value1});
-    add(4, 3, "(To_Days(T.F) <> to_days(A1))", {A::Value1});
-    add(4, 4, "(To_Days(T.F) < to_days(A1))", {A::Value1});
-    add(4, 5, "(To_Days(T.F) <= to_days(A1))", {A::Value1});
-    add(4, 6, "(To_Days(T.F) > to_days(A1))", {A::Value1});
-    add(4, 7, "(To_Days(T.F) >= to_days(A1))", {A::Value1});
-    add(4, 8, "(To_Days(T.F) = (to_days(now())-1))");
-    add(4, 9, "(To_Days(T.F) = to_days(Now()))");
-    add(4, 10, "(To_Days(T.F) <= to_days(Now()))");
-    add(4, 11, "(To_Days(T.F) >= to_days(Now()))");
-    add(4, 12, "(To_Days(T.F) = (to_days(now()) +1))");
+    // whole days as ranges of the column: the day itself up to the next one
+    add(4, 2, "((T.F >= A1) and (T.F < A2))", {A::DayOf1, A::DayAfter1});
+    add(4, 3, "(not((T.F >= A1) and (T.F < A2)))", {A::DayOf1, A::DayAfter1});
+    add(4, 4, "(T.F < A1)", {A::DayOf1});
+    add(4, 5, "(T.F < A1)", {A::DayAfter1});
+    add(4, 6, "(T.F >= A1)", {A::DayAfter1});
+    add(4, 7, "(T.F >= A1)", {A::DayOf1});
+    add(4, 8, "((T.F >= adddate(date(now()), -1)) and (T.F < date(now())))");
+    add(4, 9, "((T.F >= date(now())) and (T.F < adddate(date(now()), 1)))");
+    add(4, 10, "(T.F < adddate(date(now()), 1))");
+    add(4, 11, "(T.F >= date(now()))");
+    add(4, 12, "((T.F >= adddate(date(now()), 1)) and (T.F < adddate(date(now()), 2)))");
     // period kind = code - 13: 0 to 7, then 9 and 10
     for (int code : {13, 14, 15, 16, 17, 18, 19, 20, 22, 23})
-        add(4, quint8(code), "(to_Days(T.F) BETWEEN to_Days(A1) AND to_Days(A2))",
-            {A::PeriodStart, A::PeriodEnd}, code - 13);
-    add(4, 25, "(to_Days(Now()) - to_Days(T.F) > A1)", {A::Value1});
-    add(4, 26, "(to_Days(Now()) - to_Days(T.F) < A1)", {A::Value1});
+        add(4, quint8(code), "((T.F >= A1) and (T.F < A2))", {A::PeriodFirstDay, A::PeriodDayAfter}, code - 13);
+    add(4, 25, "(T.F < adddate(date(now()), -A1))", {A::Value1});
+    add(4, 26, "(T.F >= adddate(date(now()), 1 - A1))", {A::Value1});
     add(5, 0, isNull);
     add(5, 1, notNull);
     add(5, 2, "(T.F < A1)", {A::Value1});
@@ -600,12 +600,12 @@ std::vector<OperatorCase> operatorCases()
     add(5, 4, "(T.F = A1)", {A::Value1});
     add(6, 0, isNull);
     add(6, 1, notNull);
-    add(6, 2, "(to_days(T.F) = (to_days(now())))");
-    add(6, 3, "(to_days(T.F) <> (to_days(now())))");
-    add(6, 4, "(to_days(T.F) < (to_days(now())))");
-    add(6, 5, "(to_days(T.F) <= (to_days(now())))");
-    add(6, 6, "(to_days(T.F) > (to_days(now())))");
-    add(6, 7, "(to_days(T.F) >= (to_days(now())))");
+    add(6, 2, "((T.F >= date(now())) and (T.F < adddate(date(now()), 1)))");
+    add(6, 3, "(not((T.F >= date(now())) and (T.F < adddate(date(now()), 1))))");
+    add(6, 4, "(T.F < date(now()))");
+    add(6, 5, "(T.F < adddate(date(now()), 1))");
+    add(6, 6, "(T.F >= adddate(date(now()), 1))");
+    add(6, 7, "(T.F >= date(now()))");
     add(7, 0, isNull);
     add(7, 1, notNull);
     add(7, 2, "((day(T.F) = day(A1)) and (month(T.F) = month(A2)))", {A::Value1, A::Value1});
@@ -615,7 +615,7 @@ std::vector<OperatorCase> operatorCases()
     add(7, 5, "(month(T.F) = month(now()))");
     add(8, 0, "(T.F BETWEEN A1 AND A2)", {A::Value1, A::Value2});
     add(8, 1, "(Time(T.F) BETWEEN Time(A1) AND Time(A2))", {A::Value1, A::Value2});
-    add(8, 2, "(to_Days(T.F) BETWEEN to_Days(A1) AND to_Days(A2))", {A::Value1, A::Value2});
+    add(8, 2, "((T.F >= A1) and (T.F < A2))", {A::DayOf1, A::DayAfter2});
     add(8, 3, "(T.F BETWEEN A1 AND A2)", {A::Value1, A::Value2});
     add(8, 4, "(year(T.F) between year(A1) and year(A2))", {A::Value1, A::Value2});
     add(8, 5, "((year(T.F) = year(A1)) and (Month(T.F) between month(A2) and month(A3)))",
