@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <atomic>
-#include <stdexcept>
 
 using qsnames::RequireName;
 
