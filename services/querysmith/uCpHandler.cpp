@@ -554,11 +554,32 @@ QString sqliteLimit(int pageIndex)
     return " Limit " + QString::number(rows) + " Offset " + QString::number(pageOffset(pageIndex, rows));
 }
 
+qint64 rowsBefore(int pageIndex)
+{
+    const int rows = qssession::PgRowCount();
+    return paged(pageIndex, rows) ? pageOffset(pageIndex, rows) : 0;
+}
+
 } // namespace
+
+QString TCpHandlerBase::PagedSelectText(const TCpInfo &info, int pageIndex, const QString &limit) const
+{
+    // An ordered list of one table: a deep page reads the keys of its rows first and then only those rows,
+    // so the rows it skips are never read whole. The order is applied inside and again outside, so the
+    // rows and their order are the plain offset's whenever the order decides between every two rows.
+    if (rowsBefore(pageIndex) < DeepPageOffset || info.OrderClause.isEmpty() ||
+        info.FromTable != info.TableName)
+        return SelectText(info) + limit;
+    const QString key = QuoteName(info.TableName) + "." + QuoteName(QStringLiteral("ID"));
+    return info.SelectKeyword + " " + info.FieldList + " " + info.FromKeyword + " " + info.FromTable +
+           " Inner Join (SELECT " + key + " AS mhPageKey FROM " + info.FromTable + " " + info.WhereClause +
+           " " + info.OrderClause + limit + ") mhPage ON (" + key + " = mhPage.mhPageKey) " +
+           info.OrderClause;
+}
 
 std::unique_ptr<TSqlInfo> TMySqlHd::BuildSelectSql(TCpInfo &info, int pageIndex)
 {
-    return Statement(SelectText(info) + " " + mySqlLimit(pageIndex), info);
+    return Statement(PagedSelectText(info, pageIndex, " " + mySqlLimit(pageIndex)), info);
 }
 
 std::unique_ptr<TSqlInfo> TMySqlHd::BuildGroupSql(TCpInfo &info, int pageIndex)
@@ -583,7 +604,7 @@ QString TAccessHd::UpdateColumn(const QString &, const QString &column) const
 
 std::unique_ptr<TSqlInfo> TAccessHd::BuildSelectSql(TCpInfo &info, int pageIndex)
 {
-    return Statement(SelectText(info) + sqliteLimit(pageIndex), info);
+    return Statement(PagedSelectText(info, pageIndex, sqliteLimit(pageIndex)), info);
 }
 
 std::unique_ptr<TSqlInfo> TAccessHd::BuildGroupSql(TCpInfo &info, int pageIndex)

@@ -39,6 +39,10 @@ protected:
     static QString GroupText(const TCpInfo &info);
     // A new statement with the work record's parameters.
     static std::unique_ptr<TSqlInfo> Statement(const QString &sql, const TCpInfo &info);
+    // The select with its page part Limit; from DeepPageOffset rows before the page on, an ordered select
+    // of one table finds the page's IDs first and joins them to their rows.
+    QString PagedSelectText(const TCpInfo &info, int pageIndex, const QString &limit) const;
+    static constexpr qint64 DeepPageOffset = 1000;
 
 private:
     QString SelFieldsText(TSelFields &selectFields);

@@ -1,0 +1,251 @@
+#include "uRcPageQuery.h"
+
+#include "THPublicOp.h"
+#include "TMdSheet.h"
+#include "business.h"
+
+#include <QDomElement>
+
+const QString CustomerSheetGuid = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+const QString PotentialCustomerSheetGuid = QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}");
+
+namespace
+{
+
+std::unique_ptr<TRcFilter> copyOf(const TRcFilter &filter)
+{
+    auto copy = std::make_unique<TRcFilter>(filter.DBTableName());
+    copy->Assign(filter);
+    return copy;
+}
+
+// Conditions and joins of From, deeply, in place of To's.
+void copyConditions(const TFilterBase &from, TFilterBase &to)
+{
+    to.Filters().Assign(from.Filters());
+    to.JoinFilters().Assign(from.JoinFilters());
+    // The conditions are on this list's table, whatever the table of the filter they came from.
+    to.SetDBTableName(to.DBTableName());
+}
+
+} // namespace
+
+TRcPageQuery::TRcPageQuery(const QString &mdSheetId, const QString &rcIdentifier, const QString &tableName,
+                           bool ruleFlag)
+    : m_mdSheetId(mdSheetId), m_rcIdentifier(rcIdentifier), m_tableName(tableName), m_ruleFlag(ruleFlag)
+{
+    replaceList(newListFilter());
+}
+
+TRcPageQuery::~TRcPageQuery() = default;
+
+void TRcPageQuery::SetRuleFlag(bool rule)
+{
+    m_ruleFlag = rule;
+    m_pageFilter->SetRule(rule);
+}
+
+void TRcPageQuery::SetAggFilter(std::unique_ptr<TRcFilter> aggFilter)
+{
+    m_aggFilter = std::move(aggFilter);
+}
+
+std::unique_ptr<TRcFilter> TRcPageQuery::newListFilter() const
+{
+    return std::make_unique<TRcFilter>(m_mdSheetId, m_rcIdentifier, m_tableName, -1, m_ruleFlag);
+}
+
+void TRcPageQuery::replaceList(std::unique_ptr<TRcFilter> filter)
+{
+    m_pageFilter = std::move(filter);
+    m_pageFilter->SetPageIndex(1);
+    ++m_generation;
+}
+
+void TRcPageQuery::ShowAll()
+{
+    replaceList(newListFilter());
+}
+
+void TRcPageQuery::ApplyFilter(const TFilterBase &filter)
+{
+    std::unique_ptr<TRcFilter> list = newListFilter();
+    copyConditions(filter, *list);
+    replaceList(std::move(list));
+}
+
+void TRcPageQuery::QuickSearch(const QString &quickField, const QString &text)
+{
+    if (text.isEmpty()) {
+        ShowAll();
+        return;
+    }
+    ApplyFilter(*QuickSearchFilter(m_mdSheetId, m_rcIdentifier, m_tableName, quickField, text));
+}
+
+std::unique_ptr<TRcFilter> TRcPageQuery::QuickSearchFilter(const QString &mdSheetId,
+                                                           const QString &rcIdentifier,
+                                                           const QString &tableName,
+                                                           const QString &quickField, const QString &text)
+{
+    auto filter = std::make_unique<TRcFilter>(mdSheetId, rcIdentifier, tableName, -1, false);
+    TFilterGroupItem *group = filter->Filters().AddGroupItem(FilterRel::And);
+    // "Contains" puts the wildcards round the text itself and matches the text's own % and _ literally.
+    group->SubFilters().AddStrItem(quickField, FilterOp::StrContains, text, FilterRel::And);
+    if (mdSheetId.compare(CustomerSheetGuid, Qt::CaseInsensitive) == 0 ||
+        mdSheetId.compare(PotentialCustomerSheetGuid, Qt::CaseInsensitive) == 0)
+        group->SubFilters().AddStrItem(QStringLiteral("PYCode"), FilterOp::StrContains, text, FilterRel::Or);
+    return filter;
+}
+
+void TRcPageQuery::AdvancedQuery(bool withinResult,
+                                 const std::function<void(TFilterBase &filter)> &addCondition)
+{
+    std::unique_ptr<TRcFilter> list = newListFilter();
+    if (withinResult)
+        copyConditions(*m_pageFilter, *list);
+    addCondition(*list);
+    replaceList(std::move(list));
+}
+
+void TRcPageQuery::SortBy(const QString &fieldName, EOrderType order)
+{
+    std::unique_ptr<TRcFilter> list = copyOf(*m_pageFilter);
+    list->OrderBys().Clear();
+    list->OrderBys().Add(fieldName, order);
+    replaceList(std::move(list));
+}
+
+void TRcPageQuery::SetPageIndex(int page)
+{
+    m_pageFilter->SetPageIndex(qMax(page, 1));
+}
+
+int TRcPageQuery::KeptPage(int count, int pageRows, int page)
+{
+    if (pageRows <= 0)
+        return 1;
+    const int pages = qMax(1, (count + pageRows - 1) / pageRows);
+    return qBound(1, page, pages);
+}
+
+int TRcPageQuery::Count() const
+{
+    return bs_GetRcCount(*m_pageFilter);
+}
+
+QVariant TRcPageQuery::ReadPage() const
+{
+    QVariant data;
+    bs_GetCDS(data, *m_pageFilter, true);
+    return data;
+}
+
+TRcPageQuery::TCountJob TRcPageQuery::CountJob() const
+{
+    TCountJob job;
+    job.Generation = m_generation;
+    std::shared_ptr<TRcFilter> count = copyOf(*m_pageFilter);
+    count->SetPageIndex(-1);
+    job.CountFilter = count;
+    if (m_aggFilter) {
+        std::shared_ptr<TRcFilter> totals = copyOf(*m_aggFilter);
+        copyConditions(*m_pageFilter, *totals);
+        totals->SetRcIdentifier(m_rcIdentifier);
+        totals->SetRule(m_ruleFlag);
+        totals->SetPageIndex(-1);
+        job.TotalsFilter = totals;
+    }
+    return job;
+}
+
+TRcPageQuery::TCounts TRcPageQuery::RunCountJob(const TCountJob &job)
+{
+    TCounts counts;
+    counts.Generation = job.Generation;
+    counts.Count = bs_GetRcCount(*job.CountFilter);
+    if (job.TotalsFilter)
+        bs_GetCDS(counts.Totals, *job.TotalsFilter, false);
+    return counts;
+}
+
+// ---- the counter
+
+TRcPageCounter::TRcPageCounter(QObject *parent) : QObject(parent)
+{
+}
+
+TRcPageCounter::~TRcPageCounter() = default;
+
+void TRcPageCounter::Start(TRcPageQuery::TCountJob job)
+{
+    const quint64 mine = ++m_started;
+    m_wanted = mine;
+    struct TOutcome {
+        TRcPageQuery::TCounts Counts;
+        std::exception_ptr Error;
+    };
+    auto outcome = std::make_shared<TOutcome>();
+    // No parent: the thread frees itself when it ends, also after the page is gone.
+    auto *thread = new THPublicOp(true);
+    thread->SetOnExecute([job = std::move(job), outcome](QObject *) {
+        try {
+            outcome->Counts = TRcPageQuery::RunCountJob(job);
+        } catch (...) {
+            outcome->Error = std::current_exception();
+        }
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, mine, outcome] {
+        if (mine != m_wanted)
+            return;
+        m_wanted = 0;
+        if (outcome->Error)
+            emit CountsFailed(outcome->Counts.Generation, outcome->Error);
+        else
+            emit CountsReady(outcome->Counts);
+    });
+    thread->start();
+}
+
+// ---- actions
+
+TRcPageActionRights RcPageActionRights(const TMdSheet &sheet, int mdId,
+                                       const std::function<bool(int mdId, int opCtr)> &verify)
+{
+    TRcPageActionRights r;
+    for (QDomElement e = sheet.MstTbNode.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const int type = e.attribute(QStringLiteral("FtType")).toInt();
+        if (type == 9)
+            r.ExportMailAdds = true;
+        if (type == 6 || type == 7 || type == 8)
+            r.CallOut = true;
+        if (type == 6) {
+            r.SendSMS = true;
+            r.MobileField = e.attribute(QStringLiteral("DBFieldName"));
+        }
+    }
+    if (mdId >= 0) {
+        r.ExportExcel = verify(mdId, 17);
+        r.ChangeUser = verify(mdId, 19);
+        r.Share = verify(mdId, 31);
+        r.PrintRcList = verify(mdId, 21);
+        r.EditCounts = verify(mdId, 27);
+    }
+    r.ShowBill = sheet.GetIsDetialObj();
+    return r;
+}
+
+TRcPageActionEnabled RcPageActionEnabled(int rowCount, int selectedCount)
+{
+    TRcPageActionEnabled e;
+    e.Edit = rowCount > 0;
+    e.SendSMS = selectedCount >= 1;
+    e.CallOut = selectedCount == 1;
+    return e;
+}
+
+int RcPageQueryPanels(bool advancedQuery, bool customSearch, bool sort, bool group)
+{
+    return (advancedQuery ? 1 : 0) | (customSearch ? 2 : 0) | (sort ? 4 : 0) | (group ? 8 : 0);
+}

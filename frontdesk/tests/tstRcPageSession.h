@@ -1,0 +1,77 @@
+#pragma once
+
+// A logged-in session on both engines with 80 rows a page, and customers put straight into s_customer.
+
+#include "TIniFile.h"
+#include "tstSystemSession.h"
+#include "uRcPageQuery.h"
+
+#include <QUuid>
+
+namespace tstrcpage
+{
+
+inline const QString CustomerIdentifier = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
+inline const QString PotentialIdentifier = QStringLiteral("{69E9713E-863D-420E-84CA-6E321162C370}");
+
+struct TCustomer {
+    QString Name;
+    QString PYCode;
+    double Money = 0;
+    QString Identifier = CustomerIdentifier;
+    // Empty: the logged-in user. RcRule 1 keeps a record to its owner.
+    QString Owner = QString();
+};
+
+inline void addCustomers(const QList<TCustomer> &customers)
+{
+    for (int i = 0; i < customers.size(); ++i) {
+        const TCustomer &c = customers.at(i);
+        ASSERT_EQ(tstsystem::execSql(
+                      "INSERT INTO s_customer (ID, Code, Name, PYCode, TotalSellMoney, RcIdentifier, "
+                      "RcLastModifyDate, OwnerUserID, RcRule) VALUES (:P0, :P1, :P2, :P3, :P4, :P5, :P6, "
+                      ":P7, 1)",
+                      {QUuid::createUuid().toString(), QStringLiteral("KH%1").arg(i, 4, 10, QLatin1Char('0')),
+                       c.Name, c.PYCode, c.Money, c.Identifier,
+                       QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i),
+                       c.Owner.isEmpty() ? ag_CurrUser()->ID : c.Owner}),
+                  1);
+    }
+}
+
+class TRcPageSessionTest : public ::testing::TestWithParam<TBackend>
+{
+protected:
+    void SetUp() override
+    {
+        // The list pages by 80 rows, as the client's default ini has it for local lists.
+        mhhome::setProgramDir(mhtest::binDir());
+        ag_CreateIniFile(1);
+        for (const char *ini : {"mhClient.ini", "mhSvc.ini"})
+            TIniFile(mhhome::homePath(QString::fromLatin1(ini)))
+                .WriteInteger("DataBase", "RmPageRowCount", 80);
+        mhtest::ServerInfo maria;
+        if (GetParam() == TBackend::Maria)
+            MHTEST_REQUIRE_SERVER("mariadb", maria);
+        ASSERT_EQ(tstsystem::startSession(GetParam(), maria), QString());
+        ASSERT_EQ(ag_PgRowCount(), 80);
+    }
+    void TearDown() override { SetMsgBoxHook(nullptr); }
+};
+
+inline QStringList column(const QVariant &data, const QString &field)
+{
+    TClientDataSet ds;
+    ds.SetData(data);
+    QStringList out;
+    for (int i = 0; i < ds.RecordCount(); ++i)
+        out << ds.RowValue(i, ds.FieldIndex(field)).toString();
+    return out;
+}
+
+inline std::string engineName(const ::testing::TestParamInfo<TBackend> &info)
+{
+    return info.param == TBackend::Sqlite ? "sqlite" : "mariadb";
+}
+
+} // namespace tstrcpage

@@ -1,0 +1,319 @@
+// The record page's query state through business on both engines: pages and totals, the quick search with
+// the pinyin initials, the advanced query, the order, the counts off the main thread; and the rules that
+// enable the page's actions.
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "business.h"
+#include "tstRcPageSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace tstrcpage;
+
+namespace
+{
+
+std::unique_ptr<TRcFilter> totalsOfMoney()
+{
+    auto agg = std::make_unique<TRcFilter>(CustomerSheetGuid, CustomerIdentifier, "s_customer", -1, true);
+    agg->SelectFields().Add("TotalSellMoney", "AggCol_0", 2);
+    return agg;
+}
+
+TRcPageQuery customers(bool rule = true)
+{
+    return TRcPageQuery(CustomerSheetGuid, CustomerIdentifier, "s_customer", rule);
+}
+
+// Waits (running the main loop) until Done or five seconds passed.
+void waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// What the counter delivered.
+struct TArrived {
+    QList<TRcPageQuery::TCounts> Ready;
+    QList<quint64> Failed;
+};
+
+} // namespace
+
+class RcPageQuery : public TRcPageSessionTest
+{
+};
+
+TEST_P(RcPageQuery, EightyOneRecordsGiveTwoPagesAndTotalsOverAll)
+{
+    QList<TCustomer> rows;
+    for (int i = 1; i <= 81; ++i)
+        rows << TCustomer{QStringLiteral("客户%1").arg(i), QString(), double(i)};
+    // A record of the other sheet in the same table is neither listed nor summed, nor is another user's
+    // private record when the list follows the rights.
+    rows << TCustomer{QStringLiteral("潜在客户"), QString(), 1000.0, PotentialIdentifier};
+    rows << TCustomer{QStringLiteral("别人的客户"), QString(), 500.0, CustomerIdentifier, "{0000-other}"};
+    ASSERT_NO_FATAL_FAILURE(addCustomers(rows));
+
+    TRcPageQuery q = customers();
+    q.SetAggFilter(totalsOfMoney());
+    q.ShowAll();
+    const TRcPageQuery::TCounts counts = TRcPageQuery::RunCountJob(q.CountJob());
+    EXPECT_EQ(counts.Count, 81);
+    TClientDataSet totals;
+    totals.SetData(counts.Totals);
+    ASSERT_EQ(totals.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(totals.RowValue(0, totals.FieldIndex("AggCol_0")).toDouble(), 81 * 82 / 2);
+
+    EXPECT_EQ(column(q.ReadPage(), "Name").size(), 80);
+    q.SetPageIndex(2);
+    // Newest change first: the first record is the last one left for page 2.
+    EXPECT_EQ(column(q.ReadPage(), "Name"), QStringList{"客户1"});
+    EXPECT_EQ(TRcPageQuery::KeptPage(counts.Count, 80, q.PageIndex()), 2);
+    EXPECT_EQ(TRcPageQuery::KeptPage(80, 80, q.PageIndex()), 1);
+}
+
+TEST_P(RcPageQuery, NoTotalsWithoutFooterSummaries)
+{
+    TRcPageQuery q = customers();
+    EXPECT_FALSE(q.HasTotals());
+    const TRcPageQuery::TCountJob job = q.CountJob();
+    EXPECT_EQ(job.TotalsFilter, nullptr);
+    EXPECT_FALSE(TRcPageQuery::RunCountJob(job).Totals.isValid());
+}
+
+TEST_P(RcPageQuery, TotalsFollowTheListsConditionsAndRuleFlag)
+{
+    for (const bool rule : {true, false}) {
+        TRcPageQuery q = customers(rule);
+        q.SetAggFilter(totalsOfMoney());
+        q.QuickSearch("Name", "华");
+        const TRcPageQuery::TCountJob job = q.CountJob();
+        ASSERT_NE(job.TotalsFilter, nullptr);
+        EXPECT_EQ(job.TotalsFilter->Rule(), rule);
+        EXPECT_EQ(job.CountFilter->Rule(), rule);
+        EXPECT_EQ(job.TotalsFilter->Filters().Count(), 1);
+        EXPECT_EQ(job.TotalsFilter->SelectFields().Count(), 1);
+    }
+}
+
+TEST(RcPageQuickSearch, FilterShape)
+{
+    struct TCase {
+        QString Sheet;
+        bool Pinyin;
+    };
+    for (const TCase &c : {TCase{CustomerSheetGuid, true}, TCase{PotentialCustomerSheetGuid, true},
+                           TCase{QStringLiteral("{B45421E3-EAAD-4508-A133-02CBAED4A56A}"), false}}) {
+        const auto f = TRcPageQuery::QuickSearchFilter(c.Sheet, "rc", "s_customer", "Name", "华联");
+        EXPECT_FALSE(f->Rule());
+        EXPECT_EQ(f->PageIndex(), -1);
+        ASSERT_EQ(f->Filters().Count(), 1);
+        const TFilterItemBase &group = *f->Filters().GetItem(0);
+        EXPECT_EQ(group.FilterItemType(), FilterKind::Group);
+        EXPECT_EQ(group.Relation(), FilterRel::And);
+        ASSERT_EQ(group.SubFilters().Count(), c.Pinyin ? 2 : 1);
+        const TFilterItemBase &name = *group.SubFilters().GetItem(0);
+        EXPECT_EQ(name.FieldName(), "Name");
+        EXPECT_EQ(name.FilterTypeIntValue(), FilterOp::StrContains);
+        EXPECT_EQ(name.Relation(), FilterRel::And);
+        EXPECT_EQ(name.FilterValue1().toString(), "华联");
+        if (c.Pinyin) {
+            const TFilterItemBase &py = *group.SubFilters().GetItem(1);
+            EXPECT_EQ(py.FieldName(), "PYCode");
+            EXPECT_EQ(py.FilterTypeIntValue(), FilterOp::StrContains);
+            EXPECT_EQ(py.Relation(), FilterRel::Or);
+            EXPECT_EQ(py.FilterValue1().toString(), "华联");
+        }
+    }
+}
+
+TEST_P(RcPageQuery, QuickSearchFindsNamesAndPinyinInitialsAndShowAllReturns)
+{
+    ASSERT_NO_FATAL_FAILURE(addCustomers({{"北京华联", "BJHL", 1},
+                                          {"上海华联", "SHHL", 2},
+                                          {"天津百货", "TJBH", 3},
+                                          {"50%折扣店", "ZKD", 4},
+                                          {"北京华联分店", "BJHLFD", 5, PotentialIdentifier}}));
+    struct TCase {
+        QString Sheet;
+        QString Identifier;
+        QString Text;
+        QStringList Names; // newest change first
+    };
+    const TCase cases[] = {
+        {CustomerSheetGuid, CustomerIdentifier, "华联", {"上海华联", "北京华联"}},
+        {CustomerSheetGuid, CustomerIdentifier, "bj", {"北京华联"}},
+        {CustomerSheetGuid, CustomerIdentifier, "TJ", {"天津百货"}},
+        {CustomerSheetGuid, CustomerIdentifier, "0%", {"50%折扣店"}},
+        {CustomerSheetGuid, CustomerIdentifier, "_", {}},
+        {PotentialCustomerSheetGuid, PotentialIdentifier, "BJ", {"北京华联分店"}},
+        // Another sheet on the same table searches the name only.
+        {QStringLiteral("{00000000-0000-0000-0000-000000000001}"), CustomerIdentifier, "TJ", {}},
+    };
+    for (const TCase &c : cases) {
+        TRcPageQuery q(c.Sheet, c.Identifier, "s_customer", true);
+        const quint64 before = q.Generation();
+        q.QuickSearch("Name", c.Text);
+        EXPECT_GT(q.Generation(), before);
+        EXPECT_EQ(q.PageIndex(), 1);
+        EXPECT_EQ(column(q.ReadPage(), "Name"), c.Names) << c.Text.toStdString();
+        EXPECT_EQ(q.Count(), c.Names.size()) << c.Text.toStdString();
+    }
+
+    TRcPageQuery q = customers();
+    q.QuickSearch("Name", "天津");
+    q.SetPageIndex(3);
+    q.QuickSearch("Name", QString());
+    EXPECT_EQ(q.PageIndex(), 1);
+    EXPECT_EQ(q.Count(), 4);
+    EXPECT_EQ(q.PageFilter().Filters().Count(), 0);
+}
+
+TEST_P(RcPageQuery, AdvancedQueryNarrowsWithinTheResultOrReplacesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(addCustomers({{"北京华联", "BJHL", 10},
+                                          {"上海华联", "SHHL", 20},
+                                          {"北京百货", "BJBH", 10},
+                                          {"天津百货", "TJBH", 30}}));
+    const auto moneyIs10 = [](TFilterBase &f) {
+        f.Filters().AddNumItem("TotalSellMoney", FilterOp::NumEqual, 10, FilterRel::And);
+    };
+    struct TCase {
+        bool Within;
+        QStringList Names;
+    };
+    for (const TCase &c : {TCase{true, {"北京华联"}}, TCase{false, {"北京百货", "北京华联"}}}) {
+        TRcPageQuery q = customers();
+        q.QuickSearch("Name", "华联");
+        q.SetPageIndex(2);
+        q.AdvancedQuery(c.Within, moneyIs10);
+        EXPECT_EQ(q.PageIndex(), 1);
+        EXPECT_EQ(q.PageFilter().Rule(), true);
+        EXPECT_EQ(column(q.ReadPage(), "Name"), c.Names) << (c.Within ? "within" : "replace");
+        EXPECT_EQ(q.Count(), c.Names.size());
+    }
+}
+
+TEST_P(RcPageQuery, SortByOrdersOnTheServerAndKeepsTheConditions)
+{
+    ASSERT_NO_FATAL_FAILURE(addCustomers({{"乙", "", 2}, {"甲", "", 1}, {"丙", "", 3}, {"丁", "", 4}}));
+    TRcPageQuery q = customers();
+    q.AdvancedQuery(false, [](TFilterBase &f) {
+        f.Filters().AddNumItem("TotalSellMoney", FilterOp::NumLess, 4, FilterRel::And);
+    });
+    q.SortBy("TotalSellMoney", otDesc);
+    EXPECT_EQ(column(q.ReadPage(), "Name"), QStringList({"丙", "乙", "甲"}));
+    q.SortBy("TotalSellMoney", otAsc);
+    EXPECT_EQ(column(q.ReadPage(), "Name"), QStringList({"甲", "乙", "丙"}));
+    EXPECT_EQ(q.PageFilter().OrderBys().Count(), 1);
+}
+
+TEST_P(RcPageQuery, ANewerCountSupersedesOneStillRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        addCustomers({{"北京华联", "BJHL", 1}, {"上海华联", "SHHL", 2}, {"天津", "TJ", 3}}));
+    TRcPageQuery q = customers();
+    q.SetAggFilter(totalsOfMoney());
+    TRcPageCounter counter;
+    TArrived arrived;
+    QObject::connect(&counter, &TRcPageCounter::CountsReady,
+                     [&](const TRcPageQuery::TCounts &c) { arrived.Ready << c; });
+    QObject::connect(&counter, &TRcPageCounter::CountsFailed,
+                     [&](quint64 g, std::exception_ptr) { arrived.Failed << g; });
+
+    q.ShowAll();
+    counter.Start(q.CountJob());
+    q.QuickSearch("Name", "华联");
+    counter.Start(q.CountJob());
+    waitFor([&] { return !arrived.Ready.isEmpty(); });
+    // Let the older job end too, whichever finished first.
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(arrived.Ready.size(), 1);
+    EXPECT_EQ(arrived.Ready.at(0).Generation, q.Generation());
+    EXPECT_EQ(arrived.Ready.at(0).Count, 2);
+    TClientDataSet totals;
+    totals.SetData(arrived.Ready.at(0).Totals);
+    EXPECT_DOUBLE_EQ(totals.RowValue(0, 0).toDouble(), 3.0);
+    EXPECT_TRUE(arrived.Failed.isEmpty());
+}
+
+TEST_P(RcPageQuery, AFailedCountReportsItsError)
+{
+    TRcPageQuery q("{00000000-0000-0000-0000-000000000002}", CustomerIdentifier, "s_no_such_table", false);
+    TRcPageCounter counter;
+    QString error;
+    bool ready = false;
+    QObject::connect(&counter, &TRcPageCounter::CountsReady,
+                     [&](const TRcPageQuery::TCounts &) { ready = true; });
+    QObject::connect(&counter, &TRcPageCounter::CountsFailed, [&](quint64, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const TMhRegError &r) {
+            error = r.Message();
+        }
+    });
+    counter.Start(q.CountJob());
+    waitFor([&] { return ready || !error.isEmpty(); });
+    EXPECT_FALSE(ready);
+    EXPECT_TRUE(error.contains("s_no_such_table")) << error.toStdString();
+}
+
+TEST_P(RcPageQuery, CustomerSheetShowsTheFieldActionsAndTheRights)
+{
+    const TMdSheet *cached = SessionServices()->AppCache()->GetMdSheet(CustomerSheetGuid, false);
+    ASSERT_NE(cached, nullptr);
+    QList<std::pair<int, int>> asked;
+    const auto verify = [&](int md, int op) {
+        asked << std::pair{md, op};
+        return op != 19;
+    };
+    const TRcPageActionRights r = RcPageActionRights(*cached, 23, verify);
+    EXPECT_TRUE(r.ExportMailAdds);
+    EXPECT_TRUE(r.CallOut);
+    EXPECT_TRUE(r.SendSMS);
+    EXPECT_EQ(r.MobileField, "Mobile");
+    EXPECT_TRUE(r.ExportExcel);
+    EXPECT_FALSE(r.ChangeUser);
+    EXPECT_TRUE(r.Share && r.PrintRcList && r.EditCounts);
+    EXPECT_FALSE(r.ShowBill);
+
+    asked.clear();
+    const TRcPageActionRights none = RcPageActionRights(*cached, -1, verify);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(none.ExportExcel || none.ChangeUser || none.Share || none.PrintRcList || none.EditCounts);
+    EXPECT_TRUE(none.CallOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RcPageQuery, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         engineName);
+
+TEST(RcPageActions, EnabledByRowsAndSelection)
+{
+    struct TCase {
+        int Rows, Selected;
+        bool Edit, Sms, Call;
+    };
+    for (const TCase &c : {TCase{0, 0, false, false, false}, TCase{5, 0, true, false, false},
+                           TCase{5, 1, true, true, true}, TCase{5, 2, true, true, false}}) {
+        const TRcPageActionEnabled e = RcPageActionEnabled(c.Rows, c.Selected);
+        EXPECT_EQ(e.Edit, c.Edit) << c.Rows << "/" << c.Selected;
+        EXPECT_EQ(e.SendSMS, c.Sms) << c.Rows << "/" << c.Selected;
+        EXPECT_EQ(e.CallOut, c.Call) << c.Rows << "/" << c.Selected;
+    }
+}
+
+TEST(RcPageActions, QueryStateBits)
+{
+    EXPECT_EQ(RcPageQueryPanels(false, false, false, false), 0);
+    EXPECT_EQ(RcPageQueryPanels(true, false, false, false), 1);
+    EXPECT_EQ(RcPageQueryPanels(false, true, false, true), 10);
+    EXPECT_EQ(RcPageQueryPanels(true, true, true, true), 15);
+}
