@@ -1,5 +1,6 @@
 #include "ClientMain.h"
 
+#include "HttpDM.h"
 #include "corehub.h"
 #include "mhMsgBox.h"
 #include "uMainModule.h"
@@ -14,6 +15,11 @@ int ClientMain(QApplication &app)
 {
     app.setApplicationDisplayName(QStringLiteral("欢迎使用沐禾M5 CRM软件"));
     TMainModule module;
+    // The call-in listener works from here on; its port taken (another client on this machine) ends the
+    // start.
+    std::unique_ptr<THttpDataModule> http;
+    if (!RunShowingErrors(nullptr, [&http] { http = std::make_unique<THttpDataModule>(); }))
+        return 1;
     // Questions of the start-up are asked here, never by the libraries.
     ag_SetStartAsker([](const QString &question) { return AskYesNo(nullptr, question); });
     std::unique_ptr<TfrmMain> main;

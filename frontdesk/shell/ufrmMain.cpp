@@ -1,9 +1,14 @@
 #include "ufrmMain.h"
 
+#include "HttpDM.h"
+#include "TCallInHandler.h"
 #include "TIniFile.h"
 #include "TUserInfo.h"
 #include "corehub.h"
+#include "mhMessage.h"
+#include "uPageMessages.h"
 
+#include <QAction>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,7 +18,8 @@
 #include <QVBoxLayout>
 
 TfrmMain::TfrmMain(QWidget *parent)
-    : QMainWindow(parent), pgcMain(new QTabWidget(this)), tabNews(new QTextBrowser(this))
+    : QMainWindow(parent), pgcMain(new QTabWidget(this)), tabNews(new QTextBrowser(this)),
+      dxBarbtnCallIn(new QAction(QStringLiteral("来电"), this)), CallIn(new TCallInHandler(this))
 {
     setObjectName(QStringLiteral("frmMain"));
     resize(1024, 700);
@@ -27,6 +33,20 @@ TfrmMain::TfrmMain(QWidget *parent)
     layout->addWidget(tabNews);
     layout->addWidget(pgcMain, 1);
     setCentralWidget(central);
+    dxBarbtnCallIn->setObjectName(QStringLiteral("dxBarbtnCallIn"));
+    dxBarbtnCallIn->setEnabled(false);
+    addAction(dxBarbtnCallIn);
+    connect(CallIn, &TCallInHandler::CallArrived, dxBarbtnCallIn,
+            [this] { dxBarbtnCallIn->setEnabled(true); });
+    connect(dxBarbtnCallIn, &QAction::triggered, this,
+            [this] { mhPostMessage(this, WM_OPEN_MODULE, 23, 23); });
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (THttpDataModule *http = THttpDataModule::Instance())
+        http->SetListener(CallIn);
 }
 
 TfrmMain::~TfrmMain() = default;
