@@ -82,15 +82,33 @@ void GetFileHandler(bool showProgress, std::shared_ptr<IFileHandle> &handler)
 
 bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool useCodeRule)
 {
-    std::shared_ptr<IFileHandle> handler;
-    GetFileHandler(false, handler);
-    if (!handler)
-        return false;
-    if (docId.trimmed().isEmpty())
-        docId = QUuid::createUuid().toString().toUpper();
-    const std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
-    const QString code = useCodeRule ? documentCode() : QString();
+    TDocRowInfo row;
     try {
+        if (useCodeRule) {
+            row.Code = documentCode();
+            row.RcRule = 2;
+        }
+    } catch (const std::exception &) {
+        return false;
+    }
+    return StoreDocument(filePath, docId, fileSize, row);
+}
+
+QString DocSizeText(qint64 bytes)
+{
+    return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB");
+}
+
+bool StoreDocument(const QString &filePath, QString &docId, int &fileSize, const TDocRowInfo &row)
+{
+    try {
+        std::shared_ptr<IFileHandle> handler;
+        GetFileHandler(false, handler);
+        if (!handler)
+            return false;
+        if (docId.trimmed().isEmpty())
+            docId = QUuid::createUuid().toString().toUpper();
+        const std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
         // Storing over another document's file would lose it when its row then refuses the key.
         if (handler->Exists(docId, DocFolder))
             return false;
@@ -107,14 +125,18 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
         }
         const QFileInfo file(filePath);
         const TUserInfo &user = SessionServices()->CurrUser();
-        TSqlInfo sql(QStringLiteral(
-            "Insert Into s_doc (Id,Code,RcRule,CreateDate,FileName,FileExt,OwnerOrgId,OwnerOrgIdValues,"
-            "OwnerUserID,OwnerUserIDValues,FileSize)values(:Id,:Code,:RcRule,:CreateDate,:FileName,:FileExt,"
+        TSqlInfoList list;
+        auto *sql = new TSqlInfo(QStringLiteral(
+            "Insert Into s_doc (Id,Code,RcRule,DirId,CreateDate,FileName,FileExt,OwnerOrgId,OwnerOrgIdValues,"
+            "OwnerUserID,OwnerUserIDValues,FileSize)values(:Id,:Code,:RcRule,:DirId,:CreateDate,:FileName,:"
+            "FileExt,"
             ":OwnerOrgId,:OwnerOrgIdValues,:OwnerUserID,:OwnerUserIDValues,:FileSize)"));
-        TParameList &p = *sql.GetParams();
+        list.Add(sql);
+        TParameList &p = *sql->GetParams();
         p.Add(QStringLiteral(":Id"), docId);
-        p.Add(QStringLiteral(":Code"), code);
-        p.Add(QStringLiteral(":RcRule"), useCodeRule ? 2 : 0);
+        p.Add(QStringLiteral(":Code"), row.Code);
+        p.Add(QStringLiteral(":RcRule"), row.RcRule);
+        p.Add(QStringLiteral(":DirId"), row.DirId);
         p.Add(QStringLiteral(":CreateDate"),
               FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), QDateTime::currentDateTime()));
         p.Add(QStringLiteral(":FileName"), file.fileName());
@@ -123,10 +145,20 @@ bool AddDocument(const QString &filePath, QString &docId, int &fileSize, bool us
         p.Add(QStringLiteral(":OwnerOrgIdValues"), user.OrgName);
         p.Add(QStringLiteral(":OwnerUserID"), user.ID);
         p.Add(QStringLiteral(":OwnerUserIDValues"), user.Name);
-        p.Add(QStringLiteral(":FileSize"), fileSize);
+        p.Add(QStringLiteral(":FileSize"),
+              row.SizeInKB ? QVariant(DocSizeText(fileSize)) : QVariant(fileSize));
+        if (!row.RltMdSheetId.isEmpty() && !row.RltRcId.isEmpty()) {
+            auto *link =
+                new TSqlInfo(QStringLiteral("Insert Into s_doc_MultiRlt(MultiRcID,RltMdSheetID,RltRcID) "
+                                            "values (:MultiRcID,:RltMdSheetID,:RltRcID)"));
+            list.Add(link);
+            link->GetParams()->Add(QStringLiteral(":MultiRcID"), docId);
+            link->GetParams()->Add(QStringLiteral(":RltMdSheetID"), row.RltMdSheetId);
+            link->GetParams()->Add(QStringLiteral(":RltRcID"), row.RltRcId);
+        }
         bool written = false;
         try {
-            written = exec->ExecSql(sql) > 0;
+            written = exec->ExecTransaction(list) == 1;
         } catch (const std::exception &) {
         }
         if (!written) {

@@ -1,0 +1,478 @@
+// Child tabs of a record page and the queries, values and writes of their pages, on both engines.
+#include "tstSessionOverlay.h"
+#include "tstSystemSession.h"
+
+#include "TMdSheet.h"
+#include "business.h"
+#include "uChildRcQuery.h"
+#include "uChildTabList.h"
+#include "umhFilter.h"
+#include "umhInfo.h"
+#include "umhScramble.h"
+
+#include <QUuid>
+
+namespace
+{
+
+const QString Customer = "{7D7ED0F7-4059-457E-A45C-5172EC78803A}";
+const QString Prospect = "{FAD55BC9-49FB-4B4C-9201-073474CE496E}";
+const QString Linkman = "{FE1677D6-A668-4F56-AB60-AD942DB09CC2}";
+const QString Activity = "{9A65B0D9-B5B9-420D-9945-A4B6AC108E19}";
+const QString Service = "{F955138F-687C-4A27-8C8A-4E7D979ECD36}";
+const QString Forecast = "{98C95746-3BA5-4379-B22F-E7760AD78D31}";
+const QString Quotation = "{B2C20259-A2B4-4C13-A670-ABA8539D0792}";
+const QString QuotationDetail = "{45C5DDC4-752B-44A8-86AD-2FCA0F926DF5}";
+const QString SellOrder = "{66F9EE7D-2296-48A4-A0D9-8733DF742D8B}";
+const QString Gathering = "{AF761418-DFDB-4B1C-8823-12EA8F59499A}";
+const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
+
+const QString C1 = "{C1000000-0000-4000-8000-000000000001}";
+const QString C2 = "{C1000000-0000-4000-8000-000000000002}";
+
+using tstsystem::execSql;
+using tstsystem::query;
+
+QStringList tabIds(const QList<TChildTabInfo> &tabs)
+{
+    QStringList ids;
+    for (const TChildTabInfo &t : tabs)
+        ids.append(t.ChildMdId.toUpper());
+    return ids;
+}
+
+TChildTabInfo tab(const QString &master, const QString &child, quint8 type, const QString &dbField = {},
+                  const QString &mapping = {}, const QString &mappingValues = {})
+{
+    TChildTabInfo t;
+    t.MstMdId = master;
+    t.ChildMdId = child;
+    t.RltType = type;
+    t.DBFieldName = dbField;
+    t.RltDtMappingFtName = mapping;
+    t.RltDtMappingValuesFtName = mappingValues;
+    return t;
+}
+
+// The IDs of the rows a child filter reads, in the order read.
+QStringList readIds(const TRcFilter &filter)
+{
+    QVariant data;
+    bs_GetCDS(data, filter, true);
+    TClientDataSet ds;
+    ds.SetData(data);
+    QStringList ids;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ids.append(ds.AsString("ID"));
+    return ids;
+}
+
+void saveChildPgSetting(const QString &masterId, const QStringList &childIds, const QStringList &names = {})
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"gbk\""));
+    QDomElement root = doc.createElement("ChildPgCfg");
+    doc.appendChild(root);
+    for (int i = 0; i < childIds.size(); ++i) {
+        const QString &id = childIds.at(i);
+        const QString name = i < names.size() ? names.at(i) : QString();
+        QDomElement e = doc.createElement(name.isEmpty() ? "P_" + id.mid(1, id.size() - 2) : name);
+        e.setAttribute("MdSheetID", id);
+        e.setAttribute("Caption", "x");
+        root.appendChild(e);
+    }
+    ASSERT_EQ(
+        execSql(
+            "insert into s_user_md_config (ID, UserID, MdSheetID, ChildPg) values (:P0, :P1, :P2, :P3)",
+            {QUuid::createUuid().toString().toUpper(), ag_CurrUser()->ID, masterId, SaveXmlToScrambled(doc)}),
+        1);
+}
+
+class ChildTabsTest : public tstsystem::TSessionTest
+{
+};
+
+// The customer sheet's built-in relations, in their order.
+const QStringList CustomerTabs = {Linkman,   Activity,  Service,   Forecast,
+                                  Quotation, SellOrder, Gathering, "{61254BE3-0F65-4019-BCBD-64A07CEEA330}",
+                                  Doc};
+
+TEST_P(ChildTabsTest, WithoutASettingEveryRelationTheUserMayOpenIsATabInRelationOrder)
+{
+    TOverlayScope scope;
+    QSet<QString> modules;
+    for (const QString &id : CustomerTabs)
+        modules.insert(id.toUpper());
+    scope.Overlay->Modules = modules;
+    QList<TChildTabInfo> tabs = ChildTabsOf(Customer);
+    EXPECT_EQ(tabIds(tabs), CustomerTabs);
+    ASSERT_EQ(tabs.size(), CustomerTabs.size());
+    // A relation without its own caption shows the child sheet's.
+    EXPECT_EQ(tabs.at(0).Caption, "联系人");
+    EXPECT_EQ(tabs.at(8).Caption, "相关文档");
+    EXPECT_EQ(tabs.at(2).RltType, 1);
+    EXPECT_EQ(tabs.at(2).DBFieldName, "Name");
+    EXPECT_EQ(tabs.at(2).RltDtMappingFtName, "customername");
+    EXPECT_EQ(tabs.at(2).RltDtMappingValuesFtName, "customernameValues");
+    EXPECT_EQ(tabs.at(8).RltType, 3);
+
+    // A sheet the user has no module for gets no tab.
+    modules.remove(Service.toUpper());
+    modules.remove(Doc.toUpper());
+    scope.Overlay->Modules = modules;
+    QStringList expected = CustomerTabs;
+    expected.removeAll(Service);
+    expected.removeAll(Doc);
+    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), expected);
+}
+
+TEST_P(ChildTabsTest, TheUsersSettingOrdersTheTabsAndDropsWhatItDoesNotName)
+{
+    // A sheet without a relation to the master and an element not named after its sheet are no tabs.
+    saveChildPgSetting(Customer, {Doc, Quotation, Linkman, Activity}, {"P_x", "", "", "P_wrong"});
+    QDomDocument setting;
+    SessionServices()->AppCache()->GetUserChildPg(Customer, true, setting);
+    ASSERT_FALSE(setting.isNull());
+    TOverlayScope scope;
+    scope.Overlay->Modules =
+        QSet<QString>{Doc.toUpper(), Linkman.toUpper(), Activity.toUpper(), Quotation.toUpper()};
+    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), (QStringList{Quotation, Linkman}));
+}
+
+TEST_P(ChildTabsTest, ADetailSheetPassesThroughItsMastersModule)
+{
+    ASSERT_EQ(execSql("insert into s_mdsheet_rlt (Id, MstMdId, ChildMdId, RltType) values (:P0, :P1, :P2, 0)",
+                      {QUuid::createUuid().toString().toUpper(), Customer, QuotationDetail}),
+              1);
+    TOverlayScope scope;
+    scope.Overlay->Modules = QSet<QString>{Quotation.toUpper()};
+    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), (QStringList{Quotation, QuotationDetail}));
+    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper()};
+    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), (QStringList{Linkman}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChildTabsTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         backendName);
+
+// Records of every relation type around two customers.
+class ChildRecordsTest : public tstsystem::TSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        tstsystem::TSessionTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        for (const QString &c : {C1, C2})
+            row("s_customer", {{"ID", c},
+                               {"Code", c == C1 ? "KH1" : "KH2"},
+                               {"Name", c == C1 ? "甲公司" : "乙公司"},
+                               {"RcIdentifier", "{A225ADB2-162D-46A7-892C-BF87BF061B25}"}});
+        row("s_linkman", {{"ID", "{L1}"}, {"Name", "张三"}, {"MstRcID", C1}});
+        row("s_linkman", {{"ID", "{L2}"}, {"Name", "李四"}, {"MstRcID", C2}});
+        row("s_linkman", {{"ID", "{L3}"}, {"Name", "王五"}, {"MstRcID", C1}});
+        row("s_service", {{"ID", "{S1}"}, {"customername", C1}, {"customernameValues", "甲公司"}});
+        row("s_service", {{"ID", "{S2}"}, {"customername", C2}, {"customernameValues", "乙公司"}});
+        row("s_doc", {{"ID", "{D1}"}, {"FileName", "a.txt"}});
+        row("s_doc", {{"ID", "{D2}"}, {"FileName", "b.txt"}});
+        row("s_doc", {{"ID", "{D3}"}, {"FileName", "c.txt"}});
+        link("{D1}", Customer, C1);
+        link("{D2}", Customer, C2);
+        // The same record id under another sheet is another record.
+        link("{D3}", Prospect, C1);
+        row("s_quotation", {{"ID", "{Q1}"}, {"MstRcID", C1}});
+        row("s_quotation_detail", {{"ID", "{QD2}"}, {"MstBillId", "{Q1}"}, {"MstRcID", C1}});
+        row("s_quotation_detail", {{"ID", "{QD1}"}, {"MstBillId", "{Q1}"}, {"MstRcID", C1}});
+        row("s_quotation_detail", {{"ID", "{QD3}"}, {"MstBillId", "{Q9}"}, {"MstRcID", C2}});
+        row("s_quotation_detail", {{"ID", "{QD5}"}, {"MstBillId", "{Q9}"}, {"MstRcID", "{Q1}"}});
+    }
+
+    void row(const QString &table, const QList<QPair<QString, QVariant>> &values)
+    {
+        QStringList cols, marks;
+        QVariantList vals;
+        for (const auto &v : values) {
+            cols.append(v.first);
+            marks.append(QStringLiteral(":P%1").arg(vals.size()));
+            vals.append(v.second);
+        }
+        // The administrator's own records, open to the rights conditions.
+        const QList<QPair<QString, QVariant>> defaults = {
+            {"RcReadOnly", 0}, {"Protected", 0}, {"RcRule", 2}, {"OwnerUserID", ag_CurrUser()->ID}};
+        for (const auto &d : defaults) {
+            if (!cols.contains(d.first)) {
+                cols.append(d.first);
+                marks.append(QStringLiteral(":P%1").arg(vals.size()));
+                vals.append(d.second);
+            }
+        }
+        ASSERT_EQ(
+            execSql("insert into " + table + " (" + cols.join(',') + ") values (" + marks.join(',') + ")",
+                    vals),
+            1);
+    }
+
+    void link(const QString &doc, const QString &sheet, const QString &rc)
+    {
+        ASSERT_EQ(
+            execSql("insert into s_doc_MultiRlt (MultiRcID, RltMdSheetID, RltRcID) values (:P0, :P1, :P2)",
+                    {doc, sheet, rc}),
+            1);
+    }
+
+    int count(const QString &table, const QString &id)
+    {
+        return int(query("select count(*) AS N from " + table + " where ID = :P0", {id}).AsInteger("N"));
+    }
+};
+
+struct TFilterCase {
+    const char *name;
+    TChildTabInfo tab;
+    QString masterId;
+    QStringList ids; // read, in this order when Ordered
+    bool ordered;
+    QString filterSheet; // the sheet whose rights apply
+    bool rule;
+};
+
+TEST_P(ChildRecordsTest, EachRelationTypeListsTheRecordsOfTheFocusedMaster)
+{
+    const QList<TFilterCase> cases = {
+        {"type 2 by MstRcID", tab(Customer, Linkman, 2), C1, {"{L1}", "{L3}"}, false, Linkman, true},
+        {"type 2, other master", tab(Customer, Linkman, 2), C2, {"{L2}"}, false, Linkman, true},
+        {"type 1 by the mapping field",
+         tab(Customer, Service, 1, "Name", "customername", "customernameValues"),
+         C1,
+         {"{S1}"},
+         false,
+         Service,
+         true},
+        {"type 3 through the link table", tab(Customer, Doc, 3), C1, {"{D1}"}, false, Doc, true},
+        {"type 3, the other sheet's link", tab(Prospect, Doc, 3), C1, {"{D3}"}, false, Doc, true},
+        {"type 0, the master's own details",
+         tab(Quotation, QuotationDetail, 0),
+         "{Q1}",
+         {"{QD5}"},
+         true,
+         QuotationDetail,
+         false},
+        {"type 0, details of another sheet's bill",
+         tab(Customer, QuotationDetail, 0),
+         C1,
+         {"{QD2}", "{QD1}"},
+         true,
+         Quotation,
+         true},
+        {"no master row", tab(Customer, Linkman, 2), TChildRcQuery::NoMasterID, {}, false, Linkman, true},
+        {"no master row, type 3", tab(Customer, Doc, 3), TChildRcQuery::NoMasterID, {}, false, Doc, true},
+    };
+    for (const TFilterCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChildRcQuery q(c.tab);
+        const std::unique_ptr<TRcFilter> filter = q.BuildFilter(c.masterId);
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(filter->MdSheetID(), c.filterSheet);
+        EXPECT_EQ(filter->Rule(), c.rule);
+        EXPECT_EQ(filter->PageIndex(), -1);
+        QStringList ids = readIds(*filter);
+        if (!c.ordered) {
+            ids.sort();
+            QStringList expected = c.ids;
+            expected.sort();
+            EXPECT_EQ(ids, expected);
+        } else {
+            EXPECT_EQ(ids, c.ids);
+        }
+    }
+}
+
+TEST_P(ChildRecordsTest, AMasterListWithoutRowsMatchesNoRecord)
+{
+    TClientDataSet master;
+    EXPECT_EQ(TChildRcQuery::MasterIdOf(&master), TChildRcQuery::NoMasterID);
+    EXPECT_EQ(TChildRcQuery::MasterIdOf(nullptr), TChildRcQuery::NoMasterID);
+    master = query("select ID from s_customer where ID = :P0", {C2});
+    EXPECT_EQ(TChildRcQuery::MasterIdOf(&master), C2);
+    master = query("select ID from s_customer where ID = 'none'");
+    EXPECT_EQ(TChildRcQuery::MasterIdOf(&master), TChildRcQuery::NoMasterID);
+}
+
+QMap<QString, QString> valuesOf(const TParameList &list)
+{
+    QMap<QString, QString> m;
+    for (int i = 0; i < list.Count(); ++i)
+        m.insert(list.GetItem(i)->Name(), list.GetItem(i)->Value().toString());
+    return m;
+}
+
+TEST_P(ChildRecordsTest, ANewChildRecordGetsTheLinkValuesOfItsRelationType)
+{
+    TClientDataSet master = query("select * from s_customer where ID = :P0", {C1});
+    const QMap<QString, QString> linked = {{"MstRcMdSheetID", Customer},
+                                           {"MstRcMdSheetIDValues", "客户"},
+                                           {"MstRCID", C1},
+                                           {"MstRCIDValue", "KH1"}};
+    struct Case {
+        const char *name;
+        TChildTabInfo tab;
+        QMap<QString, QString> values;
+    };
+    auto with = [&](QMap<QString, QString> m, const QList<QPair<QString, QString>> &more) {
+        for (const auto &p : more)
+            m.insert(p.first, p.second);
+        return m;
+    };
+    const QList<Case> cases = {
+        {"type 0 is linked like type 2", tab(Customer, Linkman, 0), with(linked, {{"RcRltType", "2"}})},
+        {"type 2", tab(Customer, Linkman, 2), with(linked, {{"RcRltType", "2"}})},
+        {"type 3", tab(Customer, Doc, 3), with(linked, {{"RcRltType", "3"}})},
+        {"type 1 adds the mapping fields",
+         tab(Customer, Service, 1, "Name", "customername", "customernameValues"),
+         with(linked, {{"RcRltType", "1"}, {"customername", C1}, {"customernameValues", "甲公司"}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TParameList values;
+        TChildRcQuery(c.tab).NewRecordValues(master, values);
+        EXPECT_EQ(values.Name(), TChildRcQuery(c.tab).ChildSheet().GetDtName());
+        EXPECT_EQ(valuesOf(values), c.values);
+    }
+}
+
+TEST_P(ChildRecordsTest, TheSpecialMasterLinksNewRecordsToTheRowsCustomer)
+{
+    const QString special = TChildRcQuery::CustomerChildMasterID;
+    // A sheet of that id over the customer table stands for the one the records pages know.
+    ASSERT_EQ(
+        execSql("insert into s_mdsheet (ID, DtName, Caption, FrameXml) select :P0, DtName, :P1, FrameXml "
+                "from s_mdsheet where ID = :P2",
+                {special, "客户拜访", Customer}),
+        1);
+    // A row of that sheet: a record of its own that names a customer.
+    TClientDataSet master;
+    for (const char *f : {"ID", "Name", "CustomerID", "CustomerIDValues"})
+        master.AddFieldDef(f, ftString, 100);
+    master.CreateDataSet();
+    master.AppendRecord({C1, "甲公司", "{CU-1}", "甲客户"});
+    TParameList values;
+    TChildRcQuery(tab(special, Service, 1, "Name", "customername", "customernameValues"))
+        .NewRecordValues(master, values);
+    EXPECT_EQ(valuesOf(values), (QMap<QString, QString>{{"MstRcMdSheetID", Customer},
+                                                        {"MstRcMdSheetIDValues", "客户"},
+                                                        {"MstRCID", "{CU-1}"},
+                                                        {"MstRCIDValue", "甲客户"},
+                                                        {"RcRltType", "2"},
+                                                        {"customername", C1},
+                                                        {"customernameValues", "甲公司"}}));
+}
+
+TEST_P(ChildRecordsTest, DeletingARecordTakesItsDetailRowsAndLeavesAProtectedOneWhole)
+{
+    const TChildRcQuery bills(tab(Customer, Quotation, 2));
+    row("s_quotation", {{"ID", "{Q2}"}, {"MstRcID", C1}, {"Protected", 1}});
+    row("s_quotation_detail", {{"ID", "{QD4}"}, {"MstBillId", "{Q2}"}});
+    EXPECT_THROW(bills.DeleteRecord("{Q2}"), TMhRegError);
+    EXPECT_EQ(count("s_quotation", "{Q2}"), 1);
+    EXPECT_EQ(count("s_quotation_detail", "{QD4}"), 1);
+
+    bills.DeleteRecord("{Q1}");
+    EXPECT_EQ(count("s_quotation", "{Q1}"), 0);
+    EXPECT_EQ(count("s_quotation_detail", "{QD1}"), 0);
+    EXPECT_EQ(count("s_quotation_detail", "{QD2}"), 0);
+    EXPECT_EQ(count("s_quotation_detail", "{QD3}"), 1);
+
+    // An audited sheet without details loses the record's audit rows with it.
+    const TChildRcQuery details(tab(Customer, QuotationDetail, 0));
+    ASSERT_EQ(execSql("insert into s_audit (ID, MstRCID) values (:P0, :P1)", {"{A1}", "{QD3}"}), 1);
+    details.DeleteRecord("{QD3}");
+    EXPECT_EQ(count("s_quotation_detail", "{QD3}"), 0);
+    EXPECT_EQ(query("select count(*) AS N from s_audit where MstRCID = :P0", {"{QD3}"}).AsInteger("N"), 0);
+
+    row("s_linkman", {{"ID", "{L9}"}, {"MstRcID", C1}, {"RcReadOnly", 1}});
+    EXPECT_THROW(TChildRcQuery(tab(Customer, Linkman, 2)).DeleteRecord("{L9}"), TMhRegError);
+    EXPECT_EQ(count("s_linkman", "{L9}"), 1);
+}
+
+TEST_P(ChildRecordsTest, RelatingAndRemovingARelationChangeOnlyThatMastersList)
+{
+    const TChildRcQuery docs(tab(Customer, Doc, 3));
+    ASSERT_TRUE(docs.Relate("{D2}", C1));
+    std::unique_ptr<TRcFilter> filter = docs.BuildFilter(C1);
+    QStringList ids = readIds(*filter);
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"{D1}", "{D2}"}));
+    ASSERT_TRUE(docs.RemoveRelation("{D1}", C1));
+    EXPECT_FALSE(docs.RemoveRelation("{D1}", C1));
+    EXPECT_EQ(readIds(*docs.BuildFilter(C1)), (QStringList{"{D2}"}));
+    EXPECT_EQ(readIds(*docs.BuildFilter(C2)), (QStringList{"{D2}"}));
+    EXPECT_EQ(count("s_doc", "{D1}"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChildRecordsTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         backendName);
+
+TEST(ChildActions, VisibilityFollowsTypeAndRightsAndEnablingFollowsTheLists)
+{
+    struct Case {
+        const char *name;
+        EChildAction action;
+        TChildActionInput in;
+        bool visible, enabled;
+    };
+    auto in = [](
+                  quint8 type, bool doc, int selected, bool masterRows, bool prot = false, bool ro = false,
+                  std::function<bool(int)> right = [](int) { return true; }, bool detail = false) {
+        TChildActionInput i;
+        i.RltType = type;
+        i.DocumentTab = doc;
+        i.Right = std::move(right);
+        i.MasterHasRows = masterRows;
+        i.SelectedRows = selected;
+        i.FocusedProtected = prot;
+        i.FocusedReadOnly = ro;
+        i.DetailSheet = detail;
+        return i;
+    };
+    const auto noDelete = [](int op) { return op != 3; };
+    const auto none = [](int) { return false; };
+    const QList<Case> cases = {
+        {"new with a master row", EChildAction::New, in(2, false, 0, true), true, true},
+        {"new without master rows", EChildAction::New, in(2, false, 0, false), true, false},
+        {"no new on a many-to-many tab", EChildAction::New, in(3, true, 0, true), false, true},
+        {"edit needs a selection", EChildAction::Edit, in(1, false, 0, true), true, false},
+        {"edit", EChildAction::Edit, in(1, false, 1, true), true, true},
+        {"delete", EChildAction::Delete, in(2, false, 1, true), true, true},
+        {"delete of a protected row", EChildAction::Delete, in(2, false, 1, true, true), true, false},
+        {"delete of a read-only row", EChildAction::Delete, in(2, false, 1, true, false, true), true, false},
+        {"delete without the right", EChildAction::Delete, in(2, false, 1, true, false, false, noDelete),
+         false, true},
+        {"no module, no edit", EChildAction::Edit, in(2, false, 1, true, false, false, none), false, true},
+        {"relate on a many-to-many tab", EChildAction::NewRlt, in(3, false, 0, true), true, true},
+        {"relate elsewhere", EChildAction::NewRlt, in(2, false, 0, true), false, true},
+        {"remove relation follows edit", EChildAction::RemoveRlt, in(3, true, 0, true), true, false},
+        {"upload on the document tab", EChildAction::PutDoc, in(3, true, 0, true), true, true},
+        {"no upload on another tab", EChildAction::PutDoc, in(3, false, 0, true), false, true},
+        {"no upload without the right", EChildAction::PutDoc, in(3, true, 0, true, false, false, none), false,
+         true},
+        {"view a document needs a row", EChildAction::ExecDoc, in(3, true, 0, true), true, false},
+        {"properties", EChildAction::DocPro, in(3, true, 1, true), true, true},
+        {"master bill on a detail sheet", EChildAction::ShowBill,
+         in(0, false, 1, true, false, false, none, true), true, true},
+        {"no master bill elsewhere", EChildAction::ShowBill, in(2, false, 1, true), false, true},
+        {"refresh always", EChildAction::Refresh, in(3, false, 0, false, false, false, none), true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChildActionState s = ChildActionState(c.action, c.in);
+        EXPECT_EQ(s.Visible, c.visible);
+        EXPECT_EQ(s.Enabled, c.enabled);
+    }
+    EXPECT_EQ(ChildPopupKind(0, false), 1);
+    EXPECT_EQ(ChildPopupKind(1, false), 1);
+    EXPECT_EQ(ChildPopupKind(2, false), 1);
+    EXPECT_EQ(ChildPopupKind(3, true), 2);
+    EXPECT_EQ(ChildPopupKind(3, false), 0);
+}
+
+} // namespace
