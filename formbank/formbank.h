@@ -38,3 +38,16 @@ using TPfrmChangePweProc = decltype(&Pfrm_ChangePwe);
 // Adds a column of the sheet's table to the sheet as a field; true on OK.
 MH_EXTERN_C bool Pfrm_SmNewMstFieldByDB(QWidget *host, TMdSheet &sheet);
 using TPfrmSmNewMstFieldByDBProc = decltype(&Pfrm_SmNewMstFieldByDB);
+
+class TParameList;
+// Opens the record editor of the sheet (the class its edit layout names in EdClassName, TfrmCustomEdBase
+// when none) on the record, or on a new one for an empty id, with the initial values (nullptr for none);
+// true when a save happened, so the caller rereads its row or list.
+MH_EXTERN_C bool Pfrm_SmModifyFrm(QObject *host, const QString &mdSheetId, const QString &recordId,
+                                  const TParameList *initValues);
+using TPfrmSmModifyFrmProc = decltype(&Pfrm_SmModifyFrm);
+
+// The hidden window that takes the host's look-and-feel message (1127); the host keeps it, and the library
+// loaded, while its main window lives.
+MH_EXTERN_C QObject *Pfrm_SwDllFrmLookStely(QObject *host);
+using TPfrmSwDllFrmLookStelyProc = decltype(&Pfrm_SwDllFrmLookStely);

@@ -1,0 +1,175 @@
+#include "uEdRecordPost.h"
+
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "TMhRegError.h"
+#include "ledger.h"
+#include "mhOpenDataSet.h"
+#include "mhSqlNames.h"
+#include "umhNudInfo.h"
+
+#include <QUuid>
+
+namespace
+{
+
+QString timeText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The canonical text of a value taken as the type of the row's column; null and '' are one for texts.
+QString typedText(const TClientDataSet &row, int field, const QVariant &value)
+{
+    if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        return QString();
+    return TClientDataSet::ValueText(row.ConvertValue(field, value));
+}
+
+} // namespace
+
+TEdRecordPost::TEdRecordPost(const TMdSheet &sheet)
+    : m_sheet(sheet), m_table(RequireSqlName(sheet.GetDtName()))
+{
+}
+
+TClientDataSet TEdRecordPost::ReadRow(const QString &recordID) const
+{
+    const QString id = recordID.trimmed().isEmpty() ? QStringLiteral("-1") : recordID;
+    return OpenDataSet(*SessionServices()->DbExec(),
+                       QStringLiteral("Select * from %1 where (ID = :ID)").arg(m_table),
+                       {{QStringLiteral(":ID"), id}});
+}
+
+bool TEdRecordPost::IsValueUnique(const QString &fieldName, const QVariant &value,
+                                  const QString &excludeID) const
+{
+    QString sql = QStringLiteral("Select count(ID) as N from %1 where (%2 = :value)")
+                      .arg(m_table, RequireSqlName(fieldName));
+    QList<QPair<QString, QVariant>> params{
+        {QStringLiteral(":value"), value.isValid() ? value.toString() : QString()}};
+    if (!excludeID.isEmpty()) {
+        sql += QStringLiteral(" and (Id <> :ID)");
+        params.append({QStringLiteral(":ID"), excludeID});
+    }
+    const TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), sql, params);
+    return ds.AsInteger(QStringLiteral("N")) < 1;
+}
+
+std::unique_ptr<TNewInfoBase> TEdRecordPost::NewRecord(const QString &recordID,
+                                                       const TParameList &values) const
+{
+    auto insert = std::make_unique<TNewInfoBase>(m_table);
+    insert->SetName(recordID);
+    insert->InsertValues().Assign(values);
+    if (!m_sheet.GetRcIdentifier().isEmpty())
+        SetValue(insert->InsertValues(), QStringLiteral("RcIdentifier"), m_sheet.GetRcIdentifier());
+    return insert;
+}
+
+std::unique_ptr<TUpdateInfoBase> TEdRecordPost::UpdateRecord(const QString &recordID,
+                                                             const TParameList &values) const
+{
+    auto update = std::make_unique<TUpdateInfoBase>(m_table);
+    update->SetName(recordID);
+    update->UpdateValues().Assign(values);
+    update->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, recordID, FilterRel::And);
+    update->SetMinRowsAffected(1);
+    return update;
+}
+
+std::unique_ptr<TNewInfoBase> TEdRecordPost::logRow(const QString &type, const QString &recordID,
+                                                    const QString &displayValue) const
+{
+    const std::shared_ptr<ISessionServices> session = SessionServices();
+    const TUserInfo &user = session->CurrUser();
+    const QString now = timeText(session->DbExec()->GetServerTime());
+    auto log = std::make_unique<TNewInfoBase>(QStringLiteral("s_log"));
+    log->SetName(NewRecordID());
+    TParameList &v = log->InsertValues();
+    v.Add(QStringLiteral("Type"), type);
+    v.Add(QStringLiteral("MstRcMDSheetID"), m_sheet.ID);
+    v.Add(QStringLiteral("MstRcMdSheetIDValues"), m_sheet.GetCaption());
+    v.Add(QStringLiteral("MstRCID"), recordID);
+    v.Add(QStringLiteral("MstRCIDValue"), displayValue);
+    v.Add(QStringLiteral("OwnerOrgID"), user.OrgID);
+    v.Add(QStringLiteral("OwnerOrgIDValues"), user.OrgName);
+    v.Add(QStringLiteral("OwnerUserId"), user.ID);
+    v.Add(QStringLiteral("OwnerUserIdValues"), user.Name);
+    v.Add(QStringLiteral("RcReadOnly"), 0);
+    v.Add(QStringLiteral("Protected"), 0);
+    v.Add(QStringLiteral("RcRule"), 2);
+    v.Add(QStringLiteral("CreateDate"), now);
+    if (type != QStringLiteral("新增"))
+        v.Add(QStringLiteral("RcLastModifyDate"), now);
+    return log;
+}
+
+std::unique_ptr<TNewInfoBase> TEdRecordPost::NewLog(const QString &recordID,
+                                                    const QString &displayValue) const
+{
+    return logRow(QStringLiteral("新增"), recordID, displayValue);
+}
+
+std::unique_ptr<TNewInfoBase> TEdRecordPost::EditLog(const QString &recordID, const QString &displayValue,
+                                                     const QString &changes) const
+{
+    auto log = logRow(QStringLiteral("编辑"), recordID, displayValue);
+    log->InsertValues().Add(QStringLiteral("Remark"), changes);
+    return log;
+}
+
+QString TEdRecordPost::ChangeText(const TClientDataSet &oldRow, const TParameList &values) const
+{
+    QString text;
+    for (int i = 0; i < values.Count(); ++i) {
+        const TParame *item = values.GetItem(i);
+        const int field = oldRow.FieldIndex(item->Name());
+        const QDomElement node = m_sheet.MstTbNode.firstChildElement(item->Name());
+        if (field < 0 || node.isNull() || item->IsExpression())
+            continue;
+        try {
+            const QString before = typedText(oldRow, field, oldRow.FieldValue(field));
+            const QString after = typedText(oldRow, field, item->Value());
+            if (before != after)
+                text += node.attribute(QStringLiteral("Caption")) + QStringLiteral(": ") + before +
+                        QStringLiteral("-->") + after + QLatin1Char('\r');
+        } catch (const TMhRegError &) {
+            // A value the column cannot take is refused by the post itself.
+        }
+    }
+    return text;
+}
+
+QString TEdRecordPost::DisplayValue(const TClientDataSet &row) const
+{
+    const int field = row.FieldIndex(m_sheet.GetQuickQryName());
+    return field < 0 ? QString() : TClientDataSet::ValueText(row.FieldValue(field));
+}
+
+void TEdRecordPost::Post(TNUDInfoList &posts)
+{
+    struct TClear {
+        TNUDInfoList &list;
+        ~TClear() { list.Clear(); }
+    } clear{posts};
+    if (posts.Count() == 0)
+        return;
+    if (Nud_TransactionExec(posts) <= 0)
+        throw TMhRegError(302, 2);
+}
+
+QString TEdRecordPost::NewRecordID()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+void TEdRecordPost::SetValue(TParameList &list, const QString &name, const QVariant &value)
+{
+    if (TParame *item = list.FindParam(name)) {
+        item->SetValue(value);
+        item->SetIsExpression(0);
+        return;
+    }
+    list.Add(name, value);
+}
