@@ -123,12 +123,23 @@ void requireWritable(IReservoir &pool)
     if (!conn)
         return;
     QSqlQuery q(conn->Database());
-    // Busy is another program writing: the file can be written.
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")) && (q.lastError().nativeErrorCode().toInt() & 0xff) != 5)
-        throw TMhRegError(302, 2,
-                          QStringLiteral("数据库文件[%1]不能写入：%2")
-                              .arg(mhhome::homePath("data/SingleDB.db"), q.lastError().text()));
-    q.exec(QStringLiteral("ROLLBACK"));
+    QSqlError why;
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        // A read-only file still takes the write lock in WAL mode; only a write shows it. Rolled back.
+        const bool wrote = q.exec(QStringLiteral("CREATE TABLE mh_write_probe (x INTEGER)"));
+        why = q.lastError();
+        q.exec(QStringLiteral("ROLLBACK"));
+        if (wrote)
+            return;
+    } else {
+        why = q.lastError();
+        // Busy is another program writing: the file can be written.
+        if ((why.nativeErrorCode().toInt() & 0xff) == 5)
+            return;
+    }
+    throw TMhRegError(
+        302, 2,
+        QStringLiteral("数据库文件[%1]不能写入：%2").arg(mhhome::homePath("data/SingleDB.db"), why.text()));
 }
 
 // Brings the database up to the system definition; a no-op on an up-to-date one.
@@ -318,6 +329,8 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     m_appPath = mhhome::appHome() + QLatin1Char('/');
     m_loginType = loginType;
 
+    if (loginType != 2 && !QFileInfo(m_appPath).isWritable())
+        raiseError(QStringLiteral("应用程序目录[%1]不能写入").arg(m_appPath));
     openAppIni(loginType);
     if (AppIniStampDiffers(*m_ini))
         WriteMissingDefaults(*m_ini, loginType, m_appPath);
@@ -328,8 +341,6 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
 
     if (loginType == 1)
         makeLocalStoreFolders();
-    if (loginType != 2 && !QFileInfo(m_appPath).isWritable())
-        raiseError(QStringLiteral("应用程序目录[%1]不能写入").arg(m_appPath));
     const bool created = loginType == 1 && createStandaloneDb(m_startAsker);
     const std::shared_ptr<IReservoir> pool = connectPool();
     if (loginType == 1)

@@ -13,8 +13,13 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <mhTestServers.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -168,3 +173,134 @@ TEST_F(StandaloneFileTest, AnotherProgramsDatabaseIsRefusedUntouched)
     q.finish();
     other.close();
 }
+
+namespace
+{
+
+// Marks a file or folder immutable, which even root cannot write (root passes every permission check, so
+// a read-only mode would not do); the mark is taken off again when the guard ends.
+class TImmutable
+{
+public:
+    explicit TImmutable(const QString &path) : m_path(QFile::encodeName(path)) { m_set = setFlag(true); }
+    ~TImmutable()
+    {
+        if (m_set)
+            setFlag(false);
+    }
+    TImmutable(const TImmutable &) = delete;
+    TImmutable &operator=(const TImmutable &) = delete;
+
+    bool IsSet() const { return m_set; }
+
+private:
+    bool setFlag(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QByteArray m_path;
+    bool m_set = false;
+};
+
+// Which part of a working stand-alone installation cannot be written.
+enum class TUnwritable { Home, Database, HomeUnderAFile };
+
+struct TUnwritableCase {
+    const char *Name;
+    TUnwritable What;
+};
+
+class UnwritableStartTest : public ::testing::TestWithParam<TUnwritableCase>
+{
+protected:
+    void SetUp() override
+    {
+        mhhome::setProgramDir(mhtest::binDir());
+        SetMsgBoxHook(
+            [](QWidget *, const QString &, const QString &, int, QMessageBox::StandardButtons) { return 0; });
+        ASSERT_TRUE(root.isValid());
+        previousHome = qgetenv("MH_HOME");
+    }
+    void TearDown() override
+    {
+        SetMsgBoxHook(nullptr);
+        qputenv("MH_HOME", previousHome);
+    }
+
+    // The code and text of the start-up's error; code 0 when it started.
+    std::pair<int, QString> start()
+    {
+        try {
+            ag_InitGlobal(nullptr, 1, 0);
+        } catch (const TMhRegError &e) {
+            return {e.Code(), e.Message()};
+        }
+        return {0, QString()};
+    }
+
+    QTemporaryDir root;
+    QByteArray previousHome;
+};
+
+} // namespace
+
+// Named at start, before any record is typed in: the user learns which folder or file to mend.
+TEST_P(UnwritableStartTest, IsNamedAtStart)
+{
+    const TUnwritableCase c = GetParam();
+    const QString home = root.filePath("home");
+    qputenv("MH_HOME", QFile::encodeName(home));
+    ASSERT_EQ(start().first, 0);
+    ASSERT_TRUE(ag_Login("Admin", QString()));
+    const QString db = mhhome::homePath("data/SingleDB.db");
+
+    std::unique_ptr<TImmutable> mark;
+    QString named;
+    switch (c.What) {
+    case TUnwritable::Home:
+        mark = std::make_unique<TImmutable>(home);
+        named = home + QLatin1Char('/');
+        break;
+    case TUnwritable::Database:
+        mark = std::make_unique<TImmutable>(db);
+        named = db;
+        break;
+    case TUnwritable::HomeUnderAFile: {
+        QFile file(root.filePath("file"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        named = root.filePath("file/home") + QLatin1Char('/');
+        qputenv("MH_HOME", QFile::encodeName(root.filePath("file/home")));
+        break;
+    }
+    }
+    if (mark && !mark->IsSet())
+        GTEST_SKIP() << "this file system or this user cannot mark files immutable";
+
+    const auto [code, text] = start();
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(text.contains(named) && text.contains(QStringLiteral("不能写入"))) << text.toStdString();
+    mark.reset();
+
+    // Writable again, the same installation starts as before.
+    qputenv("MH_HOME", QFile::encodeName(home));
+    EXPECT_EQ(start().first, 0);
+    EXPECT_TRUE(ag_Login("Admin", QString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnwritableStartTest,
+                         ::testing::Values(TUnwritableCase{"Home", TUnwritable::Home},
+                                           TUnwritableCase{"Database", TUnwritable::Database},
+                                           TUnwritableCase{"HomeUnderAFile", TUnwritable::HomeUnderAFile}),
+                         [](const auto &info) { return std::string(info.param.Name); });

@@ -8,6 +8,7 @@
 #include "synclib.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
+#include "umhMailSecret.h"
 #include "uRuleHandler.h"
 
 #include <QDomDocument>
@@ -124,6 +125,10 @@ QCborMap TSvcRDM::dispatch(const QCborMap &request)
                 r = execTransaction(s, a);
             else if (method == QLatin1String("GetServerTime"))
                 r = getServerTime();
+            else if (method == QLatin1String("SealSecret"))
+                r = SealHomeMailSecret(text(a, 0));
+            else if (method == QLatin1String("OpenSecret"))
+                r = OpenHomeMailSecret(text(a, 0));
             else
                 throw TMhRegError(1, 2, QStringLiteral("未知的服务方法[%1]").arg(method));
         }

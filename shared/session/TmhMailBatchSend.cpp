@@ -10,6 +10,7 @@
 #include "mhOpenDataSet.h"
 #include "umhDocRoutines.h"
 #include "umhInfo.h"
+#include "umhMailSecret.h"
 #include "umhScramble.h"
 #include "umhUtils.h"
 
@@ -23,7 +24,6 @@
 #include <QMimeDatabase>
 #include <QUuid>
 #include <curl/curl.h>
-#include <sodium.h>
 
 Q_LOGGING_CATEGORY(lcMail, "mh.shared.mail", QtWarningMsg)
 
@@ -185,59 +185,7 @@ TSendOutcome sendOne(const TMailSvcAccount &a, const TMailContent &m, const QStr
     return out;
 }
 
-QByteArray secretKey()
-{
-    if (sodium_init() < 0)
-        throw TMhRegError(1, 0, QStringLiteral("加密库不可用"));
-    QFile f(mhhome::homePath(QStringLiteral("mailsvc.key")));
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly))
-            throw TMhRegError(1, 0, QStringLiteral("无法读取密钥文件"));
-        const QByteArray key = f.readAll();
-        if (key.size() != crypto_secretbox_KEYBYTES)
-            throw TMhRegError(1, 0, QStringLiteral("密钥文件已损坏"));
-        return key;
-    }
-    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
-    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(key) != key.size())
-        throw TMhRegError(1, 0, QStringLiteral("无法写入密钥文件"));
-    return key;
-}
-
 } // namespace
-
-QString SealMailSecret(const QString &pwd)
-{
-    const QByteArray key = secretKey();
-    const QByteArray plain = pwd.toUtf8();
-    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
-    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char *>(plain.constData()), quint64(plain.size()),
-                          nonce, reinterpret_cast<const unsigned char *>(key.constData()));
-    return QString::fromLatin1(out.toBase64());
-}
-
-QString OpenMailSecret(const QString &stored)
-{
-    if (stored.isEmpty())
-        return QString();
-    const QByteArray key = secretKey();
-    const QByteArray box = QByteArray::fromBase64(stored.toLatin1());
-    const int overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    QByteArray plain(qMax(0, box.size() - overhead), Qt::Uninitialized);
-    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
-    if (box.size() < overhead ||
-        crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   quint64(box.size() - crypto_secretbox_NONCEBYTES), nonce,
-                                   reinterpret_cast<const unsigned char *>(key.constData())) != 0)
-        throw TMhRegError(603, 0, QStringLiteral("邮件服务器密码无法解密"));
-    return QString::fromUtf8(plain);
-}
 
 QString MailTempDir()
 {
@@ -419,7 +367,7 @@ void TmhMailBatchSend::loadServers(const QString &svcListIds)
         a.Host = ds.AsString(QStringLiteral("SvcHost"));
         a.Port = int(ds.AsInteger(QStringLiteral("SvcPort")));
         a.UserName = ds.AsString(QStringLiteral("UserName"));
-        a.Pwd = OpenMailSecret(ds.AsString(QStringLiteral("Pwd")));
+        a.Pwd = OpenMailSvcPwd(a.ID, ds.AsString(QStringLiteral("Pwd")));
         found.push_back(a);
     }
     for (const QString &id : ids)

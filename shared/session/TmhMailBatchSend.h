@@ -132,7 +132,3 @@ MH_EXPORT QString RewriteInlineImages(const QString &html);
 // The temporary folder the files of a mail are fetched into.
 MH_EXPORT QString MailTempDir();
 
-// The stored form of an SMTP account password and back: sealed with the key in the application home.
-MH_EXPORT QString SealMailSecret(const QString &pwd);
-// Raises TMhRegError when the text was not sealed with this home's key.
-MH_EXPORT QString OpenMailSecret(const QString &stored);

@@ -4,6 +4,7 @@
 #include "mhGbk.h"
 #include "umhDocRoutines.h"
 #include "umhInfo.h"
+#include "umhMailSecret.h"
 #include "umhScramble.h"
 
 #include <QCoreApplication>
