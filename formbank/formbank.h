@@ -9,6 +9,7 @@
 
 class QObject;
 class TMdSheet;
+class TParameList;
 class QWidget;
 
 // Edits the drop-down options of a main-table field of a sheet and stores them with the sheet (needs
@@ -51,3 +52,11 @@ using TPfrmSmModifyFrmProc = decltype(&Pfrm_SmModifyFrm);
 // loaded, while its main window lives.
 MH_EXTERN_C QObject *Pfrm_SwDllFrmLookStely(QObject *host);
 using TPfrmSwDllFrmLookStelyProc = decltype(&Pfrm_SwDllFrmLookStely);
+
+// The system options ("系统选项"): the SysOption and CustomerOption settings, the sheets' automatic audit
+// and the client's close choice; true on OK.
+MH_EXTERN_C bool Pfrm_SmSysOption(QObject *host);
+using TPfrmSmSysOptionProc = decltype(&Pfrm_SmSysOption);
+// The global number format of currency and decimal fields ("信息格式设置"); closed with its window, so false.
+MH_EXTERN_C bool Pfrm_SmSysCondition(QObject *host);
+using TPfrmSmSysConditionProc = decltype(&Pfrm_SmSysCondition);

@@ -1,14 +1,31 @@
 #pragma once
 
+#include "uMainState.h"
+#include "uNavTree.h"
+
+#include <QDomDocument>
 #include <QMainWindow>
 
 class QAction;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QNetworkAccessManager;
 class QTabWidget;
 class QTextBrowser;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TCallInHandler;
+class TFilterBase;
+class TMdSheet;
+class TmhTabSheet;
 
-// The main window of the client: the module tabs under the news strip.
+// The main window of the client: the navigation tree of the user's modules, the desk and one tab per open
+// module under the news strip, the record and query buttons relayed to the active page, the quick search,
+// the system commands and the status bar with the user and the server clock.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -17,21 +34,80 @@ public:
     ~TfrmMain() override;
 
     QTabWidget *pgcMain;
+    QWidget *tabDesk;
     QTextBrowser *tabNews;
+    QDockWidget *dpNav;
+    QTreeWidget *cxtvNav;
+    QToolBar *barMain;
+    QAction *dxbrbtnNew, *dxbrbtnEdit, *dxbrbtnDelete, *dxbrbtnRefash;
+    QAction *brbtnAdvQuery, *brbtnFtSearch, *brbtnRcSort, *brbtnRcGroup, *brbtnShowAll;
+    QLineEdit *edtQuickSearch;
+    QAction *btnQuickSearch;
+    QAction *dxbrbtnReturnParent, *brbtnDesk, *brbtnNavView, *NAllEx, *NAllColl, *NModuleSet;
+    QAction *actChangePassword, *actOption, *actCompany, *actRcInfoFmt, *actAppDesigner, *actReportCenter;
+    QAction *actClearDB, *actReDB, *actCloseCurrPg, *actCloseAllPage;
+    QMenu *brsbtmQuickNew, *dxbrsbtmJmpNav, *dxbrpmnNav;
+    QLabel *lblUser, *lblServerTime;
+    QTimer *TimerApp;
     // "来电": enabled by the first incoming call; opens the last caller's records.
     QAction *dxBarbtnCallIn;
     // Incoming calls: the window is the call-in listener once shown.
     TCallInHandler *CallIn;
 
-    // The caption with the logged-in user.
+    QDomDocument ModuleXml;
+    TNavTree Nav;
+    TMdSheet *QuickSheet = nullptr;
+    QString QuickFieldName;
+    QString QuickPrompt;
+    TServerClock ServerClock;
+
+    // Splash stage 4: caption, modules, user, rights, server clock.
     void SetupEnvironment();
+    // Reads the user's module XML and choice and rebuilds the navigation from empty menus; open tabs
+    // keep their modules' new nodes.
+    void LoadModules();
+    // The tab of the module of the node: an open one is activated, otherwise the page class of the
+    // module is made in a new tab. An unknown class shows "模块加载错误" and keeps the active tab.
+    TmhTabSheet *OpenModule(int node);
+    void SetupQuickSearch();
+    void SetActionButtons(qintptr flags);
+    void SetQueryButtons(qintptr enabled, qintptr down);
+    // Selects the node that holds the module element and opens it.
+    void SelectNavNode(const QDomElement &element);
+    void WMOpenModule(qintptr wParam, qintptr lParam);
+    void LogoutAndExit();
+    void QuickNew(int node);
+    void JumpToNavNode(int node);
+    void TickServerClock();
     // Posts the adapter address to the product's news page ([AppOption] NewsHost, none by default) and
     // shows the page in the news strip once it has loaded.
     void ShowNewsPage(const QString &mac);
 
+    // The module tab shown, nullptr for the desk.
+    TmhTabSheet *ActiveTab() const;
+    QTreeWidgetItem *NavItem(int node) const;
+    int NodeOfItem(const QTreeWidgetItem *item) const;
+
 protected:
+    bool event(QEvent *e) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildActions();
+    void navClick();
+    void tabChanged(int index);
+    void closeTab(int index);
+    void closeAllPages();
+    void postToPage(int msg, QAction *button);
+    void quickSearch();
+    void clearDatabase();
+    void backupDatabase();
+    void moduleSet();
+    void showReportCenter();
+    QAction *sysAction(QMenu *menu, const char *name, const QString &caption,
+                       const std::function<void()> &work);
+
     QNetworkAccessManager *m_net = nullptr;
+    // Libraries kept loaded while the window lives: insight for each analysis call, the number format.
+    QList<void *> m_libraries;
 };

@@ -1,0 +1,369 @@
+#include "ISessionServices.h"
+#include "TCallInHandler.h"
+#include "TmhTabSheet.h"
+#include "mhMessage.h"
+#include "tstClientHome.h"
+#include "uPageMessages.h"
+#include "uPageRegistry.h"
+#include "ufrmMain.h"
+#include "ufrmNavPage.h"
+#include "ufrmRegMainPage.h"
+#include "umhFilter.h"
+#include "umhInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace
+{
+
+const QString TestPageClass = QStringLiteral("TTestModulePage");
+
+// One filter condition as a page received it.
+struct TSeenCondition {
+    QString Field;
+    int Op;
+    int Relation;
+    QString Value;
+    bool operator==(const TSeenCondition &) const = default;
+};
+
+// A module page that records what the main window hands it.
+class TTestModulePage : public TfrmRegMainPage
+{
+public:
+    using TfrmRegMainPage::TfrmRegMainPage;
+    static inline int Closed = 0;
+    QString FilterTable;
+    QList<TSeenCondition> Conditions;
+    int AllRecords = 0;
+    int Refreshes = 0;
+    QList<int> Messages;
+
+    void ApplyFilter(TFilterBase *filter) override
+    {
+        if (!filter) {
+            ++AllRecords;
+            return;
+        }
+        FilterTable = filter->DBTableName();
+        Conditions.clear();
+        for (int i = 0; i < filter->Filters().Count(); ++i) {
+            const TFilterItemBase *item = filter->Filters().GetItem(i);
+            Conditions.append({item->FieldName(), item->FilterTypeIntValue(), item->Relation(),
+                               item->FilterValue1().toString()});
+        }
+    }
+    void RefreshPage() override { ++Refreshes; }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (TMhMessage::IsMhMessage(e)) {
+            const int msg = static_cast<TMhMessage *>(e)->Msg();
+            Messages << msg;
+            if (msg == WM_FRM_CLOSE)
+                ++Closed;
+        }
+        return TfrmRegMainPage::event(e);
+    }
+};
+
+TPageRegistration<TTestModulePage> testPage(TestPageClass);
+
+QStringList topTexts(QTreeWidget *tree)
+{
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out << tree->topLevelItem(i)->text(0);
+    return out;
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    return out;
+}
+
+} // namespace
+
+class MainWindow : public TClientTest
+{
+protected:
+    void SetUp() override
+    {
+        TClientTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(logInAsAdmin());
+        main = std::make_unique<TfrmMain>();
+        main->SetupEnvironment();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        TClientTest::TearDown();
+    }
+
+    // The node of a module, its page class replaced by the test's.
+    int moduleNode(int mdId, const QString &pageClass = TestPageClass)
+    {
+        const int node = main->Nav.NodeOfModule(mdId);
+        if (node >= 0)
+            main->Nav.Nodes[node].Element.setAttribute("MDHandlerName", pageClass);
+        return node;
+    }
+    QTreeWidgetItem *itemOf(int mdId) { return main->NavItem(main->Nav.NodeOfModule(mdId)); }
+    void clickNode(QTreeWidgetItem *item)
+    {
+        main->cxtvNav->scrollToItem(item);
+        QTest::mouseClick(main->cxtvNav->viewport(), Qt::LeftButton, {},
+                          main->cxtvNav->visualItemRect(item).center());
+    }
+    TTestModulePage *activePage()
+    {
+        TmhTabSheet *tab = main->ActiveTab();
+        return tab ? dynamic_cast<TTestModulePage *>(tab->PageForm.data()) : nullptr;
+    }
+
+    std::unique_ptr<TfrmMain> main;
+};
+
+TEST_F(MainWindow, AfterTheLoginTheTreeShowsTheBuiltInModulesAndTheCustomerModuleOpensInATab)
+{
+    EXPECT_EQ(
+        topTexts(main->cxtvNav).mid(0, 3),
+        QStringList({QStringLiteral("客户管理"), QStringLiteral("销售管理"), QStringLiteral("采购管理")}));
+    EXPECT_TRUE(main->cxtvNav->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(main->lblUser->text(), QStringLiteral("登录用户：") + ag_CurrUser()->Name);
+    EXPECT_TRUE(main->lblServerTime->text().startsWith(QStringLiteral("服务器时间：")));
+    EXPECT_TRUE(main->actClearDB->isEnabled());
+    EXPECT_EQ(main->pgcMain->count(), 1);
+    EXPECT_EQ(main->pgcMain->tabBar()->tabButton(0, QTabBar::RightSide), nullptr)
+        << "the desk has no close button";
+
+    ASSERT_GE(moduleNode(23), 0);
+    QTreeWidgetItem *customers = itemOf(23);
+    ASSERT_TRUE(customers);
+    EXPECT_EQ(customers->text(0), QStringLiteral("客户资料"));
+    clickNode(customers);
+    ASSERT_EQ(main->pgcMain->count(), 2);
+    EXPECT_EQ(main->pgcMain->tabText(1), QStringLiteral("客户资料"));
+    TTestModulePage *page = activePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->MdID, 23);
+    EXPECT_EQ(page->parentWidget(), main->ActiveTab());
+    EXPECT_TRUE(main->dxbrbtnReturnParent->isEnabled());
+
+    // A second click, and the module's number from elsewhere, find the same tab.
+    main->pgcMain->setCurrentIndex(0);
+    clickNode(customers);
+    EXPECT_EQ(main->pgcMain->count(), 2);
+    EXPECT_EQ(main->pgcMain->currentIndex(), 1);
+    QApplication::sendPostedEvents(main.get());
+    mhSendMessage(main.get(), WM_OPEN_MODULE, 23, 0);
+    EXPECT_EQ(main->pgcMain->count(), 2);
+    EXPECT_EQ(activePage(), page);
+}
+
+TEST_F(MainWindow, AnUnknownPageClassSaysSoAndKeepsTheActiveTab)
+{
+    ASSERT_GE(moduleNode(23), 0);
+    clickNode(itemOf(23));
+    ASSERT_EQ(main->pgcMain->count(), 2);
+    ASSERT_GE(moduleNode(21, QStringLiteral("TNoSuchPage")), 0);
+    messages.clear();
+    clickNode(itemOf(21));
+    EXPECT_EQ(messages, QStringList({QStringLiteral("模块加载错误")}));
+    EXPECT_EQ(main->pgcMain->count(), 2);
+    EXPECT_EQ(main->pgcMain->currentIndex(), 1);
+    EXPECT_EQ(main->ActiveTab()->MdID, 23);
+}
+
+TEST_F(MainWindow, RebuildingTheNavigationDuplicatesNoEntryAndKeepsOpenTabs)
+{
+    const QStringList quickNew = menuTexts(main->brsbtmQuickNew);
+    const QStringList jumps = menuTexts(main->dxbrsbtmJmpNav);
+    const QStringList desk = menuTexts(main->dxbrpmnNav);
+    EXPECT_TRUE(quickNew.contains(QStringLiteral("客户资料")));
+    EXPECT_TRUE(jumps.contains(QStringLiteral("客户管理")));
+    EXPECT_EQ(desk.first(), QStringLiteral("关闭所有窗口"));
+    ASSERT_GE(moduleNode(23), 0);
+    clickNode(itemOf(23));
+    ASSERT_EQ(main->pgcMain->count(), 2);
+
+    main->LoadModules();
+    main->LoadModules();
+    EXPECT_EQ(menuTexts(main->brsbtmQuickNew), quickNew);
+    EXPECT_EQ(menuTexts(main->dxbrsbtmJmpNav), jumps);
+    EXPECT_EQ(menuTexts(main->dxbrpmnNav), desk);
+    ASSERT_EQ(main->pgcMain->count(), 2);
+    auto *tab = qobject_cast<TmhTabSheet *>(main->pgcMain->widget(1));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->NavNode, main->Nav.NodeOfModule(23)) << "the tab finds its module in the new tree";
+    main->pgcMain->setCurrentIndex(0);
+    main->pgcMain->setCurrentIndex(1);
+    EXPECT_EQ(main->cxtvNav->currentItem(), itemOf(23));
+}
+
+TEST_F(MainWindow, PageStateMessagesSetTheirButtonsAndTheButtonsPostToThePage)
+{
+    ASSERT_GE(moduleNode(23), 0);
+    clickNode(itemOf(23));
+    TTestModulePage *page = activePage();
+    ASSERT_TRUE(page);
+    QApplication::sendPostedEvents();
+    const struct {
+        qintptr Flags;
+        bool New, Edit, Delete, Refresh;
+    } actions[] = {
+        {5, true, false, true, false}, {10, false, true, false, true}, {0, false, false, false, false}};
+    for (const auto &a : actions) {
+        SCOPED_TRACE(a.Flags);
+        mhSendMessage(main.get(), WM_PAGE_ACTION_STATE, a.Flags, 0);
+        EXPECT_EQ(main->dxbrbtnNew->isEnabled(), a.New);
+        EXPECT_EQ(main->dxbrbtnEdit->isEnabled(), a.Edit);
+        EXPECT_EQ(main->dxbrbtnDelete->isEnabled(), a.Delete);
+        EXPECT_EQ(main->dxbrbtnRefash->isEnabled(), a.Refresh);
+    }
+    mhSendMessage(main.get(), WM_PAGE_QUERY_STATE, 1 | 4, 4);
+    EXPECT_TRUE(main->brbtnAdvQuery->isEnabled());
+    EXPECT_FALSE(main->brbtnFtSearch->isEnabled());
+    EXPECT_TRUE(main->brbtnRcSort->isEnabled());
+    EXPECT_FALSE(main->brbtnRcGroup->isEnabled());
+    EXPECT_TRUE(main->brbtnShowAll->isEnabled());
+    EXPECT_FALSE(main->brbtnAdvQuery->isChecked());
+    EXPECT_TRUE(main->brbtnRcSort->isChecked());
+
+    mhSendMessage(main.get(), WM_PAGE_ACTION_STATE, 15, 0);
+    page->Messages.clear();
+    main->dxbrbtnEdit->trigger();
+    main->brbtnRcSort->trigger();
+    main->dxbrbtnRefash->trigger();
+    main->brbtnShowAll->trigger();
+    QApplication::sendPostedEvents(page);
+    EXPECT_TRUE(page->Messages.contains(WM_PAGE_EDIT));
+    EXPECT_TRUE(page->Messages.contains(WM_PAGE_SORT));
+    EXPECT_EQ(page->Refreshes, 1);
+    EXPECT_EQ(page->AllRecords, 1);
+
+    // The desk turns both groups off.
+    main->pgcMain->setCurrentIndex(0);
+    EXPECT_FALSE(main->dxbrbtnEdit->isEnabled());
+    EXPECT_FALSE(main->brbtnAdvQuery->isEnabled());
+    EXPECT_FALSE(main->edtQuickSearch->isEnabled());
+    EXPECT_TRUE(main->dxbrbtnReturnParent->isEnabled());
+}
+
+TEST_F(MainWindow, AnIncomingCallOpensTheCallersModuleFilteredOnItsTelephoneFields)
+{
+    std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
+    const auto insert = [&](const QString &sql, const QVariantList &values) {
+        TSqlInfo s(sql);
+        for (int i = 0; i < values.size(); ++i)
+            s.GetParams()->Add(QStringLiteral(":P%1").arg(i), values.at(i));
+        exec->ExecSql(s);
+    };
+    insert("insert into s_customer (ID, Name, TelWork1, RcIdentifier) values (:P0, :P1, :P2, :P3)",
+           {"{C1}", QStringLiteral("潜在甲"), "0571-1111", "{FAD55BC9-49FB-4B4C-9201-073474CE496E}"});
+    insert("insert into s_customer (ID, Name, TelWork1, RcIdentifier) values (:P0, :P1, :P2, :P3)",
+           {"{C2}", QStringLiteral("客户乙"), "0571-3333", "{A225ADB2-162D-46A7-892C-BF87BF061B25}"});
+    insert("insert into s_linkman (ID, Name, TelWork) values (:P0, :P1, :P2)",
+           {"{L1}", QStringLiteral("李工"), "0571-2222"});
+    const struct {
+        const char *Number;
+        int MdID;
+        const char *Table;
+        QStringList Fields;
+    } calls[] = {
+        {"0571-1111", 22, "s_customer", {"TelWork1", "TelWork2", "Fax"}},
+        {"0571-2222", 21, "s_linkman", {"TelWork", "TelHome", "Mobel"}},
+        {"0571-3333", 23, "s_customer", {"TelWork1", "TelWork2", "Fax"}},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.Number);
+        ASSERT_GE(moduleNode(c.MdID), 0);
+        // The call as the listener hands it over, looked up at once.
+        main->CallIn->IncomingCall(QString::fromLatin1(c.Number));
+        QCoreApplication::sendPostedEvents(main->CallIn, QEvent::MetaCall);
+        main->CallIn->TimerCall->stop();
+        main->CallIn->LookUpCaller();
+        mhSendMessage(main.get(), WM_OPEN_MODULE, 23, 23);
+        TTestModulePage *page = activePage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->MdID, c.MdID);
+        EXPECT_EQ(page->FilterTable, QString::fromLatin1(c.Table));
+        const QString number = QString::fromLatin1(c.Number);
+        const QList<TSeenCondition> expected = {{c.Fields[0], FilterOp::StrContains, FilterRel::And, number},
+                                                {c.Fields[1], FilterOp::StrContains, FilterRel::Or, number},
+                                                {c.Fields[2], FilterOp::StrContains, FilterRel::Or, number}};
+        EXPECT_EQ(page->Conditions, expected);
+    }
+    EXPECT_EQ(main->pgcMain->count(), 4);
+}
+
+TEST_F(MainWindow, ClosingTabsClosesTheirPagesAndNeverTheDesk)
+{
+    for (int mdId : {23, 22, 21})
+        ASSERT_GE(moduleNode(mdId), 0);
+    for (int mdId : {23, 22, 21})
+        clickNode(itemOf(mdId));
+    ASSERT_EQ(main->pgcMain->count(), 4);
+    TTestModulePage::Closed = 0;
+    main->actCloseCurrPg->trigger();
+    EXPECT_EQ(main->pgcMain->count(), 3);
+    EXPECT_EQ(TTestModulePage::Closed, 1);
+    main->pgcMain->setCurrentIndex(0);
+    main->actCloseCurrPg->trigger();
+    EXPECT_EQ(main->pgcMain->count(), 3);
+    main->actCloseAllPage->trigger();
+    EXPECT_EQ(main->pgcMain->count(), 1);
+    EXPECT_EQ(TTestModulePage::Closed, 3);
+    EXPECT_EQ(main->pgcMain->currentIndex(), 0);
+}
+
+TEST_F(MainWindow, ANavigationPageShowsItsShownChildrenAndOpensTheClickedOne)
+{
+    // The customer group is a navigation page; its first child gets the test page.
+    const int group = main->Nav.NodeOfModule(2);
+    ASSERT_GE(group, 0);
+    ASSERT_GE(moduleNode(23), 0);
+    QDomElement node = main->Nav.Nodes[group].Element;
+    QDomElement contacts = node.firstChildElement(QStringLiteral("联系人"));
+    ASSERT_FALSE(contacts.isNull());
+    contacts.setAttribute("ShowInNav", "0");
+    QDomElement history = node.firstChildElement(QStringLiteral("历史活动"));
+    ASSERT_FALSE(history.isNull());
+    history.removeAttribute("ShowInNav");
+    node.firstChildElement(QStringLiteral("客户资料")).setAttribute("Remark", QStringLiteral("全部客户"));
+
+    clickNode(itemOf(2));
+    TmhTabSheet *tab = main->ActiveTab();
+    ASSERT_TRUE(tab);
+    auto *nav = qobject_cast<TfrmNavPage *>(tab->PageForm.data());
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->lblModule->text(), QStringLiteral("客户管理"));
+    QStringList shown;
+    for (const QDomElement &e : nav->ChildModules())
+        shown << e.tagName();
+    EXPECT_FALSE(shown.contains(QStringLiteral("联系人")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("历史活动")));
+    ASSERT_EQ(shown.first(), QStringLiteral("客户资料"));
+    auto *text = nav->findChild<QLabel *>(QStringLiteral("lblChild0"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("全部客户"));
+    QTest::mouseClick(text, Qt::LeftButton);
+    TTestModulePage *page = activePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->MdID, 23);
+    EXPECT_EQ(main->cxtvNav->currentItem(), itemOf(23));
+}
