@@ -1,25 +1,33 @@
 #include "ISessionServices.h"
 #include "TCallInHandler.h"
+#include "TMdSheet.h"
+#include "TmhCkTreeList.h"
 #include "TmhTabSheet.h"
 #include "mhMessage.h"
 #include "tstClientHome.h"
+#include "uChangeUser.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
 #include "ufrmMain.h"
 #include "ufrmNavPage.h"
 #include "ufrmRegMainPage.h"
+#include "ufrmSearchSame.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace
@@ -366,4 +374,90 @@ TEST_F(MainWindow, ANavigationPageShowsItsShownChildrenAndOpensTheClickedOne)
     ASSERT_TRUE(page);
     EXPECT_EQ(page->MdID, 23);
     EXPECT_EQ(main->cxtvNav->currentItem(), itemOf(23));
+}
+
+class RecordDialogs : public TClientTest
+{
+protected:
+    void SetUp() override
+    {
+        TClientTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(logInAsAdmin());
+        sheet = SessionServices()->AppCache()->GetMdSheet(
+            QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"), false);
+        ASSERT_TRUE(sheet);
+    }
+    void tick(TmhCkTreeList *tree, QTreeWidgetItem *item)
+    {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckRect(item).center());
+    }
+    TMdSheet *sheet = nullptr;
+};
+
+TEST_F(RecordDialogs, TheDuplicateSearchOffersVisibleNonMemoFieldsAndNeedsOne)
+{
+    TfrmSearchSame dialog(nullptr, sheet);
+    dialog.show();
+    QStringList offered, expected;
+    for (QDomElement f = sheet->MstTbNode.firstChildElement(); !f.isNull(); f = f.nextSiblingElement())
+        if (f.attribute("FtVisible") == "1" && f.attribute("DBDataType").toInt() != 16)
+            expected << f.attribute("DBFieldName");
+    for (int i = 0; i < dialog.RootEntry->childCount(); ++i)
+        offered << dialog.RootEntry->child(i)->text(1);
+    EXPECT_EQ(offered, expected);
+    ASSERT_GE(offered.size(), 3);
+    EXPECT_EQ(dialog.RootEntry->text(0), sheet->GetCaption());
+
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("至少要选择一个字段")}));
+    EXPECT_TRUE(dialog.isVisible());
+    tick(dialog.cklstGridCol, dialog.RootEntry->child(2));
+    tick(dialog.cklstGridCol, dialog.RootEntry->child(0));
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.Fields, QStringList({offered.at(0), offered.at(2)}));
+}
+
+TEST_F(RecordDialogs, TheOwnerChangeListsTheRelatedModulesAndNeedsANewOwner)
+{
+    TChangeUser dialog(nullptr, sheet);
+    dialog.show();
+    ASSERT_TRUE(dialog.RootEntry);
+    EXPECT_EQ(dialog.RootEntry->text(0), QStringLiteral("全部"));
+    EXPECT_EQ(TmhCkTreeList::ImageIndex(dialog.RootEntry), 2);
+    EXPECT_EQ(dialog.cxmRemark->toPlainText(), QStringLiteral("(无)"));
+    ASSERT_TRUE(dialog.FirstRelatedEntry());
+    QStringList links;
+    for (int i = 0; i < dialog.RootEntry->childCount(); ++i) {
+        QTreeWidgetItem *e = dialog.RootEntry->child(i);
+        links << e->text(0) + ":" + e->text(3) + ":" + QString::number(TmhCkTreeList::ImageIndex(e));
+    }
+    EXPECT_TRUE(links.contains(QStringLiteral("联系人:MstRcID:2"))) << links.join(" ").toStdString();
+    EXPECT_TRUE(links.contains(QStringLiteral("服务记录:customername:2"))) << links.join(" ").toStdString();
+    for (const QString &l : links) {
+        if (l.startsWith(QStringLiteral("相关文档"))) {
+            EXPECT_EQ(l, QStringLiteral("相关文档::0")) << "a many-to-many link cannot be ticked";
+        }
+    }
+
+    dialog.ContentBox(dialog.RootEntry)->setCurrentIndex(0);
+    for (int i = 0; i < dialog.RootEntry->childCount(); ++i)
+        EXPECT_EQ(dialog.RootEntry->child(i)->text(1), QStringLiteral("所属人员相关资料"));
+
+    QTest::mouseClick(dialog.btnMore, Qt::LeftButton);
+    EXPECT_EQ(dialog.btnMore->text(), QStringLiteral("收起<<"));
+    EXPECT_EQ(dialog.height(), 480);
+    QTest::mouseClick(dialog.btnMore, Qt::LeftButton);
+    EXPECT_EQ(dialog.btnMore->text(), QStringLiteral("更多>>"));
+    EXPECT_EQ(dialog.height(), 256);
+
+    // Without the user picker's answer the owner stays empty, and OK asks for one.
+    SetModalHook([](QDialog *) { return int(QDialog::Rejected); });
+    QTest::mouseClick(dialog.btnUsChangeEllipsis, Qt::LeftButton);
+    EXPECT_TRUE(dialog.btnUsChange->text().isEmpty());
+    messages.clear();
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("请选择人员")}));
+    EXPECT_TRUE(dialog.isVisible());
 }
