@@ -60,3 +60,22 @@ using TPfrmSmSysOptionProc = decltype(&Pfrm_SmSysOption);
 // The global number format of currency and decimal fields ("信息格式设置"); closed with its window, so false.
 MH_EXTERN_C bool Pfrm_SmSysCondition(QObject *host);
 using TPfrmSmSysConditionProc = decltype(&Pfrm_SmSysCondition);
+
+class QDomDocument;
+
+// Uploads files as documents of the document sheet into a folder, with an access level, linked to a record
+// of another sheet when both ids are given; true when at least one document was stored.
+MH_EXTERN_C bool Pfrm_SmPutDoc(QWidget *host, const TMdSheet &docSheet, const QString &rltMdSheetId,
+                               const QString &rltRcId, const QString &dirId, const QString &dirCaption,
+                               int rcRule);
+using TPfrmSmPutDocProc = decltype(&Pfrm_SmPutDoc);
+
+// Picks a stored document; DocId is cleared first and set on OK.
+MH_EXTERN_C bool Pfrm_SmSelDoc(QString &docId, QWidget *host);
+using TPfrmSmSelDocProc = decltype(&Pfrm_SmSelDoc);
+
+// The current user's choice and order of the child pages of a sheet (Setting: his stored choice, null for
+// none); true when it was stored.
+MH_EXTERN_C bool Pfrm_SwSetCustomChildPgFrm(QWidget *host, const TMdSheet &sheet,
+                                            const QDomDocument &setting);
+using TPfrmSwSetCustomChildPgFrmProc = decltype(&Pfrm_SwSetCustomChildPgFrm);

@@ -14,7 +14,8 @@ class TSessionOverlay : public ISessionServices
 public:
     explicit TSessionOverlay(std::shared_ptr<ISessionServices> under) : m_under(std::move(under)) {}
 
-    // When set, the user has a module for exactly these sheet ids (any letter case).
+    // When set, the user has a module for exactly these sheet ids (upper case): his own, or a new one of
+    // MdID 1.
     std::optional<QSet<QString>> Modules;
     // When set, the login type the libraries see.
     std::optional<int> Login;
@@ -34,6 +35,10 @@ public:
             return m_under->ModuleXmlNd(mdSheetId);
         if (!Modules->contains(mdSheetId.toUpper()))
             return QDomElement();
+        // The user's own module where he has one, so rights are asked of it.
+        const QDomElement own = m_under->ModuleXmlNd(mdSheetId);
+        if (!own.isNull())
+            return own;
         QDomElement e = m_doc.createElement(QStringLiteral("Module"));
         e.setAttribute(QStringLiteral("MDSheetID"), mdSheetId);
         e.setAttribute(QStringLiteral("MdID"), 1);

@@ -7,13 +7,13 @@
 #include "TMhRegError.h"
 #include "mhDataSet.h"
 #include "mhSqlNames.h"
+#include "uRcPageQuery.h"
 #include "umhFilter.h"
 #include "umhGlobalRoutines.h"
 #include "umhInfo.h"
 
 const QString TChildRcQuery::NoMasterID = QStringLiteral("-@#$-");
 const QString TChildRcQuery::DocSheetID = QStringLiteral("{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}");
-const QString TChildRcQuery::CustomerSheetID = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString TChildRcQuery::CustomerChildMasterID = QStringLiteral("{E9D308A8-8967-4E99-8A33-09F148803734}");
 
 namespace
@@ -126,8 +126,8 @@ void TChildRcQuery::NewRecordValues(const TClientDataSet &master, TParameList &v
         return;
     const QString masterId = MasterIdOf(&master);
     if (m_tab.RltType == 1 && sameId(m_master->ID, CustomerChildMasterID)) {
-        const TMdSheet *customer = cachedSheet(CustomerSheetID);
-        values.Add(QStringLiteral("MstRcMdSheetID"), CustomerSheetID);
+        const TMdSheet *customer = cachedSheet(CustomerSheetGuid);
+        values.Add(QStringLiteral("MstRcMdSheetID"), CustomerSheetGuid);
         values.Add(QStringLiteral("MstRcMdSheetIDValues"), customer->GetCaption());
         values.Add(QStringLiteral("MstRCID"), rowText(master, QStringLiteral("CustomerID")));
         values.Add(QStringLiteral("MstRCIDValue"), rowText(master, QStringLiteral("CustomerIDValues")));

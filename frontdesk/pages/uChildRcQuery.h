@@ -20,7 +20,6 @@ public:
     // The master id of an empty master list: it matches no record.
     static const QString NoMasterID;
     static const QString DocSheetID;
-    static const QString CustomerSheetID;
     // A master whose new child records take their master from the row's customer.
     static const QString CustomerChildMasterID;
 

@@ -3,13 +3,24 @@
 #include "tstSystemSession.h"
 
 #include "TMdSheet.h"
+#include "TmhGridView.h"
 #include "business.h"
+#include "mhMsgBox.h"
 #include "uChildRcQuery.h"
 #include "uChildTabList.h"
+#include "uChildTabSheet.h"
+#include "ufrmChildRcPage.h"
+#include "umhDocFiles.h"
+#include "umhDocRoutines.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
 
+#include <QAction>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 namespace
@@ -407,6 +418,218 @@ TEST_P(ChildRecordsTest, RelatingAndRemovingARelationChangeOnlyThatMastersList)
     EXPECT_EQ(readIds(*docs.BuildFilter(C1)), (QStringList{"{D2}"}));
     EXPECT_EQ(readIds(*docs.BuildFilter(C2)), (QStringList{"{D2}"}));
     EXPECT_EQ(count("s_doc", "{D1}"), 1);
+}
+
+// The IDs a child page lists, in its rows' order.
+QStringList pageIds(const TfrmChildRcPage &page)
+{
+    QStringList ids;
+    const int id = page.CDSChildRc.FieldIndex("ID");
+    for (int r = 0; r < page.CDSChildRc.RecordCount(); ++r)
+        ids.append(page.CDSChildRc.RowValue(r, id).toString());
+    ids.sort();
+    return ids;
+}
+
+void clickRow(TfrmChildRcPage &page, int row)
+{
+    QTableView *table = page.gridTvChild->Table();
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+TfrmChildRcPage *pageOf(QTabWidget &tabs, int index)
+{
+    return static_cast<TmhChildTabSheet *>(tabs.widget(index))->ChildPage;
+}
+
+TEST_P(ChildRecordsTest, OnlyTheVisibleTabFollowsTheMastersFocusedRow)
+{
+    TOverlayScope scope;
+    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper(), Doc.toUpper()};
+    TClientDataSet master = query("select * from s_customer order by Code");
+    QWidget recordPage;
+    QTabWidget tabs(&recordPage);
+    recordPage.resize(800, 400);
+    recordPage.show();
+    ASSERT_TRUE(BuildChildTabs(&tabs, Customer, &master, &recordPage));
+    ASSERT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.tabText(0), "联系人");
+    EXPECT_EQ(tabs.tabText(1), "相关文档");
+    ASSERT_NE(pageOf(tabs, 0), nullptr);
+    EXPECT_EQ(pageOf(tabs, 1), nullptr);
+    EXPECT_EQ(pageIds(*pageOf(tabs, 0)), (QStringList{"{L1}", "{L3}"}));
+
+    master.Next();
+    ReloadActiveChildTab(&tabs);
+    EXPECT_EQ(pageIds(*pageOf(tabs, 0)), (QStringList{"{L2}"}));
+    EXPECT_EQ(pageOf(tabs, 1), nullptr);
+
+    tabs.setCurrentIndex(1);
+    ASSERT_NE(pageOf(tabs, 1), nullptr);
+    EXPECT_EQ(pageIds(*pageOf(tabs, 1)), (QStringList{"{D2}"}));
+    master.Prior();
+    ReloadActiveChildTab(&tabs);
+    EXPECT_EQ(pageIds(*pageOf(tabs, 1)), (QStringList{"{D1}"}));
+    EXPECT_EQ(pageIds(*pageOf(tabs, 0)), (QStringList{"{L2}"})) << "a hidden tab is not reloaded";
+    tabs.setCurrentIndex(0);
+    EXPECT_EQ(pageIds(*pageOf(tabs, 0)), (QStringList{"{L1}", "{L3}"}));
+
+    // Rebuilt without the documents: one tab, loaded.
+    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper()};
+    ASSERT_TRUE(BuildChildTabs(&tabs, Customer, &master, &recordPage));
+    ASSERT_EQ(tabs.count(), 1);
+    EXPECT_EQ(pageIds(*pageOf(tabs, 0)), (QStringList{"{L1}", "{L3}"}));
+    scope.Overlay->Modules = QSet<QString>{};
+    EXPECT_FALSE(BuildChildTabs(&tabs, Customer, &master, &recordPage));
+    EXPECT_FALSE(tabs.isVisible());
+}
+
+TEST_P(ChildRecordsTest, AProtectedOrReadOnlyChildOffersNoDeleteAndAnOpenOneIsDeleted)
+{
+    row("s_linkman", {{"ID", "{L4}"}, {"Name", "赵六"}, {"MstRcID", C1}, {"Protected", 1}});
+    row("s_linkman", {{"ID", "{L5}"}, {"Name", "钱七"}, {"MstRcID", C1}, {"RcReadOnly", 1}});
+    TOverlayScope scope;
+    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper()};
+    TClientDataSet master = query("select * from s_customer where ID = :P0", {C1});
+    TfrmChildRcPage page;
+    page.resize(700, 300);
+    page.show();
+    page.Init(nullptr, Customer, Linkman, {}, {}, {}, 2);
+    page.LoadRecords(&master);
+    ASSERT_EQ(page.CDSChildRc.RecordCount(), 4);
+    EXPECT_TRUE(page.actNewRc->isVisible());
+    EXPECT_TRUE(page.actNewRc->isEnabled());
+    EXPECT_FALSE(page.actNewRltRc->isVisible());
+    EXPECT_FALSE(page.actPutDoc->isVisible());
+    const int id = page.CDSChildRc.FieldIndex("ID");
+    QString open;
+    for (int r = 0; r < page.CDSChildRc.RecordCount(); ++r) {
+        const QString rowId = page.CDSChildRc.RowValue(r, id).toString();
+        clickRow(page, r);
+        const bool closed = rowId == "{L4}" || rowId == "{L5}";
+        EXPECT_EQ(page.actDeleteRc->isEnabled(), !closed) << rowId.toStdString();
+        EXPECT_TRUE(page.actEditRC->isEnabled());
+        if (!closed)
+            open = rowId;
+    }
+    for (int r = 0; r < page.CDSChildRc.RecordCount(); ++r) {
+        if (page.CDSChildRc.RowValue(r, id).toString() == open)
+            clickRow(page, r);
+    }
+    QStringList asked;
+    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+        asked.append(text);
+        return int(QMessageBox::Ok);
+    });
+    page.actDeleteRc->trigger();
+    EXPECT_EQ(asked, QStringList{"您确定要删除选中的记录吗"});
+    EXPECT_EQ(count("s_linkman", open), 0);
+    EXPECT_EQ(page.CDSChildRc.RecordCount(), 3);
+
+    // The record editor is another library's: until it is there the user is told, and nothing changes.
+    asked.clear();
+    page.actNewRc->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.at(0).contains("Pfrm_SmModifyFrm")) << asked.at(0).toStdString();
+    EXPECT_EQ(page.CDSChildRc.RecordCount(), 3);
+
+    // Without master rows nothing can be added.
+    TClientDataSet none = query("select * from s_customer where ID = 'none'");
+    page.LoadRecords(&none);
+    EXPECT_EQ(page.CDSChildRc.RecordCount(), 0);
+    EXPECT_FALSE(page.actNewRc->isEnabled());
+    EXPECT_FALSE(page.actEditRC->isEnabled());
+}
+
+TEST_P(ChildRecordsTest, TheDocumentTabOffersTheDocumentMenuAndOpensADocument)
+{
+    TOverlayScope scope;
+    scope.Overlay->Modules = QSet<QString>{Doc.toUpper()};
+    // Documents in the local store, also beside the server's database.
+    scope.Overlay->Login = 1;
+    ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/CusDoc")));
+    TClientDataSet master = query("select * from s_customer where ID = :P0", {C1});
+    QTemporaryDir dir;
+    const QString source = dir.filePath("说明.txt");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("文档内容");
+    }
+    TDocRowInfo info;
+    info.RltMdSheetId = Customer;
+    info.RltRcId = C1;
+    QString docId;
+    int size = 0;
+    ASSERT_TRUE(StoreDocument(source, docId, size, info));
+
+    TfrmChildRcPage page;
+    page.resize(700, 300);
+    page.show();
+    page.Init(nullptr, Customer, Doc, {}, {}, {}, 3);
+    page.LoadRecords(&master);
+    QStringList both{"{D1}", docId};
+    both.sort();
+    EXPECT_EQ(pageIds(page), both);
+    for (QAction *a : {page.actPutDoc, page.actRltDoc, page.actExecDoc, page.actDocPro, page.actSaveDoc,
+                       page.actNewRltRc, page.actRemoveRltRc})
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+    for (QAction *a : {page.actNewRc, page.actEditRC, page.actDeleteRc})
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+
+    const int id = page.CDSChildRc.FieldIndex("ID");
+    for (int r = 0; r < page.CDSChildRc.RecordCount(); ++r) {
+        if (page.CDSChildRc.RowValue(r, id).toString() == docId)
+            clickRow(page, r);
+    }
+    QStringList opened;
+    SetDocViewerHook([&](const QString &path) {
+        opened.append(path);
+        return true;
+    });
+    page.actExecDoc->trigger();
+    SetDocViewerHook(nullptr);
+    ASSERT_EQ(opened.size(), 1);
+    QFile copy(opened.at(0));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("文档内容"));
+
+    // A double click opens the properties in the record editor, here the loader's error.
+    QStringList asked;
+    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+        asked.append(text);
+        return int(QMessageBox::Ok);
+    });
+    QTableView *table = page.gridTvChild->Table();
+    const QRect cell = table->visualRect(table->currentIndex());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.at(0).contains("Pfrm_SmModifyFrm")) << asked.at(0).toStdString();
+
+    // A stored name that is no plain file name is refused with the one message.
+    ASSERT_EQ(execSql("update s_doc set FileName = :P0 where ID = :P1", {"../../evil.txt", docId}), 1);
+    page.LoadRecords(&master);
+    for (int r = 0; r < page.CDSChildRc.RecordCount(); ++r) {
+        if (page.CDSChildRc.RowValue(r, id).toString() == docId)
+            clickRow(page, r);
+    }
+    asked.clear();
+    SetDocViewerHook([&](const QString &path) {
+        opened.append(path);
+        return true;
+    });
+    page.actExecDoc->trigger();
+    SetDocViewerHook(nullptr);
+    EXPECT_EQ(asked, QStringList{"查看指定文件失败，或指定文件不存在"});
+    EXPECT_EQ(opened.size(), 1);
+
+    // Removing the relation keeps the document.
+    asked.clear();
+    page.actRemoveRltRc->trigger();
+    EXPECT_EQ(asked, QStringList{"您确定要移除关联吗"});
+    EXPECT_EQ(pageIds(page), QStringList{"{D1}"});
+    EXPECT_EQ(count("s_doc", docId), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChildRecordsTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
