@@ -5,6 +5,7 @@
 #include "TMdSheet.h"
 #include "TmhGridView.h"
 #include "business.h"
+#include "mhModal.h"
 #include "mhMsgBox.h"
 #include "uChildRcQuery.h"
 #include "uChildTabList.h"
@@ -527,11 +528,16 @@ TEST_P(ChildRecordsTest, AProtectedOrReadOnlyChildOffersNoDeleteAndAnOpenOneIsDe
     EXPECT_EQ(count("s_linkman", open), 0);
     EXPECT_EQ(page.CDSChildRc.RecordCount(), 3);
 
-    // The record editor is another library's: until it is there the user is told, and nothing changes.
+    // New opens the sheet's record editor, or says why it cannot; cancelled, nothing changes.
     asked.clear();
+    int editors = 0;
+    SetModalHook([&](QDialog *) {
+        ++editors;
+        return int(QDialog::Rejected);
+    });
     page.actNewRc->trigger();
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked.at(0).contains("Pfrm_SmModifyFrm")) << asked.at(0).toStdString();
+    SetModalHook(nullptr);
+    EXPECT_EQ(editors + asked.size(), 1) << asked.join(' ').toStdString();
     EXPECT_EQ(page.CDSChildRc.RecordCount(), 3);
 
     // Without master rows nothing can be added.
@@ -595,17 +601,22 @@ TEST_P(ChildRecordsTest, TheDocumentTabOffersTheDocumentMenuAndOpensADocument)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray("文档内容"));
 
-    // A double click opens the properties in the record editor, here the loader's error.
+    // A double click opens the properties in the record editor, or says why it cannot.
     QStringList asked;
     SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
         asked.append(text);
         return int(QMessageBox::Ok);
     });
+    int editors = 0;
+    SetModalHook([&](QDialog *) {
+        ++editors;
+        return int(QDialog::Rejected);
+    });
     QTableView *table = page.gridTvChild->Table();
     const QRect cell = table->visualRect(table->currentIndex());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked.at(0).contains("Pfrm_SmModifyFrm")) << asked.at(0).toStdString();
+    SetModalHook(nullptr);
+    EXPECT_EQ(editors + asked.size(), 1) << asked.join(' ').toStdString();
 
     // A stored name that is no plain file name is refused with the one message.
     ASSERT_EQ(execSql("update s_doc set FileName = :P0 where ID = :P1", {"../../evil.txt", docId}), 1);
