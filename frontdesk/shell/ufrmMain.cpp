@@ -2,10 +2,10 @@
 
 #include "HttpDM.h"
 #include "ISessionServices.h"
+#include "TCallInHandler.h"
 #include "TIniFile.h"
 #include "TMdSheet.h"
 #include "TMhRegError.h"
-#include "TCallInHandler.h"
 #include "TUserInfo.h"
 #include "TmhTabSheet.h"
 #include "business.h"
@@ -26,6 +26,7 @@
 #include "umhGlobalRoutines.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -123,11 +124,19 @@ TfrmMain::TfrmMain(QWidget *parent)
     connect(pgcMain, &QTabWidget::tabCloseRequested, this, [this](int index) { closeTab(index); });
     connect(pgcMain->tabBar(), &QTabBar::tabBarDoubleClicked, this,
             [this] { closeTab(pgcMain->currentIndex()); });
+    // formbank's look window; without the library the forms keep their look.
+    void *lookLibrary = nullptr;
+    if (const auto look =
+            LoadDllProcAs<TPfrmSwDllFrmLookStelyProc>("formbank.dll", "Pfrm_SwDllFrmLookStely", lookLibrary))
+        LookWindow = look(this);
+    m_libraries << lookLibrary;
     dxBarbtnCallIn->setObjectName(QStringLiteral("dxBarbtnCallIn"));
     dxBarbtnCallIn->setEnabled(false);
     barMain->addAction(dxBarbtnCallIn);
-    connect(CallIn, &TCallInHandler::CallArrived, dxBarbtnCallIn, [this] { dxBarbtnCallIn->setEnabled(true); });
-    connect(dxBarbtnCallIn, &QAction::triggered, this, [this] { mhPostMessage(this, WM_OPEN_MODULE, 23, 23); });
+    connect(CallIn, &TCallInHandler::CallArrived, dxBarbtnCallIn,
+            [this] { dxBarbtnCallIn->setEnabled(true); });
+    connect(dxBarbtnCallIn, &QAction::triggered, this,
+            [this] { mhPostMessage(this, WM_OPEN_MODULE, 23, 23); });
     tabChanged(0);
 }
 
@@ -143,6 +152,7 @@ TfrmMain::~TfrmMain()
     // Module tabs close their pages before the window goes.
     while (pgcMain->count() > 1)
         delete pgcMain->widget(1);
+    delete LookWindow;
     for (void *handle : m_libraries)
         FreeDllHandle(handle);
 }
@@ -279,6 +289,24 @@ void TfrmMain::buildActions()
     dxbrsbtmJmpNav = menuBar()->addMenu(QStringLiteral("跳至导航"));
     dxbrsbtmJmpNav->setObjectName(QStringLiteral("dxbrsbtmJmpNav"));
 
+    QMenu *looks = menuBar()->addMenu(QStringLiteral("样式(&L)"));
+    looks->setObjectName(QStringLiteral("mnuLook"));
+    auto *lookGroup = new QActionGroup(this);
+    const std::pair<const char *, QString> lookNames[] = {{"dxbrbtnlfFlat", QStringLiteral("平坦样式")},
+                                                          {"dxbrbtnlfStand", QStringLiteral("标准样式")},
+                                                          {"dxbrbtnlfUltraFlat", QStringLiteral("纯平样式")},
+                                                          {"dxbrbtnlfOffice", QStringLiteral("Office样式")},
+                                                          {"dxbrbtnlfNative", QStringLiteral("系统样式")}};
+    for (int kind = 0; kind < 5; ++kind) {
+        QAction *look = looks->addAction(lookNames[kind].second);
+        look->setObjectName(QString::fromLatin1(lookNames[kind].first));
+        look->setCheckable(true);
+        lookGroup->addAction(look);
+        LookButtons << look;
+        connect(look, &QAction::triggered, this,
+                [this, kind] { RunShowingErrors(this, [=, this] { SetLookAndFeel(kind); }); });
+    }
+
     QMenu *window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     window->setObjectName(QStringLiteral("mnuWindow"));
     actCloseCurrPg = sysAction(window, "actCloseCurrPg", QStringLiteral("关闭当前窗口"),
@@ -298,6 +326,8 @@ void TfrmMain::SetupEnvironment()
     const TUserInfo *user = ag_CurrUser();
     setWindowTitle(user && !user->Name.isEmpty() ? caption + QStringLiteral(" - ") + user->Name : caption);
     QApplication::setApplicationDisplayName(caption);
+    const int look = ag_LookAndFeel() & 0x7F;
+    SetLookAndFeel(look >= 0 && look < LookButtons.size() ? look : 1);
     LoadModules();
     lblUser->setText(QStringLiteral("登录用户：") + (user ? user->Name : QString()));
     actOption->setEnabled(bs_VerifyOpCtr(205, 250));
@@ -311,6 +341,16 @@ void TfrmMain::SetupEnvironment()
     TickServerClock();
     TimerApp->start();
     actReportCenter->setEnabled(bs_VerifyOpCtr(207, 249));
+}
+
+void TfrmMain::SetLookAndFeel(int kind)
+{
+    if (kind < 0 || kind >= LookButtons.size())
+        return;
+    LookButtons.at(kind)->setChecked(true);
+    ag_SetLookAndFeel(quint8(kind));
+    if (LookWindow)
+        mhPostMessage(LookWindow, WM_FRM_LOOKKIND, kind, 0);
 }
 
 void TfrmMain::TickServerClock()
@@ -616,7 +656,8 @@ void TfrmMain::WMOpenModule(qintptr wParam, qintptr lParam)
     TMdSheet *sheet = sheetId.isEmpty() ? nullptr : SessionServices()->AppCache()->GetMdSheet(sheetId, false);
     const QString rcIdentifier = sheet ? sheet->GetRcIdentifier() : QString();
     if (wParam == 23 && lParam == 23) {
-        const std::unique_ptr<TRcFilter> filter = CallerFilter(mdId, sheetId, rcIdentifier, CallIn->CallNumber());
+        const std::unique_ptr<TRcFilter> filter =
+            CallerFilter(mdId, sheetId, rcIdentifier, CallIn->CallNumber());
         tab->PageForm->ApplyFilter(filter.get());
     } else if (userId) {
         const std::unique_ptr<TRcFilter> filter = MessageUserFilter(sheetId, *userId);

@@ -47,6 +47,10 @@ public:
     QAction *actChangePassword, *actOption, *actCompany, *actRcInfoFmt, *actAppDesigner, *actReportCenter;
     QAction *actClearDB, *actReDB, *actCloseCurrPg, *actCloseAllPage;
     QMenu *brsbtmQuickNew, *dxbrsbtmJmpNav, *dxbrpmnNav;
+    // The five looks, by kind: 0 flat, 1 standard, 2 ultra flat, 3 Office, 4 system.
+    QList<QAction *> LookButtons;
+    // formbank's look window, kept (with the library) while the window lives; nullptr without formbank.
+    QObject *LookWindow = nullptr;
     QLabel *lblUser, *lblServerTime;
     QTimer *TimerApp;
     // "来电": enabled by the first incoming call; opens the last caller's records.
@@ -79,6 +83,8 @@ public:
     void QuickNew(int node);
     void JumpToNavNode(int node);
     void TickServerClock();
+    // Chooses the look of the program and of formbank's forms, and stores it.
+    void SetLookAndFeel(int kind);
     // Posts the adapter address to the product's news page ([AppOption] NewsHost, none by default) and
     // shows the page in the news strip once it has loaded.
     void ShowNewsPage(const QString &mac);

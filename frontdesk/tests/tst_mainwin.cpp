@@ -14,6 +14,7 @@
 #include "ufrmSearchSame.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
+#include "umhScramble.h"
 
 #include <QAction>
 #include <QApplication>
@@ -460,4 +461,63 @@ TEST_F(RecordDialogs, TheOwnerChangeListsTheRelatedModulesAndNeedsANewOwner)
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList({QStringLiteral("请选择人员")}));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(MainWindow, QuickNewOpensTheEditorAndASavedRecordShowsItsModule)
+{
+    ASSERT_GE(moduleNode(23), 0);
+    // The customer sheet edited with the library's generic record form.
+    const QString sheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
+    TSqlInfo read(QStringLiteral("select EdFrmXml from s_mdsheet where ID = :ID"));
+    read.GetParams()->Add(QStringLiteral(":ID"), sheet);
+    QVariant data;
+    exec->OpenQuery(read, data);
+    TClientDataSet rows;
+    rows.SetData(data);
+    rows.First();
+    QDomDocument layout;
+    ASSERT_TRUE(LoadXmlFromScrambled(rows.AsString(QStringLiteral("EdFrmXml")), layout));
+    layout.documentElement().removeAttribute(QStringLiteral("EdClassName"));
+    TSqlInfo write(QStringLiteral("update s_mdsheet set EdFrmXml = :X where ID = :ID"));
+    write.GetParams()->Add(QStringLiteral(":X"), SaveXmlToScrambled(layout));
+    write.GetParams()->Add(QStringLiteral(":ID"), sheet);
+    ASSERT_EQ(exec->ExecSql(write), 1);
+    QDomDocument refreshed;
+    SessionServices()->AppCache()->GetEdFrmXml(sheet, true, refreshed);
+
+    QAction *entry = nullptr;
+    for (QAction *a : main->brsbtmQuickNew->actions())
+        if (a->text() == QStringLiteral("客户资料"))
+            entry = a;
+    ASSERT_TRUE(entry);
+    SetModalHook([this](QDialog *d) {
+        modals << d->objectName();
+        return int(QDialog::Rejected);
+    });
+    entry->trigger();
+    EXPECT_EQ(modals.size(), 1) << "the record editor was shown";
+    EXPECT_EQ(main->pgcMain->count(), 1) << "nothing saved, nothing opened";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    SetModalHook([this](QDialog *d) {
+        modals << d->objectName();
+        return int(QDialog::Accepted);
+    });
+    entry->trigger();
+    ASSERT_EQ(main->pgcMain->count(), 2);
+    EXPECT_EQ(main->ActiveTab()->MdID, 23);
+    EXPECT_EQ(main->cxtvNav->currentItem(), itemOf(23));
+}
+
+TEST_F(MainWindow, TheLookIsStoredAndHandedToTheFormsLibrary)
+{
+    ASSERT_TRUE(main->LookWindow) << "formbank's look window";
+    main->findChild<QAction *>(QStringLiteral("dxbrbtnlfOffice"))->trigger();
+    EXPECT_EQ(ag_LookAndFeel() & 0x7F, 3);
+    TfrmMain again;
+    again.SetupEnvironment();
+    EXPECT_TRUE(again.LookButtons.at(3)->isChecked());
+    main->findChild<QAction *>(QStringLiteral("dxbrbtnlfStand"))->trigger();
+    EXPECT_EQ(ag_LookAndFeel() & 0x7F, 1);
 }
