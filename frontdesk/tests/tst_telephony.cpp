@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TCallInCase{"/CALLIN?no=123", "OK", QStringLiteral("123")},
                       TCallInCase{"/CallIn?ring=2&no=010-88886666", "OK", QStringLiteral("010-88886666")},
                       TCallInCase{"/callin?no=%2B86-10*5%23", "OK", QStringLiteral("+86-10*5#")},
+                      // A bridge that does not encode: "+" stays a plus, "#" stays in the number.
+                      TCallInCase{"/callin?no=+8613800000000", "OK", QStringLiteral("+8613800000000")},
+                      TCallInCase{"/callin?no=800#12", "OK", QStringLiteral("800#12")},
                       TCallInCase{"/callin", "OK", QString()}, TCallInCase{"/callin?no=", "OK", QString()},
                       TCallInCase{"/callin?no=" + QByteArray(32, '7'), "OK", QString(32, QLatin1Char('7'))},
                       TCallInCase{"/callout?no=123", "ERROR REQUEST", std::nullopt},
