@@ -150,12 +150,22 @@ void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo)
 bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QString &newParentId,
                         const QString &oldPrefix, const QString &newPrefix, int oldLevel, int newLevel)
 {
+    TSqlInfoList list;
+    if (!AddTreeNodePathUpdates(list, table, nodeId, newParentId, oldPrefix, newPrefix, oldLevel, newLevel))
+        return false;
+    return SessionServices()->DbExec()->ExecTransaction(list) > 0;
+}
+
+bool AddTreeNodePathUpdates(TSqlInfoList &list, const QString &table, const QString &nodeId,
+                            const QString &newParentId, const QString &oldPrefix, const QString &newPrefix,
+                            int oldLevel, int newLevel)
+{
     RequireSqlName(table);
     TSqlInfo read(
         QStringLiteral("select ID,ParentNo,TreeLevel FROM %1 WHERE ParentNo Like :Prefix").arg(table));
     read.GetParams()->Add(QStringLiteral(":Prefix"), oldPrefix + QLatin1Char('%'));
     TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), read);
-    TSqlInfoList list;
+    const int before = list.Count();
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const QString path = ds.AsString("ParentNo");
         // LIKE also matches "_" and "%" anywhere and ignores case on MariaDB: only true prefixes move.
@@ -179,9 +189,7 @@ bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QStri
                                  ds.AsInteger("TreeLevel") + newLevel - oldLevel);
         update->GetParams()->Add(QStringLiteral(":ID"), ds.AsString("ID"));
     }
-    if (list.Count() == 0)
-        return false;
-    return SessionServices()->DbExec()->ExecTransaction(list) > 0;
+    return list.Count() > before;
 }
 
 void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount, double &storageCount)

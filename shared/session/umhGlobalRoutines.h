@@ -12,6 +12,7 @@ class TClientDataSet;
 class TDTFieldInfoBase;
 class TFilters;
 class TMdSheet;
+class TSqlInfoList;
 class TNUDInfoList;
 
 // Shared routines for module sheets and common record chores. They act on the registered session (its
@@ -44,6 +45,11 @@ MH_EXPORT void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo);
 MH_EXPORT bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QString &newParentId,
                                   const QString &oldPrefix, const QString &newPrefix, int oldLevel,
                                   int newLevel);
+// The statements of that move appended to List, for a caller that writes the node's own row in the same
+// transaction; false (nothing appended) when no path starts with OldPrefix.
+MH_EXPORT bool AddTreeNodePathUpdates(TSqlInfoList &list, const QString &table, const QString &nodeId,
+                                      const QString &newParentId, const QString &oldPrefix,
+                                      const QString &newPrefix, int oldLevel, int newLevel);
 
 // The counters of one goods in one storage; 0 and 0 without a counter row.
 MH_EXPORT void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount,
