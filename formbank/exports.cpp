@@ -11,6 +11,7 @@
 #include "ufrmAuditRemark.h"
 #include "ufrmChangPwd.h"
 #include "ufrmDrogOption.h"
+#include "ufrmEdOpRule.h"
 #include "ufrmGetInputValue.h"
 #include "ufrmNewMstFtByDb.h"
 #include "ufrmPrintRcInfo.h"
@@ -111,3 +112,14 @@ MH_EXTERN_C bool Pfrm_SmNewMstFieldByDB(QWidget *host, TMdSheet &sheet)
 static_assert(std::is_same_v<decltype(&Pfrm_SmDrogOption), TPfrmSmDrogOptionProc>);
 static_assert(std::is_same_v<decltype(&Pfrm_SmSelAreaInfo), TPfrmSmSelAreaInfoProc>);
 static_assert(std::is_same_v<decltype(&Pfrm_SmSelStorage), TPfrmSmSelStorageProc>);
+
+MH_EXTERN_C bool Pfrm_SmEdOpRule(QObject *host, const QString &groupId)
+{
+    QWidget *owner = HostWidget(host);
+    bool saved = false;
+    RunShowingErrors(owner, [&] {
+        TfrmEdOpRule dialog(owner, groupId);
+        saved = ExecModal(&dialog) == QDialog::Accepted;
+    });
+    return saved;
+}

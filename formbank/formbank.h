@@ -28,6 +28,15 @@ using TPfrmSmAppOptionProc = decltype(&Pfrm_SmAppOption);
 using TPfrmSmSelDepUserProc = bool (*)(QObject *owner, QString &ids, QString &values, quint8 multiSelect,
                                        quint8 option, const QString &valueFieldName);
 
+// The department picker: Ids in and out (one bare id, or an id list 'a','b' when multiSelect), Values out
+// (a name, or [A],[B]); true on OK.
+using TPfrmSmSelDepProc = bool (*)(QObject *owner, QString &ids, QString &values, quint8 multiSelect,
+                                   const QString &valueFieldName);
+
+// The right-group editor for that group (blank: a new group); true when it was saved.
+MH_EXTERN_C bool Pfrm_SmEdOpRule(QObject *host, const QString &groupId);
+using TPfrmSmEdOpRuleProc = decltype(&Pfrm_SmEdOpRule);
+
 // The remark of an audit step: set only on OK.
 MH_EXTERN_C void Pfrm_SmAuditRemark(QString &remark, QWidget *host, quint8 action);
 using TPfrmSmAuditRemarkProc = decltype(&Pfrm_SmAuditRemark);

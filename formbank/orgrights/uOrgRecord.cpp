@@ -7,13 +7,14 @@
 #include "uOpRuleGroup.h"
 #include "uRuleHandler.h"
 #include "umhGlobalRoutines.h"
+#include "uEdRecordPost.h"
+#include "uRecordWrites.h"
 #include "umhInfo.h"
+#include "umhNudInfo.h"
 #include "umhScramble.h"
 #include "umhUtils.h"
 
 #include "mhGbk.h"
-
-#include <QDateTime>
 
 const QString TOrgRecord::TopOrgId = QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}");
 const QString TOrgRecord::MainStorageId = QStringLiteral("{35AD2E17-6976-4882-9768-FD580881DF00}");
@@ -27,13 +28,12 @@ IDBExec &exec()
     return *SessionServices()->DbExec();
 }
 
-TSqlInfo *statement(const QString &sql, const QList<QPair<QString, QVariant>> &params, int minRows = 0)
+// An update of Table where Field equals Value.
+TUpdateInfoBase *updateOf(const QString &table, const QString &field, const QString &value)
 {
-    auto *s = new TSqlInfo(sql);
-    for (const auto &[name, value] : params)
-        s->GetParams()->Add(name, value);
-    s->SetMinRowsAffected(minRows);
-    return s;
+    auto *update = new TUpdateInfoBase(table);
+    update->Where().Filters().AddStrItem(field, FilterOp::StrEqual, value, FilterRel::And);
+    return update;
 }
 
 } // namespace
@@ -116,7 +116,8 @@ void TOrgRecord::readParent(const QString &parentId, QString &path, int &level) 
     level = ds.IsEmpty() ? 0 : int(ds.AsInteger("TreeLevel")) + 1;
 }
 
-void TOrgRecord::AddSaveStatements(TSqlInfoList &list, const QDomDocument *rule, const TGrantLimit &limit)
+void TOrgRecord::PrepareSave(TParameList &values, TNUDInfoList &posts, const QDomDocument *rule,
+                             const TGrantLimit &limit)
 {
     const QString problem = CheckInput(!IsTop());
     if (!problem.isEmpty())
@@ -131,63 +132,53 @@ void TOrgRecord::AddSaveStatements(TSqlInfoList &list, const QDomDocument *rule,
         if (!excess.isEmpty())
             throw TMhRegError(1, 0, excess);
     }
+    if (!m_new && IsTop() && ParentID != m_storedParentID)
+        throw TMhRegError(1, 0, QStringLiteral("顶级部门的上级部门不能更改"));
+    const bool moved = !m_new && ParentID.compare(m_storedParentID, Qt::CaseInsensitive) != 0;
+    if (moved && ParentRefused(ParentID))
+        throw TMhRegError(1, 0, QStringLiteral("上级部门不能为自身及下属子部门"));
+
     const QString caption = Caption.trimmed();
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const QList<QPair<QString, QVariant>> values = {
-        {QStringLiteral(":Code"), Code},
-        {QStringLiteral(":Caption"), caption},
-        {QStringLiteral(":Comment"), Comment},
-        {QStringLiteral(":DepMgrIDs"), DepMgrIDs},
-        {QStringLiteral(":DepMgrIDsValues"), DepMgrIDsValues},
-        {QStringLiteral(":StorageIDs"), StorageIDs},
-        {QStringLiteral(":StorageIDValues"), StorageIDValues},
-        {QStringLiteral(":Now"), now}};
     const bool makeGroup = m_new || DefGroupId.isEmpty();
     const QString groupId = makeGroup ? NewRightsId() : DefGroupId;
-    const QString ruleText = rule ? SaveXmlToScrambled(*rule) : QString();
+    TEdRecordPost::SetValue(values, QStringLiteral("Code"), Code);
+    TEdRecordPost::SetValue(values, QStringLiteral("Caption"), caption);
+    TEdRecordPost::SetValue(values, QStringLiteral("Comment"), Comment);
+    TEdRecordPost::SetValue(values, QStringLiteral("Actived"), 1);
+    TEdRecordPost::SetValue(values, QStringLiteral("DepMgrIDs"), DepMgrIDs);
+    TEdRecordPost::SetValue(values, QStringLiteral("DepMgrIDsValues"), DepMgrIDsValues);
+    TEdRecordPost::SetValue(values, QStringLiteral("StorageIDs"), StorageIDs);
+    TEdRecordPost::SetValue(values, QStringLiteral("StorageIDValues"), StorageIDValues);
+    TEdRecordPost::SetValue(values, QStringLiteral("OrgDefRuleGroupID"), groupId);
 
     if (m_new) {
-        const QString id = NewRightsId();
+        ID = TEdRecordPost::NewRecordID();
         QString path;
         int level = 0;
         readParent(ParentID, path, level);
-        auto *insert = statement(
-            QStringLiteral("insert into s_org (ID, Code, Caption, Comment, Actived, DepMgrIDs, DepMgrIDsValues, "
-                           "StorageIDs, StorageIDValues, OrgDefRuleGroupID, ParentID, ParentNo, TreeLevel, RcRule, "
-                           "CreateDate, RcLastModifyDate) values (:ID, :Code, :Caption, :Comment, 1, :DepMgrIDs, "
-                           ":DepMgrIDsValues, :StorageIDs, :StorageIDValues, :Group, :ParentID, :ParentNo, "
-                           ":TreeLevel, 8, :Now, :Now)"),
-            values);
-        insert->GetParams()->Add(QStringLiteral(":ID"), id);
-        insert->GetParams()->Add(QStringLiteral(":Group"), groupId);
-        insert->GetParams()->Add(QStringLiteral(":ParentID"), ParentID);
-        insert->GetParams()->Add(QStringLiteral(":ParentNo"), path + id + QLatin1Char(','));
-        insert->GetParams()->Add(QStringLiteral(":TreeLevel"), level);
-        list.Add(insert);
-        ID = id;
-    } else {
-        if (IsTop() && ParentID != m_storedParentID)
-            throw TMhRegError(1, 0, QStringLiteral("顶级部门的上级部门不能更改"));
-        // The row must still be where it was read: a move by someone else meanwhile stops this save.
-        auto *update = statement(
-            QStringLiteral("update s_org set Code = :Code, Caption = :Caption, Comment = :Comment, Actived = 1, "
-                           "DepMgrIDs = :DepMgrIDs, DepMgrIDsValues = :DepMgrIDsValues, StorageIDs = :StorageIDs, "
-                           "StorageIDValues = :StorageIDValues, OrgDefRuleGroupID = :Group, "
-                           "RcLastModifyDate = :Now where (ID = :ID) and (ParentNo = :StoredParentNo)"),
-            values, 1);
-        update->GetParams()->Add(QStringLiteral(":Group"), groupId);
-        update->GetParams()->Add(QStringLiteral(":ID"), ID);
-        update->GetParams()->Add(QStringLiteral(":StoredParentNo"), m_storedParentNo);
-        list.Add(update);
-        if (ParentID.compare(m_storedParentID, Qt::CaseInsensitive) != 0) {
-            if (ParentRefused(ParentID))
-                throw TMhRegError(1, 0, QStringLiteral("上级部门不能为自身及下属子部门"));
-            QString path;
-            int level = 0;
-            readParent(ParentID, path, level);
-            if (!AddTreeNodePathUpdates(list, QStringLiteral("s_org"), ID, ParentID, m_storedParentNo,
-                                        path + ID + QLatin1Char(','), m_storedLevel, level))
-                throw TMhRegError(302, 2, QStringLiteral("更新部门所属关系失败"));
+        TEdRecordPost::SetValue(values, QStringLiteral("ParentID"), ParentID);
+        TEdRecordPost::SetValue(values, QStringLiteral("ParentNo"), path + ID + QLatin1Char(','));
+        TEdRecordPost::SetValue(values, QStringLiteral("TreeLevel"), level);
+    } else if (moved) {
+        QString path;
+        int level = 0;
+        readParent(ParentID, path, level);
+        const QList<TTreeNodeMove> moves =
+            TreeNodePathMoves(QStringLiteral("s_org"), m_storedParentNo, path + ID + QLatin1Char(','), m_storedLevel,
+                              level);
+        if (moves.isEmpty())
+            throw TMhRegError(302, 2, QStringLiteral("更新部门所属关系失败"));
+        // Every row of the subtree must still be where it was read.
+        for (const TTreeNodeMove &m : moves) {
+            TUpdateInfoBase *update = updateOf(QStringLiteral("s_org"), QStringLiteral("ID"), m.ID);
+            update->Where().Filters().AddStrItem(QStringLiteral("ParentNo"), FilterOp::StrEqual, m.OldParentNo,
+                                                 FilterRel::And);
+            if (m.ID.compare(ID, Qt::CaseInsensitive) == 0)
+                update->UpdateValues().Add(QStringLiteral("ParentID"), ParentID);
+            update->UpdateValues().Add(QStringLiteral("ParentNo"), m.ParentNo);
+            update->UpdateValues().Add(QStringLiteral("TreeLevel"), m.TreeLevel);
+            update->SetMinRowsAffected(1);
+            posts.Add(update);
         }
     }
 
@@ -195,34 +186,37 @@ void TOrgRecord::AddSaveStatements(TSqlInfoList &list, const QDomDocument *rule,
     const QString groupRemark = caption + QStringLiteral("默认权限组，不可删除。");
     const QString applyNames = QLatin1Char('[') + caption + QLatin1Char(']');
     if (makeGroup) {
-        list.Add(statement(
-            QStringLiteral("insert into s_md_rule_group (ID, Name, ApplyDepIds, ApplyDepNames, Remark, Actived, "
-                           "CanModify, RuleXml, CreateUserID, CreateUserName, GroupType) values (:ID, :Name, "
-                           ":Apply, :ApplyNames, :Remark, 1, 1, :RuleXml, '-1', :Creator, 0)"),
-            {{QStringLiteral(":ID"), groupId},
-             {QStringLiteral(":Name"), groupName},
-             {QStringLiteral(":Apply"), QLatin1Char('\'') + ID + QLatin1Char('\'')},
-             {QStringLiteral(":ApplyNames"), applyNames},
-             {QStringLiteral(":Remark"), groupRemark},
-             {QStringLiteral(":RuleXml"), rule ? ruleText : SaveXmlToScrambled(mhgbk::newXml("MdRule"))},
-             {QStringLiteral(":Creator"), QStringLiteral("系统自动生成")}}));
+        auto *insert = new TNewInfoBase(QStringLiteral("s_md_rule_group"));
+        insert->SetName(groupId);
+        TParameList &v = insert->InsertValues();
+        v.Add(QStringLiteral("Name"), groupName);
+        v.Add(QStringLiteral("ApplyDepIds"), QLatin1Char('\'') + ID + QLatin1Char('\''));
+        v.Add(QStringLiteral("ApplyDepNames"), applyNames);
+        v.Add(QStringLiteral("Remark"), groupRemark);
+        v.Add(QStringLiteral("Actived"), 1);
+        v.Add(QStringLiteral("CanModify"), 1);
+        v.Add(QStringLiteral("RuleXml"), SaveXmlToScrambled(rule ? *rule : mhgbk::newXml(QStringLiteral("MdRule"))));
+        v.Add(QStringLiteral("CreateUserID"), QStringLiteral("-1"));
+        v.Add(QStringLiteral("CreateUserName"), QStringLiteral("系统自动生成"));
+        v.Add(QStringLiteral("GroupType"), 0);
+        posts.Add(insert);
     } else {
         const bool renamed = caption != m_storedCaption.trimmed();
-        if (renamed) {
-            list.Add(statement(QStringLiteral("update s_md_rule_group set Name = :Name, Remark = :Remark, "
-                                              "ApplyDepNames = :ApplyNames where ID = :ID"),
-                               {{QStringLiteral(":Name"), groupName},
-                                {QStringLiteral(":Remark"), groupRemark},
-                                {QStringLiteral(":ApplyNames"), applyNames},
-                                {QStringLiteral(":ID"), groupId}}));
+        if (renamed || rule) {
+            TUpdateInfoBase *group = updateOf(QStringLiteral("s_md_rule_group"), QStringLiteral("ID"), groupId);
+            if (renamed) {
+                group->UpdateValues().Add(QStringLiteral("Name"), groupName);
+                group->UpdateValues().Add(QStringLiteral("Remark"), groupRemark);
+                group->UpdateValues().Add(QStringLiteral("ApplyDepNames"), applyNames);
+            }
+            if (rule)
+                group->UpdateValues().Add(QStringLiteral("RuleXml"), SaveXmlToScrambled(*rule));
+            posts.Add(group);
         }
-        if (rule) {
-            list.Add(statement(QStringLiteral("update s_md_rule_group set RuleXml = :RuleXml where ID = :ID"),
-                               {{QStringLiteral(":RuleXml"), ruleText}, {QStringLiteral(":ID"), groupId}}));
-        }
         if (renamed) {
-            list.Add(statement(QStringLiteral("update s_user set OwnerOrgIDValues = :Caption where OwnerOrgID = :ID"),
-                               {{QStringLiteral(":Caption"), caption}, {QStringLiteral(":ID"), ID}}));
+            TUpdateInfoBase *users = updateOf(QStringLiteral("s_user"), QStringLiteral("OwnerOrgID"), ID);
+            users->UpdateValues().Add(QStringLiteral("OwnerOrgIDValues"), caption);
+            posts.Add(users);
         }
     }
     DefGroupId = groupId;
@@ -230,15 +224,15 @@ void TOrgRecord::AddSaveStatements(TSqlInfoList &list, const QDomDocument *rule,
 
 void TOrgRecord::Save(const QDomDocument *rule, const TGrantLimit &limit)
 {
-    TSqlInfoList list;
-    const QString idBefore = ID;
-    const QString groupBefore = DefGroupId;
+    const TOrgRecord before = *this;
     try {
-        AddSaveStatements(list, rule, limit);
-        exec().ExecTransaction(list);
+        TRecordWrites writes(QStringLiteral("s_org"));
+        PrepareSave(writes.Values, writes.Posts, rule, limit);
+        writes.ID = ID;
+        writes.Display = Caption.trimmed();
+        PostRecordWrites(OrgSheetId, m_new, writes);
     } catch (...) {
-        ID = idBefore;
-        DefGroupId = groupBefore;
+        *this = before;
         throw;
     }
     // The saved state becomes the stored one.

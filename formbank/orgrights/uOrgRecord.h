@@ -6,7 +6,8 @@
 #include <QString>
 
 class TGrantLimit;
-class TSqlInfoList;
+class TNUDInfoList;
+class TParameList;
 
 // One department (s_org) as its editor saves it: the row, its place in the tree, and its default right group
 // (s_md_rule_group, GroupType 0), which every member of the department has.
@@ -37,7 +38,7 @@ public:
     QDomDocument GroupRule;
 
     const QString &StoredCaption() const { return m_storedCaption; }
-    // The caption of the stored parent, empty for the top department.
+    // The caption of the department ParentID names, empty when there is none.
     QString ParentCaption() const;
 
     // True when the department may not go below ParentId: it is the department itself or below it.
@@ -47,11 +48,14 @@ public:
     // The top department always sells from the main warehouse: it is put first when not chosen.
     static void KeepMainStorage(QString &ids, QString &names);
 
-    // The statements of the save, for the caller's one transaction: the row (a changed one must still be
-    // where it was read), the move of its subtree, the default group (Rule null leaves its rights as
-    // stored) and, after a rename, the department name of its users. Rights beyond Limit are refused.
-    void AddSaveStatements(TSqlInfoList &list, const QDomDocument *rule, const TGrantLimit &limit);
-    // Runs them in one transaction; afterwards the object holds the saved state.
+    // After the checks: the row's own values (bare column names) into Values, and the writes that go with
+    // the row in its transaction into Posts: the move of its subtree (each row where it was read), its
+    // default group (Rule null leaves the group's rights as stored) and, after a rename, the department
+    // name of its users. A new department gets its id and its group's id here. Rights beyond Limit are
+    // refused.
+    void PrepareSave(TParameList &values, TNUDInfoList &posts, const QDomDocument *rule, const TGrantLimit &limit);
+    // The editor's save without widgets: the row and its history row with those writes in one transaction;
+    // afterwards the object holds the saved state.
     void Save(const QDomDocument *rule, const TGrantLimit &limit);
 
 private:

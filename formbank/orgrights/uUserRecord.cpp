@@ -7,12 +7,16 @@
 #include "uGrantLimit.h"
 #include "uOpRuleGroup.h"
 #include "uRuleHandler.h"
+#include "uEdRecordPost.h"
+#include "uRecordWrites.h"
 #include "umhInfo.h"
+#include "umhNudInfo.h"
 #include "umhScramble.h"
 
 #include <QDateTime>
 
 const QString TUserRecord::AdminId = QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}");
+const QString TUserRecord::UserSheetId = QStringLiteral("{1ECADF42-296F-4C70-BE40-E1DFD858B496}");
 
 namespace
 {
@@ -147,7 +151,8 @@ QString TUserRecord::groupRuleExcess(const QString &groupId, const TGrantLimit &
     return limit.Excess(rule);
 }
 
-void TUserRecord::Save(const QString &initialPassword, const TGrantLimit &limit)
+void TUserRecord::PrepareSave(TParameList &values, TNUDInfoList &posts, const QString &initialPassword,
+                              const TGrantLimit &limit)
 {
     TField field = ufNone;
     const QString problem = CheckInput(&field);
@@ -158,6 +163,16 @@ void TUserRecord::Save(const QString &initialPassword, const TGrantLimit &limit)
         Actived = true;
         OwnerOrgID = m_storedOrgId;
         GroupsChanged = false;
+    }
+    if (GroupsChanged) {
+        for (const QString &g : GroupIds) {
+            // Only ordinary groups have members; a department group applies through the department.
+            const TClientDataSet group =
+                OpenDataSet(exec(), QStringLiteral("select GroupType from s_md_rule_group where ID = :ID"),
+                            {{QStringLiteral(":ID"), g}});
+            if (group.IsEmpty() || group.AsInteger("GroupType") != 1)
+                throw TMhRegError(1, 0, QStringLiteral("权限组不存在或不能直接加入：%1").arg(g));
+        }
     }
     if (!limit.Unlimited()) {
         if (m_new || OwnerOrgID.compare(m_storedOrgId, Qt::CaseInsensitive) != 0) {
@@ -180,72 +195,63 @@ void TUserRecord::Save(const QString &initialPassword, const TGrantLimit &limit)
         }
     }
 
-    const QString id = m_new ? NewRightsId() : ID;
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    auto *row = new TSqlInfo;
+    const QList<QPair<const char *, QVariant>> row = {
+        {"Code", Code},
+        {"Name", Name.trimmed()},
+        {"Sex", Sex},
+        {"Headship", Headship},
+        {"Birthday", dateValue(Birthday)},
+        {"InDate", dateValue(InDate)},
+        {"OutDate", dateValue(OutDate)},
+        {"Mobel", Mobel},
+        {"TelHome", TelHome},
+        {"IDCard", IDCard},
+        {"CardNo", CardNo},
+        {"RealAddress", RealAddress},
+        {"OwnerOrgID", OwnerOrgID},
+        {"OwnerOrgIDValues", OwnerOrgIDValues},
+        {"LoginName", LoginName.trimmed()},
+        {"Actived", Actived ? 1 : 0},
+        {"IsMsgItem", IsMsgItem ? 1 : 0},
+        {"IsSMSItem", IsSMSItem ? 1 : 0},
+        {"SMSServer", SMSServer},
+        {"CustomerField", CustomerField}};
+    for (const auto &[name, value] : row)
+        TEdRecordPost::SetValue(values, QString::fromLatin1(name), value);
     if (m_new) {
-        row->SetSql(QStringLiteral(
-            "insert into s_user (ID, Code, Name, Sex, Headship, Birthday, InDate, OutDate, Mobel, TelHome, IDCard, "
-            "CardNo, RealAddress, OwnerOrgID, OwnerOrgIDValues, LoginName, Actived, IsMsgItem, IsSMSItem, "
-            "SMSServer, CustomerField, Pwd, SuperUser, RcRule, CreateDate, RcLastModifyDate) values (:ID, :Code, "
-            ":Name, :Sex, :Headship, :Birthday, :InDate, :OutDate, :Mobel, :TelHome, :IDCard, :CardNo, "
-            ":RealAddress, :OwnerOrgID, :OwnerOrgIDValues, :LoginName, :Actived, :IsMsgItem, :IsSMSItem, "
-            ":SMSServer, :CustomerField, :Pwd, 0, 8, :Now, :Now)"));
-        row->GetParams()->Add(QStringLiteral(":Pwd"), PwdStoredForm(initialPassword));
-    } else {
-        row->SetSql(QStringLiteral(
-            "update s_user set Code = :Code, Name = :Name, Sex = :Sex, Headship = :Headship, Birthday = :Birthday, "
-            "InDate = :InDate, OutDate = :OutDate, Mobel = :Mobel, TelHome = :TelHome, IDCard = :IDCard, "
-            "CardNo = :CardNo, RealAddress = :RealAddress, OwnerOrgID = :OwnerOrgID, OwnerOrgIDValues = "
-            ":OwnerOrgIDValues, LoginName = :LoginName, Actived = :Actived, IsMsgItem = :IsMsgItem, IsSMSItem = "
-            ":IsSMSItem, SMSServer = :SMSServer, CustomerField = :CustomerField, RcLastModifyDate = :Now "
-            "where ID = :ID"));
-        row->SetMinRowsAffected(1);
+        ID = TEdRecordPost::NewRecordID();
+        TEdRecordPost::SetValue(values, QStringLiteral("Pwd"), PwdStoredForm(initialPassword));
+        TEdRecordPost::SetValue(values, QStringLiteral("SuperUser"), 0);
     }
-    TParameList &p = *row->GetParams();
-    p.Add(QStringLiteral(":ID"), id);
-    p.Add(QStringLiteral(":Code"), Code);
-    p.Add(QStringLiteral(":Name"), Name.trimmed());
-    p.Add(QStringLiteral(":Sex"), Sex);
-    p.Add(QStringLiteral(":Headship"), Headship);
-    p.Add(QStringLiteral(":Birthday"), dateValue(Birthday));
-    p.Add(QStringLiteral(":InDate"), dateValue(InDate));
-    p.Add(QStringLiteral(":OutDate"), dateValue(OutDate));
-    p.Add(QStringLiteral(":Mobel"), Mobel);
-    p.Add(QStringLiteral(":TelHome"), TelHome);
-    p.Add(QStringLiteral(":IDCard"), IDCard);
-    p.Add(QStringLiteral(":CardNo"), CardNo);
-    p.Add(QStringLiteral(":RealAddress"), RealAddress);
-    p.Add(QStringLiteral(":OwnerOrgID"), OwnerOrgID);
-    p.Add(QStringLiteral(":OwnerOrgIDValues"), OwnerOrgIDValues);
-    p.Add(QStringLiteral(":LoginName"), LoginName.trimmed());
-    p.Add(QStringLiteral(":Actived"), Actived ? 1 : 0);
-    p.Add(QStringLiteral(":IsMsgItem"), IsMsgItem ? 1 : 0);
-    p.Add(QStringLiteral(":IsSMSItem"), IsSMSItem ? 1 : 0);
-    p.Add(QStringLiteral(":SMSServer"), SMSServer);
-    p.Add(QStringLiteral(":CustomerField"), CustomerField);
-    p.Add(QStringLiteral(":Now"), now);
-
-    TSqlInfoList list;
-    list.Add(row);
     if (GroupsChanged) {
-        auto *clear = new TSqlInfo(QStringLiteral("delete from s_mdgroup_user where UserID = :User"));
-        clear->GetParams()->Add(QStringLiteral(":User"), id);
-        list.Add(clear);
+        auto *clear = new TDeleteInfoBase(QStringLiteral("s_mdgroup_user"));
+        clear->Where().Filters().AddStrItem(QStringLiteral("UserID"), FilterOp::StrEqual, ID, FilterRel::And);
+        posts.Add(clear);
         for (const QString &g : GroupIds) {
-            // Only ordinary groups have members; a department group applies through the department.
-            auto *join = new TSqlInfo(QStringLiteral(
-                "insert into s_mdgroup_user (ID, MdGroupID, UserID) select :ID, ID, :User from s_md_rule_group "
-                "where (ID = :Group) and (GroupType = 1)"));
-            join->GetParams()->Add(QStringLiteral(":ID"), NewRightsId());
-            join->GetParams()->Add(QStringLiteral(":User"), id);
-            join->GetParams()->Add(QStringLiteral(":Group"), g);
-            join->SetMinRowsAffected(1);
-            list.Add(join);
+            auto *join = new TNewInfoBase(QStringLiteral("s_mdgroup_user"));
+            join->SetName(TEdRecordPost::NewRecordID());
+            join->InsertValues().Add(QStringLiteral("MdGroupID"), g);
+            join->InsertValues().Add(QStringLiteral("UserID"), ID);
+            posts.Add(join);
         }
     }
-    exec().ExecTransaction(list);
-    *this = TUserRecord(id);
+}
+
+void TUserRecord::Save(const QString &initialPassword, const TGrantLimit &limit)
+{
+    const TUserRecord before = *this;
+    try {
+        TRecordWrites writes(QStringLiteral("s_user"));
+        PrepareSave(writes.Values, writes.Posts, initialPassword, limit);
+        writes.ID = ID;
+        writes.Display = Name.trimmed();
+        PostRecordWrites(UserSheetId, m_new, writes);
+    } catch (...) {
+        *this = before;
+        throw;
+    }
+    // The saved state becomes the stored one.
+    *this = TUserRecord(ID);
 }
 
 void TUserRecord::ClearPassword(const QString &userId)

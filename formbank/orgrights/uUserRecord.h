@@ -8,6 +8,8 @@
 #include <QStringList>
 
 class TGrantLimit;
+class TNUDInfoList;
+class TParameList;
 
 // One user (s_user) as the user editor saves it, with his memberships in ordinary right groups
 // (s_mdgroup_user). Passwords are stored only in the hashed form of the login.
@@ -15,6 +17,7 @@ class MH_EXPORT TUserRecord
 {
 public:
     static const QString AdminId;
+    static const QString UserSheetId;
 
     enum TField { ufNone, ufName, ufDept, ufLogin };
 
@@ -63,8 +66,14 @@ public:
     // first): those applicable to the department and the default groups of the departments UserId manages.
     static TClientDataSet RightGroupsFor(const QString &ownerOrgId, const QString &userId);
 
-    // Stores the user and, when changed, his memberships in one transaction. A new user gets InitialPassword
-    // in the login's hashed form. Joining groups or a department whose rights lie beyond Limit is refused.
+    // After the checks: the row's own values (bare column names) into Values and, when changed, the
+    // rewrite of his memberships into Posts, for the row's transaction. A new user gets his id and
+    // InitialPassword in the login's hashed form here. Joining groups or a department whose rights lie
+    // beyond Limit is refused.
+    void PrepareSave(TParameList &values, TNUDInfoList &posts, const QString &initialPassword,
+                     const TGrantLimit &limit);
+    // The editor's save without widgets: the row and its history row with the memberships in one
+    // transaction; afterwards the object holds the saved state.
     void Save(const QString &initialPassword, const TGrantLimit &limit);
 
     // Empties another user's password at once; only an administrator may.

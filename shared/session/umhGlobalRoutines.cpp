@@ -151,29 +151,8 @@ bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QStri
                         const QString &oldPrefix, const QString &newPrefix, int oldLevel, int newLevel)
 {
     TSqlInfoList list;
-    if (!AddTreeNodePathUpdates(list, table, nodeId, newParentId, oldPrefix, newPrefix, oldLevel, newLevel))
-        return false;
-    return SessionServices()->DbExec()->ExecTransaction(list) > 0;
-}
-
-bool AddTreeNodePathUpdates(TSqlInfoList &list, const QString &table, const QString &nodeId,
-                            const QString &newParentId, const QString &oldPrefix, const QString &newPrefix,
-                            int oldLevel, int newLevel)
-{
-    RequireSqlName(table);
-    TSqlInfo read(
-        QStringLiteral("select ID,ParentNo,TreeLevel FROM %1 WHERE ParentNo Like :Prefix").arg(table));
-    read.GetParams()->Add(QStringLiteral(":Prefix"), oldPrefix + QLatin1Char('%'));
-    TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), read);
-    const int before = list.Count();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const QString path = ds.AsString("ParentNo");
-        // LIKE also matches "_" and "%" anywhere and ignores case on MariaDB: only true prefixes move.
-        if (!path.startsWith(oldPrefix))
-            continue;
-        // Only the leading prefix is the moved part; the same text deeper down belongs to other nodes.
-        const QString newPath = newPrefix + path.mid(oldPrefix.size());
-        const bool isNode = ds.AsString("ID") == nodeId;
+    for (const TTreeNodeMove &move : TreeNodePathMoves(table, oldPrefix, newPrefix, oldLevel, newLevel)) {
+        const bool isNode = move.ID == nodeId;
         auto *update = new TSqlInfo(
             isNode
                 ? QStringLiteral("update %1 set ParentID = :ParentID, ParentNo = :ParentNo, "
@@ -184,12 +163,34 @@ bool AddTreeNodePathUpdates(TSqlInfoList &list, const QString &table, const QStr
         list.Add(update);
         if (isNode)
             update->GetParams()->Add(QStringLiteral(":ParentID"), newParentId);
-        update->GetParams()->Add(QStringLiteral(":ParentNo"), newPath);
-        update->GetParams()->Add(QStringLiteral(":TreeLevel"),
-                                 ds.AsInteger("TreeLevel") + newLevel - oldLevel);
-        update->GetParams()->Add(QStringLiteral(":ID"), ds.AsString("ID"));
+        update->GetParams()->Add(QStringLiteral(":ParentNo"), move.ParentNo);
+        update->GetParams()->Add(QStringLiteral(":TreeLevel"), move.TreeLevel);
+        update->GetParams()->Add(QStringLiteral(":ID"), move.ID);
     }
-    return list.Count() > before;
+    if (list.Count() == 0)
+        return false;
+    return SessionServices()->DbExec()->ExecTransaction(list) > 0;
+}
+
+QList<TTreeNodeMove> TreeNodePathMoves(const QString &table, const QString &oldPrefix, const QString &newPrefix,
+                                       int oldLevel, int newLevel)
+{
+    RequireSqlName(table);
+    TSqlInfo read(
+        QStringLiteral("select ID,ParentNo,TreeLevel FROM %1 WHERE ParentNo Like :Prefix").arg(table));
+    read.GetParams()->Add(QStringLiteral(":Prefix"), oldPrefix + QLatin1Char('%'));
+    TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), read);
+    QList<TTreeNodeMove> moves;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QString path = ds.AsString("ParentNo");
+        // LIKE also matches "_" and "%" anywhere and ignores case on MariaDB: only true prefixes move.
+        if (!path.startsWith(oldPrefix))
+            continue;
+        // Only the leading prefix is the moved part; the same text deeper down belongs to other nodes.
+        moves.append({ds.AsString("ID"), path, newPrefix + path.mid(oldPrefix.size()),
+                      int(ds.AsInteger("TreeLevel")) + newLevel - oldLevel});
+    }
+    return moves;
 }
 
 void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount, double &storageCount)

@@ -3,6 +3,7 @@
 #include "mhExport.h"
 
 #include <QDomDocument>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -12,7 +13,6 @@ class TClientDataSet;
 class TDTFieldInfoBase;
 class TFilters;
 class TMdSheet;
-class TSqlInfoList;
 class TNUDInfoList;
 
 // Shared routines for module sheets and common record chores. They act on the registered session (its
@@ -45,11 +45,18 @@ MH_EXPORT void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo);
 MH_EXPORT bool UpdateTreeNodePath(const QString &table, const QString &nodeId, const QString &newParentId,
                                   const QString &oldPrefix, const QString &newPrefix, int oldLevel,
                                   int newLevel);
-// The statements of that move appended to List, for a caller that writes the node's own row in the same
-// transaction; false (nothing appended) when no path starts with OldPrefix.
-MH_EXPORT bool AddTreeNodePathUpdates(TSqlInfoList &list, const QString &table, const QString &nodeId,
-                                      const QString &newParentId, const QString &oldPrefix,
-                                      const QString &newPrefix, int oldLevel, int newLevel);
+// One node of a moved subtree: its id, the path it had and the path and level it gets.
+struct TTreeNodeMove {
+    QString ID;
+    QString OldParentNo;
+    QString ParentNo;
+    int TreeLevel = 0;
+};
+// The nodes of Table that move with the node whose path is OldPrefix (it and every node below it), read
+// now, for a caller that writes the node's own row in the same transaction; none when no path starts with
+// OldPrefix.
+MH_EXPORT QList<TTreeNodeMove> TreeNodePathMoves(const QString &table, const QString &oldPrefix,
+                                                 const QString &newPrefix, int oldLevel, int newLevel);
 
 // The counters of one goods in one storage; 0 and 0 without a counter row.
 MH_EXPORT void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount,

@@ -1,0 +1,324 @@
+#include "ufrmEdUser.h"
+
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "TMhRegError.h"
+#include "TmhCkTreeList.h"
+#include "TmhDateTimeEdit.h"
+#include "formbank.h"
+#include "mhLoader.h"
+#include "mhMsgBox.h"
+#include "mhOpenDataSet.h"
+#include "uCustomEdCtrItemPnl.h"
+#include "uEdFormRegistry.h"
+#include "uGrantLimit.h"
+#include "umhGlobalRoutines.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MH_REGISTER_EDFORM(TfrmEdUser);
+
+namespace
+{
+
+QString initValue(const TParameList *values, const char *name)
+{
+    const TParame *item = values ? values->FindParam(QString::fromLatin1(name)) : nullptr;
+    return item ? item->Value().toString() : QString();
+}
+
+QDate dateOf(const TmhDateTimeEdit *edit)
+{
+    const QVariant v = edit->Value();
+    return v.isValid() ? v.toDateTime().date() : QDate();
+}
+
+QVariant dateValue(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+} // namespace
+
+TfrmEdUser::TfrmEdUser(QWidget *owner) : TfrmCustomEdBase(owner)
+{
+    setObjectName(QStringLiteral("frmEdUser"));
+    resize(600, 500);
+    tabInfo = new QWidget(PgEdit);
+    auto *info = new QFormLayout(tabInfo);
+    cxedtName = new QLineEdit(tabInfo);
+    info->addRow(QStringLiteral("姓名："), cxedtName);
+    auto *orgRow = new QHBoxLayout;
+    btnOwnerOrg = new QLineEdit(tabInfo);
+    btnOwnerOrg->setReadOnly(true);
+    btnOwnerOrgButton = new QToolButton(tabInfo);
+    btnOwnerOrgButton->setText(QStringLiteral("..."));
+    orgRow->addWidget(btnOwnerOrg, 1);
+    orgRow->addWidget(btnOwnerOrgButton);
+    info->addRow(QStringLiteral("所属部门："), orgRow);
+    cxmrdtheadship = new QComboBox(tabInfo);
+    cxmrdtheadship->setEditable(true);
+    info->addRow(QStringLiteral("职务："), cxmrdtheadship);
+    cxmrdtSex = new QComboBox(tabInfo);
+    cxmrdtSex->setEditable(true);
+    info->addRow(QStringLiteral("性别："), cxmrdtSex);
+    for (TmhDateTimeEdit **edit : {&dtBirthday, &dtInDate, &dtOutDate}) {
+        *edit = new TmhDateTimeEdit(tabInfo);
+        (*edit)->SetKind(dekDate);
+    }
+    info->addRow(QStringLiteral("生日："), dtBirthday);
+    info->addRow(QStringLiteral("入职日期："), dtInDate);
+    info->addRow(QStringLiteral("离职日期："), dtOutDate);
+    const QList<QPair<QLineEdit **, const char *>> boxes = {{&edtIdCard, "身份证号："},
+                                                            {&edtCardNo, "工号："},
+                                                            {&edtMobel, "手机："},
+                                                            {&edtTelHomePhone, "家庭电话："},
+                                                            {&edtRealAddress, "住址："}};
+    for (const auto &[box, caption] : boxes) {
+        *box = new QLineEdit(tabInfo);
+        info->addRow(QString::fromUtf8(caption), *box);
+    }
+    PgEdit->addTab(tabInfo, QStringLiteral("用户信息"));
+
+    tabConfig = new QWidget(PgEdit);
+    auto *config = new QVBoxLayout(tabConfig);
+    auto *login = new QFormLayout;
+    cxedtLoginName = new QLineEdit(tabConfig);
+    login->addRow(QStringLiteral("登录名："), cxedtLoginName);
+    edtFirstPwd = new QLineEdit(tabConfig);
+    edtFirstPwd->setEchoMode(QLineEdit::Password);
+    login->addRow(QStringLiteral("初始密码："), edtFirstPwd);
+    chkbxActived = new QCheckBox(QStringLiteral("启用"), tabConfig);
+    chkbxMsg = new QCheckBox(QStringLiteral("即时通讯"), tabConfig);
+    login->addRow(chkbxActived, chkbxMsg);
+    chkbxSMSServer = new QCheckBox(QStringLiteral("发送短信"), tabConfig);
+    cmbSMSServer = new QComboBox(tabConfig);
+    cmbSMSServer->setEnabled(false);
+    login->addRow(chkbxSMSServer, cmbSMSServer);
+    config->addLayout(login);
+    config->addWidget(new QLabel(QStringLiteral("所属权限组："), tabConfig));
+    cklstRule = new TmhCkTreeList(tabConfig);
+    cklstRule->setColumnCount(3);
+    cklstRule->setHeaderLabels({QStringLiteral("权限组名称"), QStringLiteral("描述"), QStringLiteral("ID")});
+    cklstRule->setColumnHidden(colId, true);
+    cklstRule->setRootIsDecorated(false);
+    config->addWidget(cklstRule, 1);
+    PgEdit->addTab(tabConfig, QStringLiteral("用户配置"));
+
+    actClearPwd = new QAction(QStringLiteral("清空登录密码"), this);
+    dxbrTools->insertAction(actClose, actClearPwd);
+
+    connect(btnOwnerOrgButton, &QToolButton::clicked, this,
+            [this] { RunShowingErrors(this, [this] { btnOwnerOrgPropertiesButtonClick(); }); });
+    connect(actClearPwd, &QAction::triggered, this, [this] { RunShowingErrors(this, [this] { actClearPwdExecute(); }); });
+    connect(cklstRule, &TmhCkTreeList::OnCheckedChange, this, [this] {
+        if (m_user)
+            m_user->GroupsChanged = true;
+    });
+    connect(chkbxSMSServer, &QCheckBox::toggled, this, [this](bool on) {
+        cmbSMSServer->setEnabled(on);
+        cmbSMSServer->setCurrentIndex(on && cmbSMSServer->count() > 0 ? 0 : -1);
+    });
+}
+
+void TfrmEdUser::UpdateCaption()
+{
+    TfrmCustomEdBase::UpdateCaption();
+    if (cxedtCode)
+        return;
+    // The code box is the framework's, so the sheet's code rule fills it.
+    QDomElement field = Sheet->MstTbNode.firstChildElement(QStringLiteral("Code")).cloneNode(true).toElement();
+    field.setAttribute(QStringLiteral("Width"), 300);
+    field.setAttribute(QStringLiteral("Height"), 23);
+    field.setAttribute(QStringLiteral("CtrLblWidth"), 80);
+    cxedtCode = new TCustomEdCtrItemPnl(tabInfo, IsExisting, field, MdSheetID);
+    cxedtCode->setMinimumHeight(25);
+    static_cast<QFormLayout *>(tabInfo->layout())->insertRow(0, cxedtCode);
+    PanelList.append({QStringLiteral("Code"), cxedtCode});
+    CodeEditor = cxedtCode->GetEditor();
+    if (IsExisting)
+        cxedtCode->ShowValue(RowData.FieldValue(QStringLiteral("Code")));
+    FillMRUItemsFromSetting(MdSheetID, QStringLiteral("Headship"), cxmrdtheadship);
+    FillMRUItemsFromSetting(MdSheetID, QStringLiteral("Sex"), cxmrdtSex);
+    cmbSMSServer->clear();
+    TClientDataSet accounts =
+        OpenDataSet(*SessionServices()->DbExec(), QStringLiteral("select UserNumber from s_sregister"));
+    for (accounts.First(); !accounts.Eof(); accounts.Next())
+        cmbSMSServer->addItem(accounts.AsString("UserNumber"));
+    cmbSMSServer->setCurrentIndex(-1);
+}
+
+void TfrmEdUser::AfterInit()
+{
+    TfrmCustomEdBase::AfterInit();
+    m_user = std::make_unique<TUserRecord>(IsExisting ? RecordID : QString());
+    const QString org = initValue(InitValues, "MstRCID");
+    if (!org.isEmpty()) {
+        m_user->OwnerOrgID = org;
+        m_user->OwnerOrgIDValues = initValue(InitValues, "MstRCIDValue");
+    }
+    btnOwnerOrg->setText(m_user->OwnerOrgIDValues);
+    edtFirstPwd->setEnabled(!IsExisting);
+    actClearPwd->setEnabled(IsExisting);
+    if (!IsExisting)
+        LoadRightGroups();
+}
+
+void TfrmEdUser::ShowRecord()
+{
+    TfrmCustomEdBase::ShowRecord();
+    const TUserRecord &u = *m_user;
+    cxedtName->setText(u.Name);
+    cxmrdtSex->setEditText(u.Sex);
+    cxmrdtheadship->setEditText(u.Headship);
+    dtBirthday->SetValue(dateValue(u.Birthday));
+    dtInDate->SetValue(dateValue(u.InDate));
+    dtOutDate->SetValue(dateValue(u.OutDate));
+    edtIdCard->setText(u.IDCard);
+    edtCardNo->setText(u.CardNo);
+    edtMobel->setText(u.Mobel);
+    edtTelHomePhone->setText(u.TelHome);
+    edtRealAddress->setText(u.RealAddress);
+    cxedtLoginName->setText(u.LoginName);
+    chkbxActived->setChecked(u.Actived);
+    chkbxMsg->setChecked(u.IsMsgItem);
+    chkbxSMSServer->setChecked(u.IsSMSItem);
+    cmbSMSServer->setCurrentText(u.SMSServer);
+    btnOwnerOrg->setText(u.OwnerOrgIDValues);
+    // The built-in administrator stays active, in his department and without groups.
+    chkbxActived->setEnabled(!u.IsAdmin());
+    btnOwnerOrgButton->setEnabled(!u.IsAdmin());
+    cklstRule->setEnabled(!u.IsAdmin());
+    LoadRightGroups();
+}
+
+void TfrmEdUser::LoadRightGroups()
+{
+    cklstRule->clear();
+    TClientDataSet groups = TUserRecord::RightGroupsFor(m_user->OwnerOrgID, m_user->IsNew() ? QString() : m_user->ID);
+    for (groups.First(); !groups.Eof(); groups.Next()) {
+        auto *item = new QTreeWidgetItem(cklstRule, {groups.AsString("Name"), groups.AsString("Remark"),
+                                                     groups.AsString("ID")});
+        // Department groups apply through the department: they have no box to tick.
+        const bool departmentGroup = groups.AsInteger("GroupType") == 0;
+        const bool member = m_user->GroupIds.contains(groups.AsString("ID"), Qt::CaseInsensitive);
+        TmhCkTreeList::SetImageIndex(item, departmentGroup ? 0 : member ? 2 : 1);
+    }
+}
+
+void TfrmEdUser::btnOwnerOrgPropertiesButtonClick()
+{
+    QString id = m_user->OwnerOrgID, name;
+    void *handle = nullptr;
+    const TDllHandleGuard guard(handle);
+    const auto pick = RequireDllProcAs<TPfrmSmSelDepProc>("formbank.dll", "Pfrm_SmSelDep", handle);
+    if (!pick(this, id, name, 0, QString()))
+        return;
+    if (id.compare(m_user->OwnerOrgID, Qt::CaseInsensitive) != 0 &&
+        ShowMsgBox(this,
+                   QStringLiteral("所属部门已更改，用户所属权限组设置将设置为默认值\n点击确定继续，点击取消放弃更改"),
+                   mkInfo, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    m_user->OwnerOrgID = id;
+    m_user->OwnerOrgIDValues = name;
+    btnOwnerOrg->setText(name);
+    m_user->GroupIds.clear();
+    LoadRightGroups();
+    m_user->GroupsChanged = true;
+}
+
+void TfrmEdUser::actClearPwdExecute()
+{
+    if (!IsExisting)
+        return;
+    try {
+        TUserRecord::ClearPassword(RecordID);
+    } catch (const TMhRegError &e) {
+        ShowMsgBox(this, QStringLiteral("登录密码清空失败，请重新尝试！") + QLatin1Char('\n') + e.Message(), mkInfo);
+        return;
+    }
+    ShowMsgBox(this, QStringLiteral("登录密码已清空，请重新登录并设定新的密码！"), mkInfo);
+}
+
+void TfrmEdUser::takeValues()
+{
+    TUserRecord &u = *m_user;
+    u.Code = cxedtCode ? cxedtCode->GetValue().toString() : u.Code;
+    u.Name = cxedtName->text();
+    u.Sex = cxmrdtSex->currentText();
+    u.Headship = cxmrdtheadship->currentText();
+    u.Birthday = dateOf(dtBirthday);
+    u.InDate = dateOf(dtInDate);
+    u.OutDate = dateOf(dtOutDate);
+    u.IDCard = edtIdCard->text();
+    u.CardNo = edtCardNo->text();
+    u.Mobel = edtMobel->text();
+    u.TelHome = edtTelHomePhone->text();
+    u.RealAddress = edtRealAddress->text();
+    u.LoginName = cxedtLoginName->text();
+    u.Actived = chkbxActived->isChecked();
+    u.IsMsgItem = chkbxMsg->isChecked();
+    u.IsSMSItem = chkbxSMSServer->isChecked();
+    u.SMSServer = chkbxSMSServer->isChecked() ? cmbSMSServer->currentText() : QString();
+    if (u.GroupsChanged) {
+        u.GroupIds.clear();
+        for (int i = 0; i < cklstRule->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = cklstRule->topLevelItem(i);
+            if (TmhCkTreeList::ImageIndex(item) == 2)
+                u.GroupIds << item->text(colId);
+        }
+    }
+}
+
+bool TfrmEdUser::ValidateRecord()
+{
+    takeValues();
+    TUserRecord::TField field = TUserRecord::ufNone;
+    const QString problem = m_user->CheckInput(&field);
+    if (problem.isEmpty())
+        return true;
+    ShowMsgBox(this, problem, mkInfo);
+    PgEdit->setCurrentWidget(field == TUserRecord::ufLogin ? tabConfig : tabInfo);
+    QWidget *box = field == TUserRecord::ufName ? static_cast<QWidget *>(cxedtName)
+                   : field == TUserRecord::ufDept ? static_cast<QWidget *>(btnOwnerOrg)
+                                                  : static_cast<QWidget *>(cxedtLoginName);
+    box->setFocus();
+    return false;
+}
+
+void TfrmEdUser::prepareSave()
+{
+    takeValues();
+    m_user->PrepareSave(ChangedValues, ExtraPosts, edtFirstPwd->text(), TGrantLimit::OfCurrentUser());
+}
+
+void TfrmEdUser::BeforeNewPost()
+{
+    TfrmCustomEdBase::BeforeNewPost();
+    prepareSave();
+    RecordID = m_user->ID;
+}
+
+void TfrmEdUser::BeforeUpdatePost()
+{
+    TfrmCustomEdBase::BeforeUpdatePost();
+    prepareSave();
+}
+
+void TfrmEdUser::AfterSave()
+{
+    TfrmCustomEdBase::AfterSave();
+    m_user = std::make_unique<TUserRecord>(RecordID);
+    edtFirstPwd->clear();
+    edtFirstPwd->setEnabled(false);
+}

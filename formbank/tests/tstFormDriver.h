@@ -1,0 +1,94 @@
+#pragma once
+
+// Driving the library's dialogs in tests as a user does, over a session on both engines: boxes are
+// answered and kept, dialogs answered by the test's own hand in an active window.
+#include "TmhCkTreeList.h"
+#include "formbank.h"
+#include "mhLoader.h"
+#include "mhModal.h"
+#include "tstSystemSession.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <functional>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace tstform
+{
+
+inline void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// Text as the input method commits it (Chinese included), in place of what a line box held.
+inline void typeInto(QWidget *box, const QString &text)
+{
+    box->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        line->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
+
+// A click on the node's check image.
+inline void tickBox(TmhCkTreeList *tree, QTreeWidgetItem *item)
+{
+    tree->scrollToItem(item);
+    const QRect box = tree->CheckRect(item);
+    ASSERT_FALSE(box.isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center() + QPoint(1, 0));
+}
+
+inline QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &caption, int column = 0)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, column);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// The record form of the sheet through the library's record opener, as the pages open it.
+inline bool modifyRecord(const QString &mdSheetId, const QString &recordId, const TParameList *values)
+{
+    void *handle = nullptr;
+    const TDllHandleGuard guard(handle);
+    const auto modify = LoadDllProcAs<TPfrmSmModifyFrmProc>("formbank.dll", "Pfrm_SmModifyFrm", handle);
+    EXPECT_NE(modify, nullptr);
+    return modify && modify(nullptr, mdSheetId, recordId, values);
+}
+
+class TFormTest : public tstsystem::TSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        TSessionTest::SetUp();
+        SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+            boxes << text;
+            return int(QMessageBox::Ok);
+        });
+    }
+    void TearDown() override
+    {
+        SetModalHook(nullptr);
+        TSessionTest::TearDown();
+    }
+    void answer(std::function<int(QDialog *)> user)
+    {
+        SetModalHook([user](QDialog *d) {
+            QApplication::setActiveWindow(d);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            return user(d);
+        });
+    }
+    QStringList boxes;
+};
+
+} // namespace tstform

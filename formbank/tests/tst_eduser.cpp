@@ -1,0 +1,157 @@
+// The user editor opened as the departments page opens it and driven as a user drives it, on both engines:
+// the user made here logs in with the password given and exactly the rights of the groups ticked.
+#include "ISessionServices.h"
+#include "TmhCkTreeList.h"
+#include "business.h"
+#include "formbank.h"
+#include "mhGbk.h"
+#include "mhModal.h"
+#include "tstFormDriver.h"
+#include "uGrantLimit.h"
+#include "uOpRuleGroup.h"
+#include "uOrgRecord.h"
+#include "uRuleTree.h"
+#include "uUserRecord.h"
+#include "ufrmEdUser.h"
+#include "umhInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tstsystem;
+using namespace tstform;
+
+namespace
+{
+
+// A new department without rights of its own.
+QString newDepartment()
+{
+    TOrgRecord org{QString()};
+    org.Caption = QStringLiteral("测试部");
+    org.ParentID = TOrgRecord::TopOrgId;
+    const QDomDocument none = mhgbk::newXml(QStringLiteral("MdRule"));
+    org.Save(&none, TGrantLimit::OfCurrentUser());
+    return org.ID;
+}
+
+// A group applicable to that department granting customers (23) new and edit.
+QString customersGroup(const QString &dept)
+{
+    QDomDocument modules;
+    EXPECT_TRUE(mhgbk::readXml(*ag_CurrUsMdStrm(), modules));
+    TRuleTree tree;
+    tree.Build(modules, QDomElement());
+    tree.ForEach([](TRuleNode &n) {
+        if (n.MdID() == 23) {
+            n.State = rsTicked;
+            n.OpIds = QStringLiteral("1,2");
+            for (TRuleNode *p = n.Parent; p; p = p->Parent)
+                p->State = rsGrey;
+        }
+    });
+    TOpRuleGroup group{QString()};
+    group.Name = QStringLiteral("客户组");
+    group.ApplyDepIds = "'" + dept + "'";
+    group.ApplyDepNames = QStringLiteral("[测试部]");
+    group.Save(tree.RuleXml(TRuleXmlForm::Group), TGrantLimit::OfCurrentUser());
+    return group.ID;
+}
+
+} // namespace
+
+class EdUser : public tstform::TFormTest
+{
+protected:
+};
+
+TEST_P(EdUser, AUserMadeInTheEditorLogsInWithHisPasswordAndHisGroupsRights)
+{
+    const QString dept = newDepartment();
+    const QString group = customersGroup(dept);
+    TParameList values;
+    values.Add(QStringLiteral("MstRCID"), dept);
+    values.Add(QStringLiteral("MstRCIDValue"), QStringLiteral("测试部"));
+    answer([&](QDialog *d) {
+        auto *form = qobject_cast<TfrmEdUser *>(d);
+        EXPECT_NE(form, nullptr);
+        EXPECT_EQ(form->btnOwnerOrg->text(), QStringLiteral("测试部"));
+        EXPECT_FALSE(form->actClearPwd->isEnabled());
+        typeInto(form->cxedtName, QStringLiteral("赵六"));
+        form->PgEdit->setCurrentWidget(form->tabConfig);
+        // The login name of the administrator is taken.
+        typeInto(form->cxedtLoginName, QStringLiteral("admin"));
+        form->chkbxActived->setChecked(true);
+        form->actSaveAndClose->trigger();
+        form->cxedtLoginName->clear();
+        typeInto(form->cxedtLoginName, QStringLiteral("zhaoliu"));
+        typeInto(form->edtFirstPwd, QStringLiteral("赵六的密码"));
+        // The department's own group has no box; the ordinary one is ticked.
+        QTreeWidgetItem *top = nullptr, *customers = nullptr;
+        for (int i = 0; i < form->cklstRule->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = form->cklstRule->topLevelItem(i);
+            if (item->text(TfrmEdUser::colId) == group)
+                customers = item;
+            else
+                top = item;
+        }
+        EXPECT_NE(top, nullptr);
+        EXPECT_EQ(TmhCkTreeList::ImageIndex(top), 0);
+        EXPECT_NE(customers, nullptr);
+        tickBox(form->cklstRule, customers);
+        form->actSaveAndClose->trigger();
+        return d->result();
+    });
+    ASSERT_TRUE(modifyRecord(TUserRecord::UserSheetId, QString(), &values));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("登录名已存在，请重新输入登录名称！")});
+    const TClientDataSet row = query("select * from s_user where LoginName = :P0", {QStringLiteral("zhaoliu")});
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_NE(row.AsString("Pwd"), QStringLiteral("赵六的密码"));
+    EXPECT_EQ(query("select MdGroupID from s_mdgroup_user where UserID = :P0", {row.AsString("ID")})
+                  .AsString("MdGroupID"),
+              group);
+
+    // His rights are the group's: his department's own group grants nothing.
+    ASSERT_FALSE(ag_Login(QStringLiteral("zhaoliu"), QString()));
+    ASSERT_TRUE(ag_Login(QStringLiteral("zhaoliu"), QStringLiteral("赵六的密码")));
+    const struct {
+        int md, op;
+        bool granted;
+    } rights[] = {{23, 1, true}, {23, 2, true}, {23, 3, false}, {21, 1, false}, {92, 1, false}};
+    for (const auto &r : rights)
+        EXPECT_EQ(bs_VerifyOpCtr(r.md, r.op), r.granted) << r.md << "/" << r.op;
+}
+
+TEST_P(EdUser, AnActiveUserNeedsALoginNameAndTheAdministratorKeepsHisDepartment)
+{
+    answer([&](QDialog *d) {
+        auto *form = qobject_cast<TfrmEdUser *>(d);
+        EXPECT_EQ(form->cxedtName->text(), QStringLiteral("系统管理员"));
+        EXPECT_FALSE(form->chkbxActived->isEnabled());
+        EXPECT_FALSE(form->btnOwnerOrgButton->isEnabled());
+        EXPECT_FALSE(form->cklstRule->isEnabled());
+        form->cxedtLoginName->clear();
+        form->actSaveAndClose->trigger();
+        EXPECT_EQ(form->PgEdit->currentWidget(), form->tabConfig);
+        typeInto(form->cxedtLoginName, QStringLiteral("Admin"));
+        typeInto(form->edtMobel, QStringLiteral("13800000000"));
+        form->actSaveAndClose->trigger();
+        return d->result();
+    });
+    ASSERT_TRUE(modifyRecord(TUserRecord::UserSheetId, TUserRecord::AdminId, nullptr));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("登录姓名不能为空")});
+    const TClientDataSet row = query("select * from s_user where ID = :P0", {TUserRecord::AdminId});
+    EXPECT_EQ(row.AsString("Mobel"), QStringLiteral("13800000000"));
+    EXPECT_EQ(row.AsString("OwnerOrgID"), TOrgRecord::TopOrgId);
+    EXPECT_EQ(row.AsInteger("Actived"), 1);
+    EXPECT_EQ(query("select Type from s_log where MstRCID = :P0", {TUserRecord::AdminId}).AsString("Type"),
+              QStringLiteral("编辑"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EdUser, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
