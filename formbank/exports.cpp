@@ -17,6 +17,7 @@
 #include "ufrmPrintRcInfo.h"
 #include "ufrmSelAreaInfo.h"
 #include "ufrmSelStroage.h"
+#include "ufrmSetGridCol.h"
 
 #include <type_traits>
 
@@ -123,3 +124,17 @@ MH_EXTERN_C bool Pfrm_SmEdOpRule(QObject *host, const QString &groupId)
     });
     return saved;
 }
+
+MH_EXTERN_C bool Pfrm_SwSetCustomGridColFrm(QObject *host, TmhGridView *view, TMdSheet &sheet,
+                                            const QDomDocument &sheetLayout, const QDomDocument &userLayout)
+{
+    QWidget *owner = HostWidget(host);
+    bool changed = false;
+    RunShowingErrors(owner, [&] {
+        const std::unique_ptr<TfrmSetGridCol> dialog =
+            TfrmSetGridCol::CreateForUser(owner, userLayout, sheetLayout, sheet, view);
+        changed = ExecModal(dialog.get()) == QDialog::Accepted;
+    });
+    return changed;
+}
+static_assert(std::is_same_v<decltype(&Pfrm_SwSetCustomGridColFrm), TPfrmSwSetCustomGridColFrmProc>);

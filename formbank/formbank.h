@@ -7,9 +7,11 @@
 
 #include <QString>
 
+class QDomDocument;
 class QObject;
 class TMdSheet;
 class TParameList;
+class TmhGridView;
 class QWidget;
 
 // Edits the drop-down options of a main-table field of a sheet and stores them with the sheet (needs
@@ -70,8 +72,6 @@ using TPfrmSmSysOptionProc = decltype(&Pfrm_SmSysOption);
 MH_EXTERN_C bool Pfrm_SmSysCondition(QObject *host);
 using TPfrmSmSysConditionProc = decltype(&Pfrm_SmSysCondition);
 
-class QDomDocument;
-
 // Uploads files as documents of the document sheet into a folder, with an access level, linked to a record
 // of another sheet when both ids are given; true when at least one document was stored.
 MH_EXTERN_C bool Pfrm_SmPutDoc(QWidget *host, const TMdSheet &docSheet, const QString &rltMdSheetId,
@@ -88,3 +88,9 @@ using TPfrmSmSelDocProc = decltype(&Pfrm_SmSelDoc);
 MH_EXTERN_C bool Pfrm_SwSetCustomChildPgFrm(QWidget *host, const TMdSheet &sheet,
                                             const QDomDocument &setting);
 using TPfrmSwSetCustomChildPgFrmProc = decltype(&Pfrm_SwSetCustomChildPgFrm);
+
+// "列表字段设置" for a record page's grid: the fields the sheet's layout offers, the user's own order, widths
+// and totals; stores them as the user's column format and gives true on OK.
+MH_EXTERN_C bool Pfrm_SwSetCustomGridColFrm(QObject *host, TmhGridView *view, TMdSheet &sheet,
+                                            const QDomDocument &sheetLayout, const QDomDocument &userLayout);
+using TPfrmSwSetCustomGridColFrmProc = decltype(&Pfrm_SwSetCustomGridColFrm);

@@ -175,7 +175,13 @@ TRcPageCounter::TRcPageCounter(QObject *parent) : QObject(parent)
 {
 }
 
-TRcPageCounter::~TRcPageCounter() = default;
+TRcPageCounter::~TRcPageCounter()
+{
+    for (const QPointer<THPublicOp> &thread : std::as_const(m_running)) {
+        if (thread)
+            thread->wait();
+    }
+}
 
 void TRcPageCounter::Start(TRcPageQuery::TCountJob job)
 {
@@ -196,7 +202,8 @@ void TRcPageCounter::Start(TRcPageQuery::TCountJob job)
         }
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, mine, outcome] {
+    connect(thread, &QThread::finished, this, [this, thread, mine, outcome] {
+        m_running.removeAll(thread);
         if (mine != m_wanted)
             return;
         m_wanted = 0;
@@ -205,6 +212,7 @@ void TRcPageCounter::Start(TRcPageQuery::TCountJob job)
         else
             emit CountsReady(outcome->Counts);
     });
+    m_running << thread;
     thread->start();
 }
 

@@ -2,7 +2,9 @@
 
 #include "umhFilter.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <exception>
@@ -98,8 +100,11 @@ private:
     std::unique_ptr<TRcFilter> m_aggFilter;
 };
 
+class THPublicOp;
+
 // Counts and totals off the main thread, one worker thread per job. Only the result of the latest job
-// started arrives: a newer query supersedes an older one still running, whose result is dropped.
+// started arrives: a newer query supersedes an older one still running, whose result is dropped. The
+// counter's end waits for its jobs, so none outlives the page and the session it reads.
 class TRcPageCounter : public QObject
 {
     Q_OBJECT
@@ -116,6 +121,7 @@ signals:
 private:
     quint64 m_started = 0;
     quint64 m_wanted = 0; // the job whose result is still wanted; 0 none
+    QList<QPointer<THPublicOp>> m_running;
 };
 
 // Which record-page actions the sheet and the user's rights show, and which the rows enable.

@@ -6,7 +6,11 @@
 #include "tstSystemSession.h"
 #include "uRcPageQuery.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QUuid>
+#include <functional>
 
 namespace tstrcpage
 {
@@ -58,6 +62,18 @@ protected:
     }
     void TearDown() override { SetMsgBoxHook(nullptr); }
 };
+
+// Runs the main loop until Done or five seconds passed; Done's last answer.
+inline bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
 
 inline QStringList column(const QVariant &data, const QString &field)
 {

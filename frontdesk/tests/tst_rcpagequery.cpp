@@ -27,17 +27,6 @@ TRcPageQuery customers(bool rule = true)
     return TRcPageQuery(CustomerSheetGuid, CustomerIdentifier, "s_customer", rule);
 }
 
-// Waits (running the main loop) until Done or five seconds passed.
-void waitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
 // What the counter delivered.
 struct TArrived {
     QList<TRcPageQuery::TCounts> Ready;
