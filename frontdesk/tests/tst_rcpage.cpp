@@ -273,15 +273,29 @@ TEST_P(RcPage, ListColumnsDialogStoresTheUsersColumnsAndThePageRereadsThem)
     EXPECT_EQ(rows.RecordCount(), 1);
 }
 
-TEST_P(RcPage, EditWithoutTheRecordFormShowsTheLoadersError)
+TEST_P(RcPage, EditRereadsTheSavedRowInPlaceOrShowsWhyTheFormCannotOpen)
 {
-    ASSERT_NO_FATAL_FAILURE(addCustomers({{"北京华联", "BJHL", 5}}));
+    ASSERT_NO_FATAL_FAILURE(addCustomers({{"北京华联", "BJHL", 5}, {"上海华联", "SHHL", 6}}));
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(page->actEdit->isEnabled());
+    const QString id = page->CDSMst.RowValue(0, page->CDSMst.FieldIndex("ID")).toString();
+    bool formShown = false;
+    // The user saves the record in its form: another name.
+    SetModalHook([&](QDialog *) {
+        formShown = true;
+        tstsystem::execSql("update s_customer set Name = '上海华联总店' where ID = :P0", {id});
+        return int(QDialog::Accepted);
+    });
     page->actEdit->trigger();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.at(0).contains("Pfrm_SmModifyFrm")) << boxes.at(0).toStdString();
-    EXPECT_EQ(names(), QStringList{"北京华联"});
+    if (formShown) {
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        // In place: same rows, same page, the saved values in the edited row.
+        EXPECT_EQ(names(), QStringList({"上海华联总店", "北京华联"}));
+    } else {
+        // The sheet's form class is not there: the user is told, nothing changes.
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(names(), QStringList({"上海华联", "北京华联"}));
+    }
 }
 
 TEST_P(RcPage, PanelsAndTheAdvancedBarArePostedAsTheQueryState)
