@@ -14,7 +14,7 @@ class TmhGridView;
 // "列表字段设置": which fields a record list shows, in which order, how wide and with which footer total.
 // Design mode stores the sheet's grid layout, user mode the current user's own column format, limited to
 // the fields the sheet's layout offers.
-class TfrmSetGridCol : public TDllfrmDlgBase
+class MH_EXPORT TfrmSetGridCol : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 # Builds and runs the benchmarks under bench/ and prints their tables.
 # usage: scripts/bench.sh [ROWS] [sqlite|mariadb|both] [BENCH...]
 #   ROWS     customers in the table (default 100000; 1000000 for the large figures)
-#   BENCH    page read bill compile count appserver grid (default: all; appserver runs on MariaDB only,
+#   BENCH    page read bill compile count appserver grid rcpage (default: all; appserver runs on MariaDB only,
 #            grid, over 1,000,000 rows in memory, runs once)
 # The databases live in a temporary application home; MariaDB is started as the test harness starts it.
 # MH_BENCH_SKIP_BUILD=1 runs what is built; MH_BENCH_RUNS sets the timed runs per figure (default 7).
@@ -12,7 +12,7 @@ build=${MH_BUILD_DIR:-$root/build}
 rows=${1:-100000}
 engines=${2:-both}
 shift $(( $# > 2 ? 2 : $# ))
-benches=${*:-page read bill compile count appserver grid}
+benches=${*:-page read bill compile count appserver grid rcpage}
 runs=${MH_BENCH_RUNS:-7}
 
 if [ "${MH_BENCH_SKIP_BUILD:-0}" != 1 ]; then

@@ -1,9 +1,12 @@
 #include "uRcPageQuery.h"
 
+#include "ISessionServices.h"
 #include "THPublicOp.h"
 #include "TMdSheet.h"
 #include "business.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QDomElement>
 
 const QString CustomerSheetGuid = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
@@ -60,6 +63,13 @@ void TRcPageQuery::replaceList(std::unique_ptr<TRcFilter> filter)
     m_pageFilter = std::move(filter);
     m_pageFilter->SetPageIndex(1);
     ++m_generation;
+    m_knownCount = -1;
+}
+
+void TRcPageQuery::SetKnownCount(const TCounts &counts)
+{
+    if (counts.Generation == m_generation)
+        m_knownCount = counts.Count;
 }
 
 void TRcPageQuery::ShowAll()
@@ -136,9 +146,56 @@ int TRcPageQuery::Count() const
 
 QVariant TRcPageQuery::ReadPage() const
 {
+    const int pageRows = SessionServices()->PageRowCount();
+    const qint64 offset = pageRows > 0 ? qint64(pageRows) * (PageIndex() - 1) : 0;
+    if (m_knownCount > 0 && offset > 0 && offset < m_knownCount && m_knownCount - offset - pageRows < offset)
+        return readFromTheEnd(pageRows, offset);
     QVariant data;
     bs_GetCDS(data, *m_pageFilter, true);
     return data;
+}
+
+QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
+{
+    // The list's order is the page's own, then the newest change, then Serial, both descending; Serial is
+    // unique, so the reverse of every key gives exactly the rows in reverse.
+    const qint64 rows = qMin<qint64>(pageRows, m_knownCount - offset);
+    const qint64 first = m_knownCount - offset - rows; // of the page's last row, counted from the end
+    std::unique_ptr<TRcFilter> reversed = copyOf(*m_pageFilter);
+    TOrderBys &order = reversed->OrderBys();
+    for (int i = 0; i < order.Count(); ++i)
+        order.GetItem(i)->SetOrderType(order.GetItem(i)->OrderType() == otDesc ? otAsc : otDesc);
+    order.Add(QStringLiteral("RcLastModifyDate"), otAsc);
+    order.Add(QStringLiteral("serial"), otAsc);
+    // The reverse rows lie on one or two of the reverse pages.
+    QCborArray taken;
+    QCborValue columns;
+    const int firstPage = int(first / pageRows) + 1;
+    const int lastPage = int((first + rows - 1) / pageRows) + 1;
+    for (int page = firstPage; page <= lastPage; ++page) {
+        reversed->SetPageIndex(page);
+        QVariant data;
+        bs_GetCDS(data, *reversed, false);
+        TClientDataSet ds;
+        ds.SetData(data);
+        const QCborMap packet = ds.ToCbor().toMap();
+        columns = packet.value(QStringLiteral("cols"));
+        const QCborArray pageRowsRead = packet.value(QStringLiteral("rows")).toArray();
+        for (qsizetype i = 0; i < pageRowsRead.size(); ++i) {
+            const qint64 position = qint64(page - 1) * pageRows + i;
+            if (position >= first && position < first + rows)
+                taken.append(pageRowsRead.at(i));
+        }
+    }
+    QCborArray inOrder;
+    for (qsizetype i = taken.size() - 1; i >= 0; --i)
+        inOrder.append(taken.at(i));
+    QCborMap packet;
+    packet.insert(QStringLiteral("cols"), columns);
+    packet.insert(QStringLiteral("rows"), inOrder);
+    TClientDataSet result;
+    result.FromCbor(packet);
+    return result.Data();
 }
 
 TRcPageQuery::TCountJob TRcPageQuery::CountJob() const

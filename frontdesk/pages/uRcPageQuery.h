@@ -69,7 +69,9 @@ public:
 
     // Reads through business, on the calling thread.
     int Count() const;
-    // The rows of the current page, newest change first after the page's order.
+    // The rows of the current page, newest change first after the page's order. Once the count of this
+    // generation is known, a page nearer the end than the start is read from the end in the reverse
+    // order, which skips fewer rows; the rows and their order are the same.
     QVariant ReadPage() const;
 
     // What a worker needs to count the list and total it for the current generation: copies, so the page
@@ -86,16 +88,20 @@ public:
     };
     TCountJob CountJob() const;
     static TCounts RunCountJob(const TCountJob &job);
+    // The count the worker found; one of an older generation is ignored.
+    void SetKnownCount(const TCounts &counts);
 
 private:
     std::unique_ptr<TRcFilter> newListFilter() const;
     void replaceList(std::unique_ptr<TRcFilter> filter);
+    QVariant readFromTheEnd(int pageRows, qint64 offset) const;
 
     QString m_mdSheetId;
     QString m_rcIdentifier;
     QString m_tableName;
     bool m_ruleFlag;
     quint64 m_generation = 0;
+    int m_knownCount = -1; // of this generation; -1 not yet known
     std::unique_ptr<TRcFilter> m_pageFilter;
     std::unique_ptr<TRcFilter> m_aggFilter;
 };

@@ -398,6 +398,7 @@ void TfrmRcPage::countsReady(const TRcPageQuery::TCounts &counts)
 {
     if (counts.Generation != Query->Generation())
         return;
+    Query->SetKnownCount(counts);
     AggData.SetData(counts.Totals);
     if (AggData.Active())
         SetFooterSummaries(*gridTvMst->GridModel(), AggData);

@@ -68,6 +68,61 @@ TEST_P(RcPageQuery, EightyOneRecordsGiveTwoPagesAndTotalsOverAll)
     EXPECT_EQ(TRcPageQuery::KeptPage(80, 80, q.PageIndex()), 1);
 }
 
+TEST_P(RcPageQuery, EveryPageHoldsTheOffsetRowsAlsoReadFromTheEnd)
+{
+    // 1000 customers with ties in the money, the names and the change times.
+    const int total = 1000;
+    for (int start = 0; start < total; start += 100) {
+        QStringList marks;
+        QVariantList values;
+        for (int i = start; i < start + 100; ++i) {
+            marks << QStringLiteral("(:P%1, :P%2, :P%3, :P%4, :P%5, :P%6, 1)")
+                         .arg(values.size())
+                         .arg(values.size() + 1)
+                         .arg(values.size() + 2)
+                         .arg(values.size() + 3)
+                         .arg(values.size() + 4)
+                         .arg(values.size() + 5);
+            values << QUuid::createUuid().toString() << QStringLiteral("客户%1").arg(i % 37) << double(i % 7)
+                   << CustomerIdentifier << QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i / 3)
+                   << ag_CurrUser()->ID;
+        }
+        ASSERT_EQ(tstsystem::execSql("INSERT INTO s_customer (ID, Name, TotalSellMoney, RcIdentifier, "
+                                     "RcLastModifyDate, OwnerUserID, RcRule) VALUES " +
+                                         marks.join(u','),
+                                     values),
+                  100);
+    }
+    struct TCase {
+        const char *Name;
+        QString Field;
+        EOrderType Order;
+        QString RawOrder;
+    };
+    const TCase cases[] = {
+        {"newest_first", QString(), otAsc, "RcLastModifyDate DESC, Serial DESC"},
+        {"money_desc", "TotalSellMoney", otDesc, "TotalSellMoney DESC, RcLastModifyDate DESC, Serial DESC"},
+        {"money_asc", "TotalSellMoney", otAsc, "TotalSellMoney, RcLastModifyDate DESC, Serial DESC"},
+        {"name_asc", "Name", otAsc, "Name, RcLastModifyDate DESC, Serial DESC"},
+    };
+    for (const TCase &c : cases) {
+        TRcPageQuery q = customers();
+        if (!c.Field.isEmpty())
+            q.SortBy(c.Field, c.Order);
+        q.SetKnownCount(TRcPageQuery::RunCountJob(q.CountJob()));
+        for (int page = 1; page <= total / 80 + 2; ++page) {
+            q.SetPageIndex(page);
+            const QStringList expected = column(
+                tstsystem::query("SELECT ID FROM s_customer WHERE RcIdentifier = :P0 ORDER BY " + c.RawOrder +
+                                     QStringLiteral(" LIMIT 80 OFFSET %1").arg((page - 1) * 80),
+                                 {CustomerIdentifier})
+                    .Data(),
+                "ID");
+            EXPECT_EQ(column(q.ReadPage(), "ID"), expected) << c.Name << " page " << page;
+        }
+    }
+}
+
 TEST_P(RcPageQuery, NoTotalsWithoutFooterSummaries)
 {
     TRcPageQuery q = customers();

@@ -1,0 +1,125 @@
+// The customer list as the record page reads it (its query state: count, page 1, page 5000, the last page
+// and the footer totals, then the same under a "contains" quick search), against the cheapest hand-written
+// SQL for each in the same process. Deep pages read through the page's compile; the hand-written side
+// takes the faster of a plain offset and a hand-written deferred join.
+#include "business.h"
+#include "mhBench.h"
+#include "mhDataSet.h"
+#include "uRcPageQuery.h"
+#include "umhFilter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+using namespace mhbench;
+
+namespace
+{
+
+constexpr int PageRows = 20; // the session's page size (mhBench)
+const QString SearchText = QStringLiteral("123");
+
+std::unique_ptr<TRcFilter> totalsFilter()
+{
+    auto agg = std::make_unique<TRcFilter>(CustomerSheetGuid, CustomerIdentifier(), "s_customer", -1, false);
+    agg->SelectFields().Add("TotalSellMoney", "AggCol_0", 2);
+    return agg;
+}
+
+// The page's query: every customer, or the quick search. Rule false: the benchmark's customers belong to
+// other users than the one logged in.
+std::unique_ptr<TRcPageQuery> pageQuery(bool searched)
+{
+    auto q = std::make_unique<TRcPageQuery>(CustomerSheetGuid, CustomerIdentifier(), "s_customer", false);
+    q->SetAggFilter(totalsFilter());
+    if (searched)
+        q->QuickSearch("Name", SearchText);
+    return q;
+}
+
+QString rawWhere(bool searched)
+{
+    return searched ? QStringLiteral(" WHERE RcIdentifier = ? AND (Name LIKE ? OR PYCode LIKE ?)")
+                    : QStringLiteral(" WHERE RcIdentifier = ?");
+}
+
+QVariantList rawValues(bool searched)
+{
+    const QString like = "%" + SearchText + "%";
+    return searched ? QVariantList{CustomerIdentifier(), like, like} : QVariantList{CustomerIdentifier()};
+}
+
+double rawPageMs(const TOptions &o, bool searched, qint64 offset)
+{
+    const QString order = QStringLiteral(" ORDER BY RcLastModifyDate DESC, Serial DESC");
+    const QString limit = QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageRows).arg(offset);
+    const QString plain = "SELECT * FROM s_customer" + rawWhere(searched) + order + limit;
+    const QString deferred = "SELECT s_customer.* FROM s_customer INNER JOIN (SELECT ID FROM s_customer" +
+                             rawWhere(searched) + order + limit + ") k ON k.ID = s_customer.ID" + order;
+    const QVariantList values = rawValues(searched);
+    const double a = MedianMs(o, [&] { RawRows(plain, values); });
+    const double b = MedianMs(o, [&] { RawRows(deferred, values); });
+    return std::min(a, b);
+}
+
+void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
+{
+    const QString what = searched ? QStringLiteral(" (contains \"%1\")").arg(SearchText) : QString();
+    const std::unique_ptr<TRcPageQuery> q = pageQuery(searched);
+    const int count = q->Count();
+    const QVariantList values = rawValues(searched);
+
+    lines.push_back(
+        {"count" + what, MedianMs(o, [&] { q->Count(); }),
+         MedianMs(o, [&] { RawRows("SELECT COUNT(*) FROM s_customer" + rawWhere(searched), values); }),
+         "within 1.5x", QStringLiteral("%1 records").arg(count)});
+
+    const int lastPage = std::max(1, (count + PageRows - 1) / PageRows);
+    QList<std::pair<QString, int>> pages{{"page 1", 1}};
+    if (lastPage >= 5000)
+        pages << std::pair{QStringLiteral("page 5000"), 5000};
+    pages << std::pair{QStringLiteral("last page (%1)").arg(lastPage), lastPage};
+    for (const auto &[name, page] : pages) {
+        qint64 heap = 0;
+        const double ms = MedianMs(o, [&, page = page] {
+            q->SetPageIndex(page);
+            heap = std::max(heap, PeakHeapBytes([&] {
+                                TClientDataSet ds;
+                                ds.SetData(q->ReadPage());
+                                if (ds.RecordCount() == 0)
+                                    throw std::runtime_error("empty page");
+                            }));
+        });
+        lines.push_back({name + what, ms, rawPageMs(o, searched, qint64(page - 1) * PageRows),
+                         page == 1 ? "within 1.5x; under 100 ms (SQLite) / 250 ms (MariaDB)"
+                                   : "within 1.5x; within 2x of page 1",
+                         QStringLiteral("heap peak %1 KiB").arg(heap / 1024)});
+    }
+
+    // The totals half of the worker's job.
+    const TRcPageQuery::TCountJob job = q->CountJob();
+    lines.push_back(
+        {"footer totals" + what,
+         MedianMs(o,
+                  [&] {
+                      QVariant data;
+                      bs_GetCDS(data, *job.TotalsFilter, false);
+                  }),
+         MedianMs(
+             o, [&] { RawRows("SELECT SUM(TotalSellMoney) FROM s_customer" + rawWhere(searched), values); }),
+         "within 1.5x", QString()});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmark(argc, argv, "bench_rcpage", nullptr, [](const TOptions &o) {
+        std::vector<TLine> lines;
+        addFigures(o, false, lines);
+        addFigures(o, true, lines);
+        PrintTable(QStringLiteral("Record page"), o, lines);
+    });
+}
