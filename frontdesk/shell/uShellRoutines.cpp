@@ -22,11 +22,13 @@ namespace
 constexpr int PauseWaitMs = 5000;
 } // namespace
 
-void ClearTempDocFolder()
+bool ClearTempDocFolder()
 {
     QDir dir(mhhome::homePath(QStringLiteral("TempDoc")));
+    bool cleared = true;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(name);
+        cleared = dir.remove(name) && cleared;
+    return cleared;
 }
 
 void SetFooterSummaries(TmhGridModel &grid, const TClientDataSet &aggData)

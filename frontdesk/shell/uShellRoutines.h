@@ -17,8 +17,9 @@ struct TTreeNdInfo {
     QString Name;
 };
 
-// Deletes the files of the temporary document folder; files that cannot be deleted stay.
-void ClearTempDocFolder();
+// Deletes the files of the temporary document folder; files that cannot be deleted stay, and the result is
+// false then.
+bool ClearTempDocFolder();
 
 // The footer values of a record list from its aggregate query: column I's summary gets field "AggCol_I".
 void SetFooterSummaries(TmhGridModel &grid, const TClientDataSet &aggData);

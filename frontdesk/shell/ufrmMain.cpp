@@ -21,6 +21,7 @@
 #include "uPageRegistry.h"
 #include "uShellRoutines.h"
 #include "ufrmModuleSet.h"
+#include "ufrmPersonTeacher.h"
 #include "ufrmRegMainPage.h"
 #include "umhFilter.h"
 #include "umhGlobalRoutines.h"
@@ -313,6 +314,12 @@ void TfrmMain::buildActions()
                                [this] { closeTab(pgcMain->currentIndex()); });
     actCloseAllPage =
         sysAction(window, "actCloseAllPage", QStringLiteral("关闭所有窗口"), [this] { closeAllPages(); });
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    actTeacher = sysAction(help, "actTeacher", QStringLiteral("功能简介"), [this] {
+        TfrmPersonTeacher guide(this);
+        ExecModal(&guide);
+    });
     dxbrpmnNav = new QMenu(QStringLiteral("桌面"), this);
     dxbrpmnNav->setObjectName(QStringLiteral("dxbrpmnNav"));
     dxbrpmnNav->addAction(actCloseAllPage);
@@ -672,8 +679,8 @@ void TfrmMain::LogoutAndExit()
         GetSysSetValue(QStringLiteral("AutoClearHistory"), clear);
         const TUserInfo *user = ag_CurrUser();
         ag_Logout(user ? user->UserKey : QString());
-        if (clear.toInt() == 1)
-            ClearTempDocFolder();
+        if (clear.toInt() == 1 && !ClearTempDocFolder())
+            ShowMsgBox(this, QStringLiteral("历史查看文档清除失败，请手工清除"), mkInfo);
     } catch (...) {
         // The program ends whatever the logout says.
     }

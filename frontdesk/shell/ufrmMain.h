@@ -45,7 +45,7 @@ public:
     QAction *btnQuickSearch;
     QAction *dxbrbtnReturnParent, *brbtnDesk, *brbtnNavView, *NAllEx, *NAllColl, *NModuleSet;
     QAction *actChangePassword, *actOption, *actCompany, *actRcInfoFmt, *actAppDesigner, *actReportCenter;
-    QAction *actClearDB, *actReDB, *actCloseCurrPg, *actCloseAllPage;
+    QAction *actClearDB, *actReDB, *actCloseCurrPg, *actCloseAllPage, *actTeacher;
     QMenu *brsbtmQuickNew, *dxbrsbtmJmpNav, *dxbrpmnNav;
     // The five looks, by kind: 0 flat, 1 standard, 2 ultra flat, 3 Office, 4 system.
     QList<QAction *> LookButtons;

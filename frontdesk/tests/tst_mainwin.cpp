@@ -3,6 +3,7 @@
 #include "TMdSheet.h"
 #include "TmhCkTreeList.h"
 #include "TmhTabSheet.h"
+#include "mhAppHome.h"
 #include "mhMessage.h"
 #include "tstClientHome.h"
 #include "uChangeUser.h"
@@ -19,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -520,4 +523,61 @@ TEST_F(MainWindow, TheLookIsStoredAndHandedToTheFormsLibrary)
     EXPECT_TRUE(again.LookButtons.at(3)->isChecked());
     main->findChild<QAction *>(QStringLiteral("dxbrbtnlfStand"))->trigger();
     EXPECT_EQ(ag_LookAndFeel() & 0x7F, 1);
+}
+
+TEST_F(MainWindow, TheQuickSearchFiltersTheActivePageOnTheSheetsQuickField)
+{
+    ASSERT_GE(moduleNode(23), 0);
+    clickNode(itemOf(23));
+    TTestModulePage *page = activePage();
+    ASSERT_TRUE(page);
+    mhSendMessage(main.get(), WM_PAGE_QUERY_STATE, 1, 0);
+    ASSERT_TRUE(main->QuickSheet);
+    const QString field = main->QuickSheet->GetQuickQryName();
+    EXPECT_EQ(main->QuickFieldName, field);
+    if (field.isEmpty()) {
+        EXPECT_FALSE(main->edtQuickSearch->isEnabled());
+        return;
+    }
+    ASSERT_TRUE(main->edtQuickSearch->isEnabled());
+    EXPECT_TRUE(main->QuickPrompt.startsWith(QStringLiteral("请输入")));
+    EXPECT_EQ(main->edtQuickSearch->placeholderText(), main->QuickPrompt);
+    QTest::keyClicks(main->edtQuickSearch, "0571");
+    QTest::keyClick(main->edtQuickSearch, Qt::Key_Return);
+    EXPECT_EQ(page->FilterTable, main->QuickSheet->GetDtName());
+    EXPECT_EQ(page->Conditions,
+              QList<TSeenCondition>({{field, FilterOp::StrContains, FilterRel::And, "0571"}}));
+    // An empty box shows its prompt, and searching then shows everything.
+    main->edtQuickSearch->clear();
+    main->btnQuickSearch->trigger();
+    EXPECT_EQ(page->AllRecords, 1);
+}
+
+TEST_F(MainWindow, TheCloseMessageLogsOutAndClearsTheHistoryWhenTheSettingSaysSo)
+{
+    QDir().mkpath(mhhome::homePath("TempDoc"));
+    const QString viewed = mhhome::homePath("TempDoc/viewed.txt");
+    QFile file(viewed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDomDocument option;
+    option.appendChild(option.createElement("SysOption"));
+    QDomElement clear = option.createElement("AutoClearHistory");
+    clear.setAttribute("Value", "1");
+    option.documentElement().appendChild(clear);
+    TSqlInfo write(QStringLiteral("update s_sysconfig set XmlStm = :X where Name = 'SysOption'"));
+    write.GetParams()->Add(QStringLiteral(":X"), SaveXmlToScrambled(option));
+    ASSERT_EQ(SessionServices()->DbExec()->ExecSql(write), 1);
+    QDomDocument refreshed;
+    SessionServices()->AppCache()->GetSysOption(true, refreshed);
+
+    mhSendMessage(main.get(), WM_FRM_CLOSE, 0, 0);
+    EXPECT_FALSE(QFile::exists(viewed));
+}
+
+TEST_F(MainWindow, TheGuideOpensFromTheHelpMenu)
+{
+    modals.clear();
+    main->actTeacher->trigger();
+    EXPECT_EQ(modals, QStringList({QStringLiteral("frmPersonTeacher")}));
 }
