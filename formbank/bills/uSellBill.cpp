@@ -1,0 +1,504 @@
+#include "uSellBill.h"
+
+#include "IDBExec.h"
+#include "ISessionServices.h"
+#include "TMhRegError.h"
+#include "mhOpenDataSet.h"
+#include "mhSqlNames.h"
+#include "uEdRecordPost.h"
+#include "umhUtils.h"
+
+#include <QDateTime>
+
+namespace
+{
+
+const QString GoodsID = QStringLiteral("GoodsID");
+
+// Columns of the lines that only the form computes; never stored.
+const QStringList ShownColumns = {QStringLiteral("AggGoodsCount"),  QStringLiteral("AggRate"),
+                                  QStringLiteral("AggUnitRootNum"), QStringLiteral("MaxRate"),
+                                  QStringLiteral("MinRate"),        QStringLiteral("CanModifyRate"),
+                                  QStringLiteral("RateCheck")};
+// Stored columns that are amounts: kept exact.
+const QStringList MoneyColumns = {QStringLiteral("GoodsCount"),   QStringLiteral("Rate"),
+                                  QStringLiteral("Discount"),     QStringLiteral("Money"),
+                                  QStringLiteral("BalanceCount"), QStringLiteral("NotBalanceCount")};
+
+TCurrency money(const TClientDataSet &ds, const char *field)
+{
+    return ds.AsCurrency(QString::fromLatin1(field));
+}
+
+QVariant bound(const TCurrency &value)
+{
+    return QVariant::fromValue(value);
+}
+
+// A plain float as the user reads it: no trailing zeros.
+QString plainFloat(const TCurrency &value)
+{
+    return QString::number(value.ToDouble(), 'g', 15);
+}
+
+} // namespace
+
+TSellBill::TSellBill(quint8 billKind, const TMdSheet *sheet, const QString &detailTable,
+                     const QDomDocument &detailLayout)
+    : TBillObject(billKind, sheet), m_detailTable(RequireSqlName(detailTable)), m_detailLayout(detailLayout)
+{
+}
+
+void TSellBill::LoadLines(IDBExec &exec, const QString &billID)
+{
+    const QString t = m_detailTable;
+    const TClientDataSet stored = OpenDataSet(
+        exec,
+        QStringLiteral(
+            "Select %1.*, u.RootBaseNumber as LineUnitRoot, g.MinSellRate as LineMinRate, "
+            "g.MaxPurchRate as LineMaxRate, g.ForciblyStandardRate as LineForcibly, "
+            "g.RateCheck as LineRateCheck from %1 left join s_goods_unititem u on %1.UnitageID = u.ID "
+            "left join s_goods g on %1.GoodsID = g.ID where %1.MstBillId = :MstBillId "
+            "order by %1.Serial")
+            .arg(t),
+        {{QStringLiteral(":MstBillId"), billID}});
+
+    TClientDataSet lines;
+    QList<int> copied;
+    for (int i = 0; i < stored.FieldCount(); ++i) {
+        const TFieldDef &def = stored.FieldDef(i);
+        if (def.Name.startsWith(QLatin1String("Line")))
+            continue;
+        const bool isMoney = MoneyColumns.contains(def.Name, Qt::CaseInsensitive);
+        lines.AddFieldDef(def.Name, isMoney ? ftCurrency : def.DataType, def.Size);
+        copied << i;
+    }
+    for (const QString &name : ShownColumns) {
+        const bool isFlag = name == QLatin1String("CanModifyRate") || name == QLatin1String("RateCheck") ||
+                            name == QLatin1String("AggUnitRootNum");
+        lines.AddFieldDef(name, isFlag ? ftInteger : ftCurrency);
+    }
+    lines.CreateDataSet();
+
+    TClientDataSet source = stored;
+    for (source.First(); !source.Eof(); source.Next()) {
+        QVariantList values;
+        for (const int i : copied)
+            values << source.FieldValue(i);
+        // A line whose unit row is gone counts in base units, so it still shows and is saved again.
+        const qint64 root = source.IsNull(QStringLiteral("LineUnitRoot"))
+                                ? 1
+                                : std::max<qint64>(source.AsInteger(QStringLiteral("LineUnitRoot")), 1);
+        const TCurrency count = money(source, "GoodsCount");
+        const TCurrency rate = money(source, "Rate");
+        values << bound(count / root) << bound(rate * root) << root << bound(money(source, "LineMaxRate"))
+               << bound(money(source, "LineMinRate"))
+               << (source.AsInteger(QStringLiteral("LineForcibly")) == 0 ? 1 : 0)
+               << source.AsInteger(QStringLiteral("LineRateCheck"));
+        lines.AppendRecord(values);
+    }
+    m_lines = std::move(lines);
+    m_lines.First();
+    SumLines();
+    AppendBlankLine();
+}
+
+bool TSellBill::hasGoods() const
+{
+    return !m_lines.AsString(GoodsID).isEmpty();
+}
+
+void TSellBill::AppendBlankLine()
+{
+    const int current = m_lines.RecNo();
+    m_lines.Last();
+    if (m_lines.IsEmpty() || hasGoods()) {
+        const std::shared_ptr<ISessionServices> session = SessionServices();
+        const TUserInfo &user = session->CurrUser();
+        m_lines.Append();
+        m_lines.SetFieldValue(QStringLiteral("ID"), TEdRecordPost::NewRecordID());
+        m_lines.SetFieldValue(QStringLiteral("BalanceCount"), bound(TCurrency(0)));
+        m_lines.SetFieldValue(QStringLiteral("NotBalanceCount"), bound(TCurrency(0)));
+        m_lines.SetFieldValue(QStringLiteral("RcCreateUserId"), user.ID);
+        m_lines.SetFieldValue(QStringLiteral("RcCreateUserIdValues"), user.Name);
+        m_lines.SetFieldValue(QStringLiteral("CreateDate"),
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        m_lines.Post();
+    }
+    if (current > 0)
+        m_lines.SetRecNo(current);
+}
+
+void TSellBill::DeleteLine()
+{
+    if (m_lines.IsEmpty() || !hasGoods())
+        return;
+    m_lines.Delete();
+    SumLines();
+    AppendBlankLine();
+}
+
+void TSellBill::SetGoods(const TClientDataSet &goods, const QString &displayText)
+{
+    const qint64 root = goods.AsInteger(QStringLiteral("DefUnitageRootNum"));
+    if (root <= 0)
+        throw TMhRegError(904, 0,
+                          QStringLiteral("商品[%1]的默认计量单位换算数量为0，不能选择").arg(displayText));
+    TCurrency price;
+    if (BillKind() == bkQuotation || BillKind() == bkSalesOrder)
+        price = money(goods, "StandardSellRate");
+    else if (BillKind() == bkInquiry || BillKind() == bkPurchase)
+        price = money(goods, "StandardPurchRate");
+    m_lines.Edit();
+    m_lines.SetFieldValue(GoodsID, goods.AsString(QStringLiteral("ID")));
+    m_lines.SetFieldValue(QStringLiteral("GoodsIDValues"), displayText);
+    m_lines.SetFieldValue(QStringLiteral("GoodsSpecs"), goods.FieldValue(QStringLiteral("Specs")));
+    m_lines.SetFieldValue(QStringLiteral("UnitageID"), goods.FieldValue(QStringLiteral("DefUnitageId")));
+    m_lines.SetFieldValue(QStringLiteral("UnitageIDValues"),
+                          goods.FieldValue(QStringLiteral("DefUnitageName")));
+    m_lines.SetFieldValue(QStringLiteral("AggUnitRootNum"), root);
+    m_lines.SetFieldValue(QStringLiteral("Rate"), bound(price));
+    m_lines.SetFieldValue(QStringLiteral("AggRate"), bound(price * root));
+    m_lines.SetFieldValue(QStringLiteral("BaseUnitage"), goods.FieldValue(QStringLiteral("UnitageName")));
+    m_lines.SetFieldValue(QStringLiteral("Discount"), bound(TCurrency(100)));
+    m_lines.SetFieldValue(QStringLiteral("StorageID"), m_defaultStorageID);
+    m_lines.SetFieldValue(QStringLiteral("StorageIDValues"), m_defaultStorageName);
+    m_lines.SetFieldValue(QStringLiteral("MaxRate"), bound(money(goods, "MaxPurchRate")));
+    m_lines.SetFieldValue(QStringLiteral("MinRate"), bound(money(goods, "MinSellRate")));
+    m_lines.SetFieldValue(QStringLiteral("CanModifyRate"),
+                          goods.AsInteger(QStringLiteral("ForciblyStandardRate")) == 0 ? 1 : 0);
+    m_lines.SetFieldValue(QStringLiteral("RateCheck"), goods.AsInteger(QStringLiteral("RateCheck")));
+    // Goods fields the detail layout shows on the line.
+    for (QDomElement col = m_detailLayout.documentElement().firstChildElement(); !col.isNull();
+         col = col.nextSiblingElement()) {
+        if (col.attribute(QStringLiteral("NodeType")) != QLatin1String("3") ||
+            col.attribute(QStringLiteral("ColFtDtName"))
+                .compare(QLatin1String("s_goods"), Qt::CaseInsensitive))
+            continue;
+        const QString source = col.attribute(QStringLiteral("ColFtName"));
+        if (m_lines.FieldIndex(col.tagName()) >= 0 && goods.FieldIndex(source) >= 0)
+            m_lines.SetFieldValue(col.tagName(), goods.FieldValue(source));
+    }
+    m_lines.Post();
+    CalcLine();
+    AppendBlankLine();
+}
+
+void TSellBill::SetGoodsByID(IDBExec &exec, const QString &goodsID, const QString &displayText)
+{
+    const TClientDataSet goods = OpenDataSet(exec, QStringLiteral("Select * from s_goods where ID = :ID"),
+                                             {{QStringLiteral(":ID"), goodsID}});
+    if (goods.IsEmpty())
+        throw TMhRegError(904, 0, QStringLiteral("商品[%1]不存在").arg(displayText));
+    SetGoods(goods, displayText);
+}
+
+TClientDataSet TSellBill::UnitsOfLine(IDBExec &exec) const
+{
+    return OpenDataSet(
+        exec, QStringLiteral("Select * from s_goods_unititem where GoodsID = :GoodsID order by Serial"),
+        {{QStringLiteral(":GoodsID"), hasGoods() ? m_lines.AsString(GoodsID) : QString()}});
+}
+
+bool TSellBill::SetUnit(const TClientDataSet &unit, QString &refusal)
+{
+    const qint64 root = unit.AsInteger(QStringLiteral("RootBaseNumber"));
+    if (root <= 0) {
+        refusal =
+            QStringLiteral("计量单位[%1]的换算数量为0，不能选择").arg(unit.AsString(QStringLiteral("Name")));
+        return false;
+    }
+    m_lines.Edit();
+    m_lines.SetFieldValue(QStringLiteral("UnitageID"), unit.FieldValue(QStringLiteral("ID")));
+    m_lines.SetFieldValue(QStringLiteral("UnitageIDValues"), unit.FieldValue(QStringLiteral("Name")));
+    m_lines.SetFieldValue(QStringLiteral("AggUnitRootNum"), root);
+    m_lines.SetFieldValue(QStringLiteral("AggRate"), bound(money(m_lines, "Rate") * root));
+    m_lines.Post();
+    CalcLine();
+    return true;
+}
+
+void TSellBill::SetCount(const TCurrency &shownCount)
+{
+    m_lines.Edit();
+    m_lines.SetFieldValue(QStringLiteral("AggGoodsCount"), bound(shownCount));
+    m_lines.Post();
+    CalcLine();
+}
+
+void TSellBill::SetDiscount(const TCurrency &discount)
+{
+    m_lines.Edit();
+    m_lines.SetFieldValue(QStringLiteral("Discount"), bound(discount));
+    m_lines.Post();
+    CalcLine();
+}
+
+void TSellBill::SetShownRate(const TCurrency &shownRate)
+{
+    const qint64 root = m_lines.AsInteger(QStringLiteral("AggUnitRootNum"));
+    m_lines.Edit();
+    m_lines.SetFieldValue(QStringLiteral("AggRate"), bound(shownRate));
+    if (root > 0)
+        m_lines.SetFieldValue(QStringLiteral("Rate"), bound(shownRate / root));
+    m_lines.Post();
+    CalcLine();
+}
+
+bool TSellBill::SetStorage(const QString &storageID, const QString &name, QString &refusal)
+{
+    if (!m_queryStorageIds.contains(storageID)) {
+        refusal = QStringLiteral("您没有足够的权限选择此货位");
+        return false;
+    }
+    m_lines.Edit();
+    m_lines.SetFieldValue(QStringLiteral("StorageID"), storageID);
+    m_lines.SetFieldValue(QStringLiteral("StorageIDValues"), name);
+    m_lines.Post();
+    return true;
+}
+
+void TSellBill::CalcLine()
+{
+    for (const char *f : {"AggGoodsCount", "Discount", "Rate", "AggUnitRootNum"})
+        if (m_lines.IsNull(QString::fromLatin1(f)))
+            return;
+    const TCurrency count =
+        money(m_lines, "AggGoodsCount") * m_lines.AsInteger(QStringLiteral("AggUnitRootNum"));
+    const TCurrency lineMoney = (count * money(m_lines, "Rate") * money(m_lines, "Discount") / 100).Round(2);
+    m_lines.Edit();
+    m_lines.SetFieldValue(QStringLiteral("GoodsCount"), bound(count));
+    m_lines.SetFieldValue(QStringLiteral("Money"), bound(lineMoney));
+    m_lines.SetFieldValue(QStringLiteral("NotBalanceCount"), bound(count));
+    m_lines.Post();
+    SumLines();
+}
+
+void TSellBill::SumLines()
+{
+    TCurrency total;
+    const int money = m_lines.FieldIndex(QStringLiteral("Money"));
+    for (int row = 0; row < m_lines.RecordCount(); ++row)
+        total += TCurrency::FromVariant(m_lines.RowValue(row, money));
+    m_total = total;
+}
+
+TClientDataSet TSellBill::StorageTree(IDBExec &exec) const
+{
+    TClientDataSet rows = OpenDataSet(
+        exec,
+        QStringLiteral(
+            "Select S_storage.ID, S_storage.ParentID, S_storage.Name, s_storage_stocks.StorageCount, "
+            "s_storage_stocks.BookCount From S_Storage Left JOIN s_storage_stocks On "
+            "((S_storage.ID = s_storage_stocks.StorageID) AND (s_storage_stocks.GoodsID = :GoodsID)) "
+            "Order by S_storage.TreeLevel, S_storage.Serial"),
+        {{QStringLiteral(":GoodsID"), m_lines.AsString(GoodsID)}});
+    const qint64 root = std::max<qint64>(m_lines.AsInteger(QStringLiteral("AggUnitRootNum")), 1);
+    TClientDataSet tree;
+    tree.AddFieldDef(QStringLiteral("ID"), ftString, 38);
+    tree.AddFieldDef(QStringLiteral("ParentID"), ftString, 38);
+    tree.AddFieldDef(QStringLiteral("Name"), ftString, 200);
+    tree.AddFieldDef(QStringLiteral("Unitage"), ftString, 50);
+    tree.AddFieldDef(QStringLiteral("BookCount"), ftCurrency);
+    tree.AddFieldDef(QStringLiteral("StorageCount"), ftCurrency);
+    tree.AddFieldDef(QStringLiteral("Allowed"), ftInteger);
+    tree.CreateDataSet();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString id = rows.AsString(QStringLiteral("ID"));
+        tree.AppendRecord(
+            {id, rows.FieldValue(QStringLiteral("ParentID")), rows.FieldValue(QStringLiteral("Name")),
+             m_lines.FieldValue(QStringLiteral("UnitageIDValues")), bound(money(rows, "BookCount") / root),
+             bound(money(rows, "StorageCount") / root), m_queryStorageIds.contains(id) ? 1 : 0});
+    }
+    tree.First();
+    return tree;
+}
+
+void TSellBill::SetQueryStorageIds(IDBExec &exec, const QStringList &storageIDs)
+{
+    m_queryStorageIds = storageIDs;
+    m_defaultStorageID.clear();
+    m_defaultStorageName.clear();
+    if (storageIDs.isEmpty())
+        return;
+    for (const QString &id : storageIDs) {
+        const TClientDataSet row =
+            OpenDataSet(exec, QStringLiteral("Select ID, Name from s_storage where ID = :ID"),
+                        {{QStringLiteral(":ID"), id}});
+        if (!row.IsEmpty()) {
+            m_defaultStorageID = row.AsString(QStringLiteral("ID"));
+            m_defaultStorageName = row.AsString(QStringLiteral("Name"));
+            return;
+        }
+    }
+}
+
+TClientDataSet TSellBill::Linkmen(IDBExec &exec, const QString &objectID)
+{
+    TClientDataSet found = OpenDataSet(
+        exec, QStringLiteral("select Name, TelWork, TelHome, Mobel from s_linkman where MstRCID = :MstRCID"),
+        {{QStringLiteral(":MstRCID"), objectID.isEmpty() ? QStringLiteral("-1@@") : objectID}});
+    TClientDataSet linkmen;
+    linkmen.AddFieldDef(QStringLiteral("Name"), ftString, 100);
+    linkmen.AddFieldDef(QStringLiteral("Phone"), ftString, 200);
+    linkmen.CreateDataSet();
+    for (found.First(); !found.Eof(); found.Next()) {
+        QStringList phones;
+        for (const char *f : {"Mobel", "TelWork", "TelHome"})
+            if (const QString p = found.AsString(QString::fromLatin1(f)); !p.isEmpty())
+                phones << p;
+        linkmen.AppendRecord({found.FieldValue(QStringLiteral("Name")), phones.join(QLatin1Char(','))});
+    }
+    linkmen.First();
+    return linkmen;
+}
+
+TPriceVerdict TSellBill::CheckPrice(quint8 billKind, const TCurrency &rate, const TCurrency &minRate,
+                                    const TCurrency &maxRate, int rateCheck)
+{
+    bool outside = false;
+    if (billKind == bkQuotation || billKind == bkSalesOrder)
+        outside = minRate != 0 && rate < minRate;
+    else if (billKind == bkInquiry || billKind == bkPurchase)
+        outside = maxRate != 0 && rate > maxRate;
+    if (!outside)
+        return pvPass;
+    return rateCheck == 1 ? pvRefuse : pvAsk;
+}
+
+bool TSellBill::checkLinePrice(const TClientDataSet &line, const TBillAsk &ask, QString &refusal) const
+{
+    const TCurrency rate = money(line, "Rate");
+    const TCurrency minRate = money(line, "MinRate");
+    const TCurrency maxRate = money(line, "MaxRate");
+    const TPriceVerdict verdict =
+        CheckPrice(BillKind(), rate, minRate, maxRate, int(line.AsInteger(QStringLiteral("RateCheck"))));
+    if (verdict == pvPass)
+        return true;
+    const bool sales = BillKind() == bkQuotation || BillKind() == bkSalesOrder;
+    const QString shown =
+        plainFloat((sales ? minRate : maxRate) * line.AsInteger(QStringLiteral("AggUnitRootNum")));
+    const QString n = QString::number(line.RecNo());
+    if (verdict == pvRefuse) {
+        refusal = sales ? QStringLiteral("明细第%1行价格不能低于最低限价[%2]").arg(n, shown)
+                        : QStringLiteral("明细第%1行价格不能高于最高限价%2").arg(n, shown);
+        return false;
+    }
+    return ask(sales ? QStringLiteral("明细第%1行价格低于最低限价[%2],要继续保存吗？").arg(n, shown)
+                     : QStringLiteral("明细第%1行价格高于最高限价[%2],要继续保存吗？").arg(n, shown));
+}
+
+bool TSellBill::Validate(const TBillAsk &ask, QString &refusal) const
+{
+    if (!TBillObject::Validate(ask, refusal))
+        return false;
+    if (m_lines.RecordCount() < 2) {
+        refusal = QStringLiteral("请输入明细");
+        return false;
+    }
+    // The lines are walked on a copy, so the form's current line stays.
+    TClientDataSet lines = m_lines;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (lines.AsString(GoodsID).isEmpty())
+            continue;
+        const int row = lines.RecNo();
+        if (lines.IsNull(QStringLiteral("GoodsCount")) || money(lines, "GoodsCount") == 0) {
+            refusal = QStringLiteral("明细第%1行数量不能为空或者0").arg(row);
+            return false;
+        }
+        if (lines.AsString(QStringLiteral("StorageID")).isEmpty()) {
+            refusal = QStringLiteral("请选择明细第%1行商品货位").arg(row);
+            return false;
+        }
+        if (!checkLinePrice(lines, ask, refusal))
+            return false;
+    }
+    return true;
+}
+
+void TSellBill::CollectMasterValues(TParameList &values) const
+{
+    TBillObject::CollectMasterValues(values);
+    QString open;
+    VerifyStateText(0, open);
+    TEdRecordPost::SetValue(values, QStringLiteral("TotalDetailMoney"), bound(m_total));
+    TEdRecordPost::SetValue(values, QStringLiteral("BillDiscount"), bound(m_billDiscount));
+    TEdRecordPost::SetValue(values, QStringLiteral("OccurMoney"), bound(Receivables()));
+    TEdRecordPost::SetValue(values, QStringLiteral("BalanceMoney"), bound(TCurrency(0)));
+    TEdRecordPost::SetValue(values, QStringLiteral("NotBalanceMoney"), bound(Receivables()));
+    TEdRecordPost::SetValue(values, QStringLiteral("MoneyBalanceState"), open);
+    TEdRecordPost::SetValue(values, QStringLiteral("Linkman"), Linkman);
+    TEdRecordPost::SetValue(values, QStringLiteral("LinkmanPhone"), LinkmanPhone);
+}
+
+void TSellBill::QueuePosts(TNUDInfoList &posts, const QString &recordID, bool isNew)
+{
+    TBillObject::QueuePosts(posts, recordID, isNew);
+    auto *stored = new TDeleteInfoBase(m_detailTable);
+    stored->Where().Filters().AddStrItem(QStringLiteral("MstBillId"), FilterOp::StrEqual, recordID,
+                                         FilterRel::And);
+    posts.Add(stored);
+
+    QStringList usedGoods;
+    TClientDataSet lines = m_lines;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (lines.AsString(GoodsID).isEmpty())
+            continue;
+        usedGoods << QLatin1Char('\'') + lines.AsString(GoodsID) + QLatin1Char('\'');
+        posts.Add(newLineInfo(lines, recordID).release());
+    }
+    // Goods on a stored bill may not be deleted, whether the bill is new or edited.
+    if (!usedGoods.isEmpty()) {
+        auto *protect = new TUpdateInfoBase(QStringLiteral("S_Goods"));
+        protect->UpdateValues().Add(QStringLiteral("Protected"), 1);
+        protect->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrInList,
+                                              usedGoods.join(QLatin1Char(',')), FilterRel::And);
+        posts.Add(protect);
+    }
+}
+
+std::unique_ptr<TNewInfoBase> TSellBill::newLineInfo(const TClientDataSet &line,
+                                                     const QString &recordID) const
+{
+    const std::shared_ptr<ISessionServices> session = SessionServices();
+    const TUserInfo &user = session->CurrUser();
+    auto info = std::make_unique<TNewInfoBase>(m_detailTable);
+    info->SetName(line.AsString(QStringLiteral("ID")));
+    TParameList &v = info->InsertValues();
+    v.Add(QStringLiteral("RcRule"), 2);
+    v.Add(QStringLiteral("MstBillId"), recordID);
+    v.Add(QStringLiteral("MstRcMdSheetID"), ObjectSheetID());
+    v.Add(QStringLiteral("MstRcMdSheetIDValues"), ObjectSheetCaption());
+    v.Add(QStringLiteral("MstRCID"), ObjectID());
+    v.Add(QStringLiteral("MstRCIDValue"), ObjectText());
+    for (const char *f :
+         {"GoodsID", "GoodsIDValues", "GoodsSpecs", "StorageID", "StorageIDValues", "GoodsCount", "Rate",
+          "Discount", "Money", "BalanceCount", "NotBalanceCount", "Remark", "UnitageID", "UnitageIDValues",
+          "BaseUnitage", "RcCreateUserId", "RcCreateUserIdValues", "CreateDate"})
+        v.Add(QString::fromLatin1(f), line.FieldValue(QString::fromLatin1(f)));
+    v.Add(QStringLiteral("OccurDate"), OccurDate);
+    v.Add(QStringLiteral("MstBillIdValues"), Code);
+    v.Add(QStringLiteral("RcLastModifyDate"),
+          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    v.Add(QStringLiteral("RcLastModifyUserId"), user.ID);
+    v.Add(QStringLiteral("RcLastModifyUserIdValues"), user.Name);
+    v.Add(QStringLiteral("OwnerUserID"), OwnerUserID);
+    v.Add(QStringLiteral("OwnerUserIDValues"), OwnerUserName);
+    v.Add(QStringLiteral("OwnerOrgId"), OwnerOrgID);
+    v.Add(QStringLiteral("OwnerOrgIdValues"), OwnerOrgName);
+    addLayoutColumns(line, v);
+    return info;
+}
+
+void TSellBill::addLayoutColumns(const TClientDataSet &line, TParameList &values) const
+{
+    for (QDomElement col = m_detailLayout.documentElement().firstChildElement(); !col.isNull();
+         col = col.nextSiblingElement()) {
+        bool ok = false;
+        const int nodeType = col.attribute(QStringLiteral("NodeType")).toInt(&ok);
+        if (!ok || (nodeType != 3 && nodeType != 4) || values.FindParam(col.tagName()))
+            continue;
+        if (line.FieldIndex(col.tagName()) >= 0)
+            values.Add(col.tagName(), line.FieldValue(col.tagName()));
+    }
+}
