@@ -3,6 +3,7 @@
 #include "IDBExec.h"
 #include "ISessionServices.h"
 #include "TMhRegError.h"
+#include "business.h"
 #include "mhOpenDataSet.h"
 #include "mhSqlNames.h"
 #include "uEdRecordPost.h"
@@ -501,4 +502,34 @@ void TSellBill::addLayoutColumns(const TClientDataSet &line, TParameList &values
         if (line.FieldIndex(col.tagName()) >= 0)
             values.Add(col.tagName(), line.FieldValue(col.tagName()));
     }
+}
+
+TQuickNewTarget TSellBill::QuickNewTarget(TQuickNewKind kind)
+{
+    switch (kind) {
+    case qnCustomer:
+        return {QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"), QStringLiteral("s_customer"), 23,
+                1};
+    case qnGoods:
+        return {QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}"), QStringLiteral("s_goods"), 31, 1};
+    case qnProvider:
+        break;
+    }
+    return {QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}"), QStringLiteral("s_Provider"), 51, 1};
+}
+
+void TSellBill::QuickNewValues(TQuickNewKind kind, TParameList &values)
+{
+    values.SetName(QuickNewTarget(kind).ListName);
+    if (kind == qnGoods) {
+        values.Add(QStringLiteral("GoodsTypeID"), QString());
+        values.Add(QStringLiteral("GoodsTypeIDValues"), QString());
+    }
+    values.Add(QStringLiteral("RcRltType"), 2);
+}
+
+bool TSellBill::MayQuickNew(TQuickNewKind kind)
+{
+    const TQuickNewTarget target = QuickNewTarget(kind);
+    return bs_VerifyOpCtr(target.MdID, target.OpCtr);
 }

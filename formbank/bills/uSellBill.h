@@ -9,6 +9,18 @@
 
 class IDBExec;
 
+// Records a goods-line bill lets the user create on the spot (nothing of them goes into the bill).
+enum TQuickNewKind : quint8 { qnCustomer = 0, qnGoods = 1, qnProvider = 2 };
+
+// The sheet of such a record, the name of its initial-value list, and the module and operation of the
+// right to create it (operation 1, "新建", of the sheet's module).
+struct TQuickNewTarget {
+    QString SheetID;
+    QString ListName;
+    int MdID = 0;
+    int OpCtr = 1;
+};
+
 // What a save does with a line whose price is outside the goods' limits.
 enum TPriceVerdict : quint8 { pvPass = 0, pvAsk = 1, pvRefuse = 2 };
 
@@ -83,6 +95,12 @@ public:
     // limit of 0 is none; RateCheck 1 refuses, anything else asks.
     static TPriceVerdict CheckPrice(quint8 billKind, const TCurrency &rate, const TCurrency &minRate,
                                     const TCurrency &maxRate, int rateCheck);
+
+    static TQuickNewTarget QuickNewTarget(TQuickNewKind kind);
+    // The initial values of the new record: created from a bill (RcRltType 2), goods without a type.
+    static void QuickNewValues(TQuickNewKind kind, TParameList &values);
+    // Whether the current user may create such a record.
+    static bool MayQuickNew(TQuickNewKind kind);
 
     bool Validate(const TBillAsk &ask, QString &refusal) const override;
     void CollectMasterValues(TParameList &values) const override;

@@ -601,4 +601,27 @@ TEST_P(SellBill, TheDetailColumnLayoutIsStoredForTheDetailSheet)
     EXPECT_EQ(refusal, QStringLiteral("列表字段设置保存失败"));
 }
 
+// The right to create a customer, goods or supplier from a bill is the new-record right of the module that
+// shows that sheet.
+TEST_P(SellBill, QuickNewRecordsNeedTheirModulesRight)
+{
+    const struct {
+        TQuickNewKind kind;
+        const char *list;
+    } cases[] = {{qnCustomer, "s_customer"}, {qnGoods, "s_goods"}, {qnProvider, "s_Provider"}};
+    for (const auto &c : cases) {
+        const TQuickNewTarget target = TSellBill::QuickNewTarget(c.kind);
+        const QDomElement module = SessionServices()->ModuleXmlNd(target.SheetID);
+        ASSERT_FALSE(module.isNull()) << c.list;
+        EXPECT_EQ(module.attribute("MdID").toInt(), target.MdID) << c.list;
+        EXPECT_EQ(target.OpCtr, 1);
+        EXPECT_TRUE(TSellBill::MayQuickNew(c.kind)) << c.list; // the administrator may
+        TParameList values;
+        TSellBill::QuickNewValues(c.kind, values);
+        EXPECT_EQ(values.Name(), QString::fromLatin1(c.list));
+        EXPECT_EQ(values.FindParam("RcRltType")->Value().toInt(), 2);
+        EXPECT_EQ(values.FindParam("GoodsTypeID") != nullptr, c.kind == qnGoods);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, SellBill, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
