@@ -335,9 +335,13 @@ void TCorehub::InitGlobal(QObject *mainHwnd, quint8 loginType, quint8 execFlag)
     if (AppIniStampDiffers(*m_ini))
         WriteMissingDefaults(*m_ini, loginType, m_appPath);
     m_lookAndFeel = quint8(m_ini->ReadInteger("Style", "LookAndFeel", 3));
-    // Every session pages by the same setting. A server whose ini an earlier build wrote lacks the key and
-    // would read every list whole: it pages by the default its ini is now written with.
-    m_pageRowCount = m_ini->ReadInteger("DataBase", "RmPageRowCount", loginType == 3 ? 50 : -1);
+    // Lists page by the setting of the session's kind: the options dialog writes the stand-alone count as
+    // LcPageRowCount and the network one as RmPageRowCount. An ini without the stand-alone key (hand-written,
+    // or older) pages by the other; a server whose ini an earlier build wrote lacks its key and would read
+    // every list whole: it pages by the default its ini is now written with.
+    const int remoteRows = m_ini->ReadInteger("DataBase", "RmPageRowCount", loginType == 3 ? 50 : -1);
+    m_pageRowCount =
+        loginType == 1 ? m_ini->ReadInteger("DataBase", "LcPageRowCount", remoteRows) : remoteRows;
 
     if (loginType == 1)
         makeLocalStoreFolders();

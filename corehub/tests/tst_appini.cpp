@@ -152,7 +152,7 @@ TEST_F(StartUpTest, AFreshHomeStartsWithTheDefaults)
     EXPECT_EQ(fileText(clientIni.FileName()), iniText(clientDefaults()));
     ASSERT_NE(ag_AppIni(), nullptr);
     EXPECT_EQ(ag_AppIni()->FileName(), clientIni.FileName());
-    EXPECT_EQ(ag_PgRowCount(), 50);
+    EXPECT_EQ(ag_PgRowCount(), 80);
     EXPECT_EQ(ag_LookAndFeel(), 3);
     EXPECT_EQ(ag_LoginType(), 1);
     EXPECT_EQ(ag_DBType(), 2);
@@ -168,7 +168,8 @@ struct TStamp {
     const char *Name;
     const char *Stamp;    // nullptr: no [Version] CopyRight
     const char *PageRows; // nullptr: no [DataBase] RmPageRowCount
-    int Port;             // [Connect] RemotePort after start-up
+    const char *LocalPageRows; // nullptr: no [DataBase] LcPageRowCount
+    int Port;                  // [Connect] RemotePort after start-up
     int PgRowCount;
 };
 
@@ -184,17 +185,21 @@ TEST_P(StampTest, OnlyAnotherStampRewritesTheDefaults)
     clientIni.WriteString("Connect", "RemotePort", "9999");
     if (c.PageRows)
         clientIni.WriteString("DataBase", "RmPageRowCount", c.PageRows);
+    if (c.LocalPageRows)
+        clientIni.WriteString("DataBase", "LcPageRowCount", c.LocalPageRows);
     ag_InitGlobal(&window, 1, 0);
     EXPECT_EQ(clientIni.ReadInteger("Connect", "RemotePort", 0), c.Port);
     EXPECT_EQ(ag_PgRowCount(), c.PgRowCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stamps, StampTest,
-                         ::testing::Values(TStamp{"same_without_page_rows", "MuheSoft", nullptr, 9999, -1},
-                                           TStamp{"same_with_page_rows", "MuheSoft", "120", 9999, 120},
-                                           TStamp{"other", "MuheSoft 1.25", "120", 1118, 50},
-                                           TStamp{"none", nullptr, nullptr, 1118, 50}),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, StampTest,
+    ::testing::Values(TStamp{"same_without_page_rows", "MuheSoft", nullptr, nullptr, 9999, -1},
+                      TStamp{"same_with_page_rows", "MuheSoft", "120", nullptr, 9999, 120},
+                      TStamp{"same_with_local_page_rows", "MuheSoft", "120", "35", 9999, 35},
+                      TStamp{"other", "MuheSoft 1.25", "120", "35", 1118, 80},
+                      TStamp{"none", nullptr, nullptr, nullptr, 1118, 80}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(StartUpTest, CheckAppIniRewritesOnlyForAnotherStamp)
 {

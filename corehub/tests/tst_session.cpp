@@ -78,12 +78,15 @@ TEST_P(SessionTest, TheSessionFollowsItsLoginType)
     EXPECT_LT(qAbs(exec->GetServerTime().secsTo(QDateTime::currentDateTime())), 60);
 }
 
-TEST_P(SessionTest, EverySessionPagesByTheSameSetting)
+TEST_P(SessionTest, EverySessionPagesByTheSettingOfItsKind)
 {
-    EXPECT_EQ(ag_PgRowCount(), 50);
+    // The stand-alone session by the count of the options' stand-alone page, the server by the network one.
+    const bool local = GetParam() == TBackend::Sqlite;
+    EXPECT_EQ(ag_PgRowCount(), local ? 80 : 50);
     ag_AppIni()->WriteInteger("DataBase", "RmPageRowCount", 30);
+    ag_AppIni()->WriteInteger("DataBase", "LcPageRowCount", 40);
     init();
-    EXPECT_EQ(ag_PgRowCount(), 30);
+    EXPECT_EQ(ag_PgRowCount(), local ? 40 : 30);
     if (GetParam() == TBackend::Maria) {
         // A server ini without the key, as earlier builds wrote it.
         const QString file = ag_AppIni()->FileName();

@@ -94,7 +94,19 @@ QVariant boundValue(const QVariant &value)
 // that day and after every moment of the day before.
 QString dayText(const QDate &d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written digit by digit: the locale's formatter costs more than the rest of a condition.
+    const int fields[] = {d.year(), d.month(), d.day()};
+    char16_t text[10];
+    int at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            text[at++] = u'-';
+        for (int scale = i == 0 ? 1000 : 10; scale > 0; scale /= 10)
+            text[at++] = char16_t(u'0' + fields[i] / scale % 10);
+    }
+    return QString(reinterpret_cast<const QChar *>(text), at);
 }
 
 int dayKey(const QDate &d)
@@ -121,7 +133,15 @@ QString TCpHandlerBase::UpdateColumn(const QString &table, const QString &column
 QString TCpHandlerBase::AddValueParam(const QVariant &value, TCpInfo &info)
 {
     static std::atomic<quint64> next{0};
-    const QString name = QStringLiteral(":PRM_") + QString::number(++next, 36);
+    // ":PRM_" and the number in base 36, written in place: one allocation per name.
+    char16_t text[5 + 13] = {u':', u'P', u'R', u'M', u'_'};
+    char16_t digits[13];
+    int count = 0;
+    for (quint64 n = ++next; n > 0 || count == 0; n /= 36)
+        digits[count++] = char16_t(n % 36 < 10 ? u'0' + n % 36 : u'a' + n % 36 - 10);
+    for (int i = 0; i < count; ++i)
+        text[5 + i] = digits[count - 1 - i];
+    const QString name(reinterpret_cast<const QChar *>(text), 5 + count);
     info.Params.Add(name, value, 0);
     return name;
 }
@@ -149,6 +169,7 @@ QString TCpHandlerBase::ConditionText(const QString &alias, const TFilterItemBas
 
     QString likeParam; // the pattern parameter when it needs the escape clause
     QStringList args;
+    args.reserve(op.Args.size());
     for (const EFilterArg arg : op.Args) {
         switch (arg) {
         case EFilterArg::Value1:
@@ -175,7 +196,7 @@ QString TCpHandlerBase::ConditionText(const QString &alias, const TFilterItemBas
                 }
                 value = escaped;
             }
-            args << AddValueParam("%" + value + "%", info);
+            args << AddValueParam(QString(u'%' + value + u'%'), info);
             if (escape)
                 likeParam = args.last();
             break;
@@ -251,6 +272,7 @@ QString TCpHandlerBase::InListArg(const TFilterItemBase &item, TCpInfo &info)
 QString TCpHandlerBase::FiltersText(TFilters &filters, TCpInfo &info)
 {
     QString acc;
+    acc.reserve(filters.Count() * 128);
     int parts = 0;
     for (int i = 0; i < filters.Count(); ++i) {
         TFilterItemBase &item = *filters.GetItem(i);
@@ -265,13 +287,21 @@ QString TCpHandlerBase::FiltersText(TFilters &filters, TCpInfo &info)
             // A group without conditions (also one holding only empty groups) adds none.
             if (subText.isEmpty())
                 continue;
-            acc += connector + subText.mid(ConnectorLength);
+            acc += connector;
+            acc += QStringView(subText).mid(ConnectorLength);
         } else {
             BuildFilterStr(filters.AliasTableName(), item, condition, info);
             if (condition.isEmpty())
                 throw TMhRegError(904, 2, "查询条件类别[" + QString::number(item.FilterItemType()) + "]无效");
-            acc += sub.Count() == 0 || subText.isEmpty() ? connector + condition
-                                                         : connector + "(" + condition + subText + ")";
+            acc += connector;
+            if (sub.Count() == 0 || subText.isEmpty()) {
+                acc += condition;
+            } else {
+                acc += u'(';
+                acc += condition;
+                acc += subText;
+                acc += u')';
+            }
         }
         ++parts;
     }

@@ -11,7 +11,7 @@ bool isPart(QStringView part)
 {
     if (part.size() > 2 && part.front() == u'[' && part.back() == u']')
         part = part.mid(1, part.size() - 2);
-    return IsSqlName(part.toString());
+    return IsSqlName(part);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <sqlite3.h>
+#include <vector>
 
 TClientDataSet TDbEngine::ReadAll(QSqlQuery &q) const
 {
@@ -69,6 +70,22 @@ public:
 // of its values does not fit its declaration.
 class TSqliteEngine final : public TDbEngine
 {
+    // A database declares few distinct types, and every read types all its columns: each declaration is
+    // read once per thread.
+    static TFieldType declaredType(const char *declaration)
+    {
+        thread_local std::vector<std::pair<QByteArray, TFieldType>> known;
+        const char *text = declaration ? declaration : "";
+        for (const auto &k : known) {
+            if (k.first == text)
+                return k.second;
+        }
+        const TFieldType type = SqliteColumnFieldType(QString::fromUtf8(text));
+        if (known.size() < 64)
+            known.emplace_back(QByteArray(text), type);
+        return type;
+    }
+
 public:
     // IMMEDIATE takes the write lock at once, so two writers wait (busy timeout) instead of deadlocking.
     QString BeginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
@@ -97,7 +114,7 @@ public:
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
             sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
             for (int i = 0; stmt && i < sqlite3_column_count(stmt); ++i)
-                types.append(SqliteColumnFieldType(QString::fromUtf8(sqlite3_column_decltype(stmt, i))));
+                types.append(declaredType(sqlite3_column_decltype(stmt, i)));
         }
         return TClientDataSet::FromQuery(q, types);
     }

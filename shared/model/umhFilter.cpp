@@ -551,24 +551,32 @@ const char *kindName(quint8 kind)
 QString TFilterOperator::Expand(const QString &column, const QStringList &args) const
 {
     QString out;
-    out.reserve(Condition.size() + 32);
-    for (qsizetype i = 0; i < Condition.size(); ++i) {
-        const QChar c = Condition.at(i);
-        const qsizetype close = c == u'{' ? Condition.indexOf(u'}', i) : -1;
+    qsizetype length = Condition.size() + column.size();
+    for (const QString &a : args)
+        length += a.size();
+    out.reserve(length);
+    const QStringView text(Condition);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(u'{', i);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open);
         if (close < 0) {
-            out += c;
-            continue;
+            out += text.mid(i);
+            break;
         }
-        const QStringView name = QStringView(Condition).mid(i + 1, close - i - 1);
-        bool isNumber = false;
-        const int n = name.toInt(&isNumber);
+        out += text.mid(i, open - i);
+        const QStringView name = text.mid(open + 1, close - open - 1);
+        // {1} .. {9} and {f}: read by hand, a number conversion costs more than the rest of the text.
+        const int n = name.size() == 1 && name.front() >= u'1' && name.front() <= u'9'
+                          ? name.front().unicode() - u'0'
+                          : 0;
         if (name == u"f")
             out += column;
-        else if (isNumber && n >= 1 && n <= args.size())
+        else if (n >= 1 && n <= args.size())
             out += args.at(n - 1);
         else
-            out += Condition.mid(i, close - i + 1);
-        i = close;
+            out += text.mid(open, close - open + 1);
+        i = close + 1;
     }
     return out;
 }

@@ -3,11 +3,43 @@
 
 #include <QDateTime>
 
+namespace
+{
+
+// A hash of a name trimmed and case-folded as QString::compare folds it, unit by unit; 0 for a name with a
+// character outside the basic plane, which is always compared in full. Equal names have equal keys.
+quint32 nameKey(QStringView name)
+{
+    quint32 h = 2166136261u;
+    for (const QChar c : name.trimmed()) {
+        char16_t u = c.unicode();
+        if (u < 128) {
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + 32);
+        } else if (c.isSurrogate()) {
+            return 0;
+        } else {
+            u = char16_t(QChar::toCaseFolded(char32_t(u)));
+        }
+        h = (h ^ u) * 16777619u;
+    }
+    return h | 1;
+}
+
+bool keysMayMatch(quint32 a, quint32 b)
+{
+    return a == b || a == 0 || b == 0;
+}
+
+} // namespace
+
 void TParame::SetName(const QString &name)
 {
+    const quint32 key = nameKey(name);
     if (m_owner) {
-        for (int i = 0; i < m_owner->Count(); ++i) {
-            if (QString::compare(m_owner->GetItem(i)->m_name, name, Qt::CaseInsensitive) == 0)
+        for (const auto &item : m_owner->m_items) {
+            if (keysMayMatch(item->m_key, key) &&
+                QString::compare(item->m_name, name, Qt::CaseInsensitive) == 0)
                 throw TMhRegError(305, 2, "[" + name + "]");
         }
     }
@@ -15,6 +47,7 @@ void TParame::SetName(const QString &name)
     if (name.isEmpty())
         throw TMhRegError(305, 2, "[]");
     m_name = name;
+    m_key = key;
 }
 
 void TParame::SetValue(const QVariant &value)
@@ -61,9 +94,15 @@ void TParameList::Assign(const TParameList &other)
     if (&other == this)
         return;
     Clear();
-    for (int i = 0; i < other.Count(); ++i) {
-        const TParame *p = other.GetItem(i);
-        Add(p->Name(), p->Value(), p->IsExpression());
+    // The names of a list are distinct already; the copies need no check.
+    m_items.reserve(other.m_items.size());
+    for (const auto &p : other.m_items) {
+        auto item = std::make_unique<TParame>(this);
+        item->m_name = p->m_name;
+        item->m_key = p->m_key;
+        item->m_value = p->m_value;
+        item->m_isExpression = p->m_isExpression;
+        m_items.push_back(std::move(item));
     }
 }
 
@@ -79,9 +118,12 @@ void TParameList::Delete(int index)
 
 int TParameList::IndexOfParam(const QString &name) const
 {
-    const QStringView key = QStringView(name).trimmed();
+    const QStringView trimmed = QStringView(name).trimmed();
+    const quint32 key = nameKey(trimmed);
     for (int i = 0; i < Count(); ++i) {
-        if (QStringView(m_items[size_t(i)]->Name()).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+        const TParame &p = *m_items[size_t(i)];
+        if (keysMayMatch(p.m_key, key) &&
+            QStringView(p.m_name).trimmed().compare(trimmed, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

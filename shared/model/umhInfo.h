@@ -34,8 +34,12 @@ public:
     void SetIsExpression(quint8 flag) { m_isExpression = flag; }
 
 private:
+    friend class TParameList;
+
     TParameList *m_owner;
     QString m_name;
+    // The name as the list compares it, hashed: most comparisons are one of integers.
+    quint32 m_key = 0;
     QVariant m_value;
     quint8 m_isExpression = 0;
 };
@@ -65,6 +69,8 @@ public:
     int IndexOfParam(const QString &name) const;
 
 private:
+    friend class TParame;
+
     TParame *addAt(int index, const QString &name, const QVariant &value, quint8 isExpression);
 
     QString m_name;

@@ -911,9 +911,16 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
         const TFieldType first = given == ftUnknown ? type : given;
         // "select a.ID, b.ID" gives two ID columns; the second becomes ID_1.
         QString name = f.name();
-        for (int n = 1; ds.FieldIndex(name) >= 0; ++n)
+        QString key = name.toLower();
+        for (int n = 1; ds.m_index.contains(key.trimmed()); ++n) {
             name = f.name() + u'_' + QString::number(n);
-        ds.AddFieldDef(name, first, first == ftString && first == type ? std::max(0, f.length()) : 0);
+            key = name.toLower();
+        }
+        if (name.trimmed().isEmpty())
+            raiseError(QStringLiteral("字段名不能为空"));
+        ds.m_fields.append(
+            TFieldDef{name, first, first == ftString && first == type ? std::max(0, f.length()) : 0});
+        ds.m_index.insert(key, i);
     }
     // The values are stored as read, then each column is converted in place: a column whose values do not
     // all fit its type keeps the values as read for the next try.

@@ -47,7 +47,7 @@ bool isTextLiteral(QStringView text)
 
 } // namespace
 
-bool IsSqlName(const QString &name)
+bool IsSqlName(QStringView name)
 {
     return isName(name);
 }

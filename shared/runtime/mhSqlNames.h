@@ -8,7 +8,7 @@
 // from a sheet, a stored document, a caller or another database passes one rule first: a letter (of any
 // script) or "_", then letters, ASCII digits and "_", at most 64 characters (the MariaDB limit). A leading
 // digit is refused: unquoted, SQLite would read the name as a number.
-MH_EXPORT bool IsSqlName(const QString &name);
+MH_EXPORT bool IsSqlName(QStringView name);
 // Returns Name; raises TMhRegError 904 naming it when it is not a name.
 MH_EXPORT const QString &RequireSqlName(const QString &name);
 

@@ -28,6 +28,46 @@ TEST(ParameList, NamesAreUniqueWithoutLetterCase)
     EXPECT_EQ(l.GetItem(0)->Value(), 1);
 }
 
+// Names of any script are told apart without letter case, as QString compares them, also in a copied list.
+struct TNameCase {
+    const char *Held;
+    const char *Added;
+    bool Same;
+};
+
+class ParameNames : public ::testing::TestWithParam<TNameCase>
+{
+};
+
+TEST_P(ParameNames, AreComparedWithoutLetterCase)
+{
+    const TNameCase c = GetParam();
+    TParameList l;
+    l.Add(":x", 0);
+    l.Add(QString::fromUtf8(c.Held), 1);
+    TParameList copy;
+    copy.Assign(l);
+    for (TParameList *list : {&l, &copy}) {
+        const QString added = QString::fromUtf8(c.Added);
+        EXPECT_EQ(list->IndexOfParam(" " + added + " "), c.Same ? 1 : -1) << c.Added;
+        if (c.Same) {
+            EXPECT_EQ(raised305([&] { list->Add(added, 2); }), "[" + added + "]");
+        } else {
+            list->Add(added, 2);
+            EXPECT_EQ(list->IndexOfParam(added), 2);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ParameNames,
+                         ::testing::Values(TNameCase{":Name", ":nAME", true},
+                                           TNameCase{":Name", ":Names", false}, TNameCase{":ÄÖ", ":äö", true},
+                                           TNameCase{":客户", ":客户", true},
+                                           TNameCase{":客户", ":客戶", false}, TNameCase{":ΣΑ", ":σα", true},
+                                           TNameCase{":\xF0\x9D\x90\x80", ":\xF0\x9D\x90\x80", true},
+                                           TNameCase{":\xF0\x9D\x90\x80", ":\xF0\x9D\x90\x81", false},
+                                           TNameCase{":PRM_z", ":prm_Z", true}));
+
 TEST(ParameList, FindIgnoresPaddingAndCase)
 {
     TParameList l;
