@@ -106,7 +106,7 @@ void writeSettings(quint8 loginType)
 {
     TIniFile ini(
         mhhome::homePath(loginType == 1 ? QStringLiteral("mhClient.ini") : QStringLiteral("mhSvc.ini")));
-    ini.WriteInteger("DataBase", "RmPageRowCount", PageRows);
+    ini.WriteInteger("DataBase", loginType == 1 ? "LcPageRowCount" : "RmPageRowCount", PageRows);
     if (loginType == 3) {
         ini.WriteString("DataBase", "DbHost", env("MH_MYSQL_HOST", "127.0.0.1"));
         ini.WriteInteger("DataBase", "DbPort", env("MH_MYSQL_PORT", "3306").toInt());

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -922,17 +923,38 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
             TFieldDef{name, first, first == ftString && first == type ? std::max(0, f.length()) : 0});
         ds.m_index.insert(key, i);
     }
-    // The values are stored as read, then each column is converted in place: a column whose values do not
-    // all fit its type keeps the values as read for the next try.
+    // Each value is converted as it is read, while its row is at hand (a pass per column would fetch every
+    // row from memory again for each column). A column whose values do not all fit its type gets its values
+    // as read back, from those kept aside where the conversion changed them, for the next try.
+    std::vector<std::vector<std::pair<qsizetype, QVariant>>> changed(static_cast<size_t>(columns));
+    std::vector<bool> typed(static_cast<size_t>(columns), true);
+    QVariant out;
     while (q.next()) {
+        const qsizetype r = ds.m_rows.size();
         TRow row;
         row.Values.resize(columns);
-        for (int i = 0; i < columns; ++i)
-            row.Values[i] = q.value(i);
+        for (int i = 0; i < columns; ++i) {
+            QVariant v = q.value(i);
+            if (typed[size_t(i)]) {
+                if (convertTo(ds.m_fields.at(i).DataType, v, out)) {
+                    if (out.metaType() != v.metaType())
+                        changed[size_t(i)].emplace_back(r, std::move(v));
+                    row.Values[i] = std::move(out);
+                    continue;
+                }
+                typed[size_t(i)] = false;
+                for (auto &[at, original] : changed[size_t(i)])
+                    ds.m_rows[at].Values[i] = std::move(original);
+                changed[size_t(i)] = {};
+            }
+            row.Values[i] = std::move(v);
+        }
         ds.m_rows.append(std::move(row));
     }
-    QVariantList converted(ds.m_rows.size());
+    changed.clear();
+    QVariantList converted;
     const auto convertColumn = [&ds, &converted](int c, TFieldType type) {
+        converted.resize(ds.m_rows.size());
         for (qsizetype r = 0; r < ds.m_rows.size(); ++r) {
             if (!convertTo(type, std::as_const(ds.m_rows).at(r).Values.at(c), converted[r]))
                 return false;
@@ -942,17 +964,16 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
         return true;
     };
     for (int c = 0; c < columns; ++c) {
-        TFieldType type = ds.m_fields.at(c).DataType;
-        if (!convertColumn(c, type)) {
-            // SQLite types a column by its declaration or its first value; when a later value does not
-            // fit, the column widens (integer -> float -> text) instead of losing or refusing the value.
-            type = recordTypes.at(c);
-            ds.m_fields[c].Size = type == ftString ? std::max(0, rec.field(c).length()) : 0;
-            while (!convertColumn(c, type)) {
-                if (type == ftString)
-                    raiseError(QStringLiteral("字段[%1]的值不能读取").arg(ds.m_fields.at(c).Name));
-                type = (type == ftInteger || type == ftLargeint || type == ftCurrency) ? ftFloat : ftString;
-            }
+        if (typed[size_t(c)])
+            continue;
+        // SQLite types a column by its declaration or its first value; when a later value does not fit,
+        // the column widens (integer -> float -> text) instead of losing or refusing the value.
+        TFieldType type = recordTypes.at(c);
+        ds.m_fields[c].Size = type == ftString ? std::max(0, rec.field(c).length()) : 0;
+        while (!convertColumn(c, type)) {
+            if (type == ftString)
+                raiseError(QStringLiteral("字段[%1]的值不能读取").arg(ds.m_fields.at(c).Name));
+            type = (type == ftInteger || type == ftLargeint || type == ftCurrency) ? ftFloat : ftString;
         }
         ds.m_fields[c].DataType = type;
     }
