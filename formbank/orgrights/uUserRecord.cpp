@@ -72,6 +72,8 @@ TUserRecord::TUserRecord(const QString &id) : ID(id.trimmed())
     IsSMSItem = ds.AsInteger("IsSMSItem") == 1;
     SMSServer = ds.AsString("SMSServer");
     CustomerField = ds.AsString("CustomerField");
+    ImgFileGuid = m_storedImgGuid = ds.AsString("ImgFileGuid");
+    ImgFileName = ds.AsString("ImgFileName");
     TClientDataSet groups =
         OpenDataSet(exec(), QStringLiteral("select MdGroupID from s_mdgroup_user where UserID = :ID order by Serial"),
                     {{QStringLiteral(":ID"), ID}});
@@ -218,6 +220,10 @@ void TUserRecord::PrepareSave(TParameList &values, TNUDInfoList &posts, const QS
         {"CustomerField", CustomerField}};
     for (const auto &[name, value] : row)
         TEdRecordPost::SetValue(values, QString::fromLatin1(name), value);
+    if (PictureChanged) {
+        TEdRecordPost::SetValue(values, QStringLiteral("ImgFileGuid"), ImgFileGuid);
+        TEdRecordPost::SetValue(values, QStringLiteral("ImgFileName"), ImgFileName);
+    }
     if (m_new) {
         ID = TEdRecordPost::NewRecordID();
         TEdRecordPost::SetValue(values, QStringLiteral("Pwd"), PwdStoredForm(initialPassword));

@@ -49,11 +49,17 @@ public:
     QString SMSServer;
     // The scrambled customer-field settings as stored.
     QString CustomerField;
+    // The photo: its name in the file store and the file name it was chosen under; written only when
+    // PictureChanged.
+    QString ImgFileGuid;
+    QString ImgFileName;
+    bool PictureChanged = false;
     // The ordinary groups the user belongs to; memberships are rewritten only when GroupsChanged.
     QStringList GroupIds;
     bool GroupsChanged = false;
 
     const QString &StoredLoginName() const { return m_storedLoginName; }
+    const QString &StoredImgFileGuid() const { return m_storedImgGuid; }
 
     // Free when no user has that login name (letter case aside, as the database compares), or only the
     // user with UserId whose stored name it is.
@@ -85,5 +91,6 @@ private:
     bool m_new = true;
     QString m_storedLoginName;
     QString m_storedOrgId;
+    QString m_storedImgGuid;
     QStringList m_storedGroupIds;
 };

@@ -7,15 +7,27 @@
 #include "TmhDateTimeEdit.h"
 #include "formbank.h"
 #include "mhLoader.h"
+#include "mhModal.h"
 #include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "uEdFormRegistry.h"
+#include "uCustomerFields.h"
+#include "uEdCtrRules.h"
 #include "uGrantLimit.h"
+#include "uOpRuleGroup.h"
+#include "uUserPhoto.h"
 #include "umhGlobalRoutines.h"
+#include "umhScramble.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,6 +36,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 MH_REGISTER_EDFORM(TfrmEdUser);
@@ -88,6 +101,13 @@ TfrmEdUser::TfrmEdUser(QWidget *owner) : TfrmCustomEdBase(owner)
         *box = new QLineEdit(tabInfo);
         info->addRow(QString::fromUtf8(caption), *box);
     }
+    imgUser = new QLabel(QStringLiteral("无照片"), tabInfo);
+    imgUser->setToolTip(QStringLiteral("请双击更换图片"));
+    imgUser->setFixedSize(120, 140);
+    imgUser->setAlignment(Qt::AlignCenter);
+    imgUser->setFrameShape(QFrame::Box);
+    imgUser->installEventFilter(this);
+    info->addRow(QStringLiteral("照片："), imgUser);
     PgEdit->addTab(tabInfo, QStringLiteral("用户信息"));
 
     tabConfig = new QWidget(PgEdit);
@@ -115,8 +135,26 @@ TfrmEdUser::TfrmEdUser(QWidget *owner) : TfrmCustomEdBase(owner)
     config->addWidget(cklstRule, 1);
     PgEdit->addTab(tabConfig, QStringLiteral("用户配置"));
 
+    tabCustomer = new QWidget(PgEdit);
+    auto *customer = new QVBoxLayout(tabCustomer);
+    lstMdCustomer = new QTreeWidget(tabCustomer);
+    lstMdCustomer->setColumnCount(4);
+    lstMdCustomer->setHeaderLabels(
+        {QStringLiteral("字段名"), QStringLiteral("隐藏"), QStringLiteral("只读"), QStringLiteral("DBFieldName")});
+    lstMdCustomer->setColumnHidden(3, true);
+    customer->addWidget(lstMdCustomer);
+    PgEdit->addTab(tabCustomer, QStringLiteral("客户字段"));
+    connect(lstMdCustomer, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem *item, int column) { customerFlagChanged(item, column); });
+
     actClearPwd = new QAction(QStringLiteral("清空登录密码"), this);
-    dxbrTools->insertAction(actClose, actClearPwd);
+    actUpdateImg = new QAction(QStringLiteral("更新图片"), this);
+    actShowImg = new QAction(QStringLiteral("查看原图"), this);
+    actShowImg->setEnabled(false);
+    for (QAction *a : {actClearPwd, actUpdateImg, actShowImg})
+        dxbrTools->insertAction(actClose, a);
+    connect(actUpdateImg, &QAction::triggered, this, [this] { RunShowingErrors(this, [this] { actUpdateImgExecute(); }); });
+    connect(actShowImg, &QAction::triggered, this, [this] { RunShowingErrors(this, [this] { actShowImgExecute(); }); });
 
     connect(btnOwnerOrgButton, &QToolButton::clicked, this,
             [this] { RunShowingErrors(this, [this] { btnOwnerOrgPropertiesButtonClick(); }); });
@@ -170,6 +208,7 @@ void TfrmEdUser::AfterInit()
     btnOwnerOrg->setText(m_user->OwnerOrgIDValues);
     edtFirstPwd->setEnabled(!IsExisting);
     actClearPwd->setEnabled(IsExisting);
+    LoadCustomerFields();
     if (!IsExisting)
         LoadRightGroups();
 }
@@ -195,6 +234,8 @@ void TfrmEdUser::ShowRecord()
     chkbxSMSServer->setChecked(u.IsSMSItem);
     cmbSMSServer->setCurrentText(u.SMSServer);
     btnOwnerOrg->setText(u.OwnerOrgIDValues);
+    // A photo missing in the store leaves the default picture.
+    showPicture(userphoto::Fetch(u.ImgFileGuid, u.ImgFileName));
     // The built-in administrator stays active, in his department and without groups.
     chkbxActived->setEnabled(!u.IsAdmin());
     btnOwnerOrgButton->setEnabled(!u.IsAdmin());
@@ -270,6 +311,7 @@ void TfrmEdUser::takeValues()
     u.IsMsgItem = chkbxMsg->isChecked();
     u.IsSMSItem = chkbxSMSServer->isChecked();
     u.SMSServer = chkbxSMSServer->isChecked() ? cmbSMSServer->currentText() : QString();
+    u.CustomerField = customerFieldText();
     if (u.GroupsChanged) {
         u.GroupIds.clear();
         for (int i = 0; i < cklstRule->topLevelItemCount(); ++i) {
@@ -315,9 +357,137 @@ void TfrmEdUser::BeforeUpdatePost()
     prepareSave();
 }
 
+void TfrmEdUser::LoadCustomerFields()
+{
+    const std::shared_ptr<IAppCache> cache = SessionServices()->AppCache();
+    const TMdSheet *sheet = cache->GetMdSheet(CustomerMdSheetID, false);
+    lstMdCustomer->clear();
+    if (!sheet)
+        return;
+    QDomDocument layout, stored;
+    cache->GetEdFrmXml(CustomerMdSheetID, false, layout);
+    LoadXmlFromScrambled(m_user->CustomerField, stored);
+    const QSignalBlocker quiet(lstMdCustomer);
+    QTreeWidgetItem *page = nullptr;
+    for (const TCustomerFieldRow &row : CustomerFieldRows(*sheet, layout, stored)) {
+        auto *item = row.Page || !page ? new QTreeWidgetItem(lstMdCustomer) : new QTreeWidgetItem(page);
+        if (row.Page)
+            page = item;
+        item->setText(0, row.Caption);
+        item->setText(3, row.FieldName);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(1, row.Hidden ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(2, row.ReadOnly ? Qt::Checked : Qt::Unchecked);
+    }
+    lstMdCustomer->expandAll();
+}
+
+void TfrmEdUser::customerFlagChanged(QTreeWidgetItem *item, int column)
+{
+    if ((column != 1 && column != 2) || item->parent())
+        return;
+    const QSignalBlocker quiet(lstMdCustomer);
+    for (int i = 0; i < item->childCount(); ++i)
+        item->child(i)->setCheckState(column, item->checkState(column));
+}
+
+QString TfrmEdUser::customerFieldText() const
+{
+    std::vector<TCustomerFieldRow> rows;
+    for (int p = 0; p < lstMdCustomer->topLevelItemCount(); ++p) {
+        const QTreeWidgetItem *page = lstMdCustomer->topLevelItem(p);
+        for (int i = 0; i < page->childCount(); ++i) {
+            const QTreeWidgetItem *f = page->child(i);
+            rows.push_back({f->text(0), f->text(3), false, f->checkState(1) == Qt::Checked,
+                            f->checkState(2) == Qt::Checked});
+        }
+    }
+    return SaveXmlToScrambled(CustomerFieldXml(rows));
+}
+
+void TfrmEdUser::showPicture(const QString &path)
+{
+    const QPixmap picture(path);
+    PicturePath = picture.isNull() ? QString() : path;
+    actShowImg->setEnabled(!PicturePath.isEmpty());
+    if (picture.isNull())
+        imgUser->setText(QStringLiteral("无照片"));
+    else
+        imgUser->setPixmap(picture.scaled(imgUser->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TfrmEdUser::ChoosePicture(const QString &localPath)
+{
+    const QString refusal = userphoto::Refusal(localPath);
+    if (!refusal.isEmpty()) {
+        ShowMsgBox(this, refusal, mkInfo);
+        return;
+    }
+    m_user->ImgFileGuid = NewRightsId();
+    m_user->ImgFileName = QFileInfo(localPath).fileName();
+    m_user->PictureChanged = true;
+    showPicture(localPath);
+}
+
+void TfrmEdUser::actUpdateImgExecute()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString(),
+        QStringLiteral("所有支持的文件(*.jpg *.jpeg *.bmp *.ico);;图像(*.jpg *.jpeg *.bmp);;光标(*.ico)"));
+    if (!path.isEmpty())
+        ChoosePicture(path);
+}
+
+void TfrmEdUser::actShowImgExecute()
+{
+    // The picture is shown here, never handed to another program.
+    const QPixmap picture(PicturePath);
+    if (picture.isNull()) {
+        ShowMsgBox(this, QStringLiteral("查看指定文件失败，或指定文件不存在"), mkInfo);
+        return;
+    }
+    QDialog viewer(this);
+    viewer.setWindowTitle(QStringLiteral("查看原图"));
+    auto *area = new QScrollArea(&viewer);
+    auto *label = new QLabel(area);
+    label->setPixmap(picture);
+    area->setWidget(label);
+    auto *layout = new QVBoxLayout(&viewer);
+    layout->addWidget(area);
+    viewer.setWindowState(Qt::WindowMaximized);
+    ExecModal(&viewer);
+}
+
+bool TfrmEdUser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == imgUser && event->type() == QEvent::MouseButtonDblClick) {
+        RunShowingErrors(this, [this] { actUpdateImgExecute(); });
+        return true;
+    }
+    return TfrmCustomEdBase::eventFilter(watched, event);
+}
+
+void TfrmEdUser::CanSave(bool &allowed)
+{
+    TfrmCustomEdBase::CanSave(allowed);
+    if (!allowed || !m_user->PictureChanged)
+        return;
+    // The photo is stored first; the record follows only when the store took it.
+    if (!userphoto::Store(PicturePath, m_user->ImgFileGuid)) {
+        ShowMsgBox(this, QStringLiteral("照片保存失败"), mkInfo);
+        allowed = false;
+        return;
+    }
+    m_replacedPhoto = m_user->StoredImgFileGuid();
+}
+
 void TfrmEdUser::AfterSave()
 {
     TfrmCustomEdBase::AfterSave();
+    // The photo it replaced goes once the record names the new one.
+    if (!m_replacedPhoto.isEmpty())
+        userphoto::Remove(m_replacedPhoto);
+    m_replacedPhoto.clear();
     m_user = std::make_unique<TUserRecord>(RecordID);
     edtFirstPwd->clear();
     edtFirstPwd->setEnabled(false);

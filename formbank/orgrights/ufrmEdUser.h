@@ -9,6 +9,9 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLineEdit;
 class QToolButton;
 class TmhCkTreeList;
@@ -49,6 +52,14 @@ public:
     QComboBox *cmbSMSServer = nullptr;
     TmhCkTreeList *cklstRule = nullptr;
     QAction *actClearPwd = nullptr;
+    QLabel *imgUser = nullptr;
+    QWidget *tabCustomer = nullptr;
+    // Rows of the customer sheet's pages and text fields: caption, "隐藏" and "只读" (check boxes), field name.
+    QTreeWidget *lstMdCustomer = nullptr;
+    QAction *actUpdateImg = nullptr;
+    QAction *actShowImg = nullptr;
+    // The local copy of the photo shown, empty when none.
+    QString PicturePath;
 
     const TUserRecord &User() const { return *m_user; }
 
@@ -58,15 +69,30 @@ public:
     bool ValidateRecord() override;
     void BeforeNewPost() override;
     void BeforeUpdatePost() override;
+    void CanSave(bool &allowed) override;
     void AfterSave() override;
 
     void btnOwnerOrgPropertiesButtonClick();
     void actClearPwdExecute();
+    // The picture chosen for the photo ("更新图片" or a double click on it): refused pictures are told so.
+    void ChoosePicture(const QString &localPath);
+    void actUpdateImgExecute();
+    void actShowImgExecute();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void LoadRightGroups();
     void takeValues();
     void prepareSave();
 
+    void showPicture(const QString &path);
+    void LoadCustomerFields();
+    // A page row's flag goes to all its fields.
+    void customerFlagChanged(QTreeWidgetItem *item, int column);
+    QString customerFieldText() const;
+
     std::unique_ptr<TUserRecord> m_user;
+    QString m_replacedPhoto;
 };

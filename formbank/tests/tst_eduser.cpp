@@ -11,9 +11,14 @@
 #include "uOpRuleGroup.h"
 #include "uOrgRecord.h"
 #include "uRuleTree.h"
+#include "uCustomerFields.h"
+#include "uEdCtrRules.h"
+#include "uUserPhoto.h"
 #include "uUserRecord.h"
 #include "ufrmEdUser.h"
+#include "TMdSheet.h"
 #include "umhInfo.h"
+#include "umhScramble.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +26,11 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QToolButton>
 
 using namespace tstsystem;
@@ -152,6 +161,122 @@ TEST_P(EdUser, AnActiveUserNeedsALoginNameAndTheAdministratorKeepsHisDepartment)
     EXPECT_EQ(row.AsInteger("Actived"), 1);
     EXPECT_EQ(query("select Type from s_log where MstRCID = :P0", {TUserRecord::AdminId}).AsString("Type"),
               QStringLiteral("编辑"));
+}
+
+TEST_P(EdUser, APhotoIsStoredWithTheUserAndReplacesTheOldOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto picture = [&](const char *name, Qt::GlobalColor color, qint64 padTo = 0) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(path, "BMP"));
+        if (padTo > 0) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::Append));
+            file.write(QByteArray(int(padTo - file.size()), '\0'));
+        }
+        return path;
+    };
+    const QString first = picture("first.bmp", Qt::red);
+    const QString second = picture("second.bmp", Qt::blue);
+    // 15000 KB is still taken, a byte more is not.
+    const QString largest = picture("largest.bmp", Qt::green, 15000 * 1024 + 1023);
+    const QString tooLarge = picture("toolarge.bmp", Qt::green, 15001 * 1024);
+    EXPECT_EQ(userphoto::Refusal(largest), QString());
+    EXPECT_EQ(userphoto::Refusal(tooLarge), QStringLiteral("上传图片不能大于15M"));
+    EXPECT_EQ(userphoto::Refusal(dir.filePath("none.bmp")), QStringLiteral("更换图片错误"));
+
+    answer([&](QDialog *d) {
+        auto *form = qobject_cast<TfrmEdUser *>(d);
+        EXPECT_FALSE(form->actShowImg->isEnabled());
+        form->ChoosePicture(tooLarge);
+        EXPECT_FALSE(form->actShowImg->isEnabled());
+        form->ChoosePicture(first);
+        EXPECT_TRUE(form->actShowImg->isEnabled());
+        form->actSaveAndClose->trigger();
+        return d->result();
+    });
+    if (GetParam() == TBackend::Maria) {
+        // A server's own session has no file store: the photo cannot be stored, so the record is not saved.
+        EXPECT_FALSE(modifyRecord(TUserRecord::UserSheetId, TUserRecord::AdminId, nullptr));
+        EXPECT_EQ(boxes, (QStringList{QStringLiteral("上传图片不能大于15M"), QStringLiteral("照片保存失败")}));
+        EXPECT_EQ(query("select ImgFileGuid from s_user where ID = :P0", {TUserRecord::AdminId}).AsString("ImgFileGuid"),
+                  QString());
+        return;
+    }
+    ASSERT_TRUE(modifyRecord(TUserRecord::UserSheetId, TUserRecord::AdminId, nullptr));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("上传图片不能大于15M")});
+    TClientDataSet row = query("select ImgFileGuid,ImgFileName from s_user where ID = :P0", {TUserRecord::AdminId});
+    const QString firstName = row.AsString("ImgFileGuid");
+    EXPECT_FALSE(firstName.isEmpty());
+    EXPECT_EQ(row.AsString("ImgFileName"), QStringLiteral("first.bmp"));
+    EXPECT_FALSE(userphoto::Fetch(firstName, QStringLiteral("first.bmp")).isEmpty());
+
+    answer([&](QDialog *d) {
+        auto *form = qobject_cast<TfrmEdUser *>(d);
+        // The stored photo is shown again.
+        EXPECT_TRUE(form->actShowImg->isEnabled());
+        form->ChoosePicture(second);
+        form->actSaveAndClose->trigger();
+        return d->result();
+    });
+    ASSERT_TRUE(modifyRecord(TUserRecord::UserSheetId, TUserRecord::AdminId, nullptr));
+    row = query("select ImgFileGuid,ImgFileName from s_user where ID = :P0", {TUserRecord::AdminId});
+    EXPECT_NE(row.AsString("ImgFileGuid"), firstName);
+    EXPECT_EQ(row.AsString("ImgFileName"), QStringLiteral("second.bmp"));
+    EXPECT_FALSE(userphoto::Fetch(row.AsString("ImgFileGuid"), QStringLiteral("second.bmp")).isEmpty());
+    EXPECT_TRUE(userphoto::Fetch(firstName, QStringLiteral("first.bmp")).isEmpty());
+}
+
+TEST_P(EdUser, CustomerFieldSettingsHoldTheRestrictedTextFieldsOfDesignedPages)
+{
+    const std::shared_ptr<IAppCache> cache = SessionServices()->AppCache();
+    const TMdSheet *sheet = cache->GetMdSheet(CustomerMdSheetID, false);
+    ASSERT_NE(sheet, nullptr);
+    QDomDocument layout;
+    cache->GetEdFrmXml(CustomerMdSheetID, false, layout);
+    const std::vector<TCustomerFieldRow> rows = CustomerFieldRows(*sheet, layout, QDomDocument());
+    ASSERT_GT(rows.size(), 1u);
+    EXPECT_TRUE(rows.front().Page);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).FieldName.toStdString());
+        const QDomElement field = sheet->MstTbNode.firstChildElement(rows.at(i).FieldName);
+        EXPECT_EQ(field.attribute("DBDataType"), QStringLiteral("1"));
+        EXPECT_EQ(field.attribute("FtVisible"), QStringLiteral("1"));
+    }
+    // Nothing restricted: the root alone.
+    const QDomDocument none = CustomerFieldXml(rows);
+    EXPECT_EQ(none.documentElement().tagName(), QStringLiteral("DtName"));
+    EXPECT_EQ(none.documentElement().attribute("MDSheetID"), CustomerMdSheetID);
+    EXPECT_TRUE(none.documentElement().firstChildElement().isNull());
+
+    // Hiding a page hides all its fields from the user.
+    answer([&](QDialog *d) {
+        auto *form = qobject_cast<TfrmEdUser *>(d);
+        form->PgEdit->setCurrentWidget(form->tabCustomer);
+        QTreeWidgetItem *page = form->lstMdCustomer->topLevelItem(0);
+        EXPECT_NE(page, nullptr);
+        page->setCheckState(1, Qt::Checked);
+        EXPECT_EQ(page->child(0)->checkState(1), Qt::Checked);
+        page->child(0)->setCheckState(2, Qt::Checked);
+        form->actSaveAndClose->trigger();
+        return d->result();
+    });
+    ASSERT_TRUE(modifyRecord(TUserRecord::UserSheetId, TUserRecord::AdminId, nullptr));
+    QDomDocument stored;
+    ASSERT_TRUE(LoadXmlFromScrambled(
+        query("select CustomerField from s_user where ID = :P0", {TUserRecord::AdminId}).AsString("CustomerField"),
+        stored));
+    const TCustomerFieldRight first =
+        CustomerFieldRightOf(stored, CustomerMdSheetID, true, rows.at(1).FieldName);
+    EXPECT_TRUE(first.Masked);
+    EXPECT_TRUE(first.ReadOnly);
+    const TCustomerFieldRight last = CustomerFieldRightOf(stored, CustomerMdSheetID, true, rows.back().FieldName);
+    EXPECT_TRUE(last.Masked);
+    // Read back into the editor, the flags are there again.
+    EXPECT_TRUE(CustomerFieldRows(*sheet, layout, stored).at(1).ReadOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EdUser, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
