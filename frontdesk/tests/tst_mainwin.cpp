@@ -581,3 +581,23 @@ TEST_F(MainWindow, TheGuideOpensFromTheHelpMenu)
     main->actTeacher->trigger();
     EXPECT_EQ(modals, QStringList({QStringLiteral("frmPersonTeacher")}));
 }
+
+TEST_F(MainWindow, TheRecordModulesOpenInTheGenericRecordPage)
+{
+    // The contacts come with the generic record page; the customers are shown in it too.
+    ASSERT_GE(moduleNode(23, QStringLiteral("TfrmRcPage")), 0);
+    for (int mdId : {21, 23}) {
+        SCOPED_TRACE(mdId);
+        clickNode(itemOf(mdId));
+        TmhTabSheet *tab = main->ActiveTab();
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(tab->PageForm);
+        EXPECT_STREQ(tab->PageForm->metaObject()->className(), "TfrmRcPage");
+        EXPECT_EQ(tab->PageForm->MdID, mdId);
+        ASSERT_TRUE(tab->PageForm->MdSheet);
+        EXPECT_EQ(tab->PageForm->MdSheet->ID,
+                  main->Nav.Nodes.at(tab->NavNode).Element.attribute("MDSheetID"));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    }
+    EXPECT_EQ(main->pgcMain->count(), 3);
+}
