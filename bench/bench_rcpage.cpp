@@ -1,7 +1,7 @@
 // The customer list as the record page reads it (its query state: count, page 1, page 5000, the last page
 // and the footer totals, then the same under a "contains" quick search), against the cheapest hand-written
 // SQL for each in the same process. Deep pages read through the page's compile; the hand-written side
-// takes the faster of a plain offset and a hand-written deferred join.
+// takes the fastest of a plain offset, a deferred join and the reverse order from the end.
 #include "business.h"
 #include "mhBench.h"
 #include "mhDataSet.h"
@@ -51,17 +51,24 @@ QVariantList rawValues(bool searched)
     return searched ? QVariantList{CustomerIdentifier(), like, like} : QVariantList{CustomerIdentifier()};
 }
 
-double rawPageMs(const TOptions &o, bool searched, qint64 offset)
+// The fastest of a plain offset, a deferred join and the reverse order from the end.
+double rawPageMs(const TOptions &o, bool searched, qint64 offset, int count)
 {
     const QString order = QStringLiteral(" ORDER BY RcLastModifyDate DESC, Serial DESC");
     const QString limit = QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageRows).arg(offset);
     const QString plain = "SELECT * FROM s_customer" + rawWhere(searched) + order + limit;
     const QString deferred = "SELECT s_customer.* FROM s_customer INNER JOIN (SELECT ID FROM s_customer" +
                              rawWhere(searched) + order + limit + ") k ON k.ID = s_customer.ID" + order;
+    const qint64 rows = std::min<qint64>(PageRows, count - offset);
+    const QString reverse = "SELECT * FROM s_customer" + rawWhere(searched) +
+                            " ORDER BY RcLastModifyDate, Serial" +
+                            QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(count - offset - rows);
     const QVariantList values = rawValues(searched);
-    const double a = MedianMs(o, [&] { RawRows(plain, values); });
-    const double b = MedianMs(o, [&] { RawRows(deferred, values); });
-    return std::min(a, b);
+    double best = std::min(MedianMs(o, [&] { RawRows(plain, values); }),
+                           MedianMs(o, [&] { RawRows(deferred, values); }));
+    if (rows > 0)
+        best = std::min(best, MedianMs(o, [&] { RawRows(reverse, values); }));
+    return best;
 }
 
 void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
@@ -69,6 +76,8 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
     const QString what = searched ? QStringLiteral(" (contains \"%1\")").arg(SearchText) : QString();
     const std::unique_ptr<TRcPageQuery> q = pageQuery(searched);
     const int count = q->Count();
+    // As on the page: once the worker's count is in, pages near the end are read from the end.
+    q->SetKnownCount({q->Generation(), count, QVariant()});
     const QVariantList values = rawValues(searched);
 
     lines.push_back(
@@ -92,7 +101,7 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
                                     throw std::runtime_error("empty page");
                             }));
         });
-        lines.push_back({name + what, ms, rawPageMs(o, searched, qint64(page - 1) * PageRows),
+        lines.push_back({name + what, ms, rawPageMs(o, searched, qint64(page - 1) * PageRows, count),
                          page == 1 ? "within 1.5x; under 100 ms (SQLite) / 250 ms (MariaDB)"
                                    : "within 1.5x; within 2x of page 1",
                          QStringLiteral("heap peak %1 KiB").arg(heap / 1024)});
