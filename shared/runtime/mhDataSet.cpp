@@ -926,7 +926,13 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
     // Each value is converted as it is read, while its row is at hand (a pass per column would fetch every
     // row from memory again for each column). A column whose values do not all fit its type gets its values
     // as read back, from those kept aside where the conversion changed them, for the next try.
-    std::vector<std::vector<std::pair<qsizetype, QVariant>>> changed(static_cast<size_t>(columns));
+    struct TKept {
+        qsizetype Row;
+        int Column;
+        QVariant Value;
+    };
+    std::vector<TKept> changed;
+    changed.reserve(256);
     std::vector<bool> typed(static_cast<size_t>(columns), true);
     QVariant out;
     while (q.next()) {
@@ -938,14 +944,15 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
             if (typed[size_t(i)]) {
                 if (convertTo(ds.m_fields.at(i).DataType, v, out)) {
                     if (out.metaType() != v.metaType())
-                        changed[size_t(i)].emplace_back(r, std::move(v));
+                        changed.push_back(TKept{r, i, std::move(v)});
                     row.Values[i] = std::move(out);
                     continue;
                 }
                 typed[size_t(i)] = false;
-                for (auto &[at, original] : changed[size_t(i)])
-                    ds.m_rows[at].Values[i] = std::move(original);
-                changed[size_t(i)] = {};
+                for (TKept &k : changed) {
+                    if (k.Column == i)
+                        ds.m_rows[k.Row].Values[i] = std::move(k.Value);
+                }
             }
             row.Values[i] = std::move(v);
         }

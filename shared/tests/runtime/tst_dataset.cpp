@@ -696,6 +696,37 @@ TEST(DataSetFromQuery, SqliteColumnsTypesAndNulls)
     QSqlDatabase::removeDatabase(conn);
 }
 
+// A column whose later value does not fit its declared type is read again from the values as they were
+// read, not from what the earlier rows were already converted to.
+TEST(DataSetFromQuery, AColumnThatDoesNotFitItsTypeKeepsTheValuesAsRead)
+{
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn);
+        db.setDatabaseName(":memory:");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table t (S INTEGER, D TEXT, M TEXT, G TEXT)"));
+        ASSERT_TRUE(
+            q.exec("insert into t values (1, '2024-3-1 10:00', '1.50', '2024-03-01 10:00:00'), "
+                   "(2, '2024-03-02T11:30:00', '2', '2024-03-02 11:30:00'), (3, 'soon', 'n/a', NULL)"));
+        ASSERT_TRUE(q.exec("select S, D, M, G from t order by S"));
+        TClientDataSet ds = TClientDataSet::FromQuery(q, {ftLargeint, ftDateTime, ftCurrency, ftDateTime});
+        EXPECT_EQ(ds.FieldDef(1).DataType, ftString);
+        EXPECT_EQ(ds.FieldDef(2).DataType, ftString);
+        EXPECT_EQ(ds.FieldDef(3).DataType, ftDateTime);
+        const QStringList dates = {"2024-3-1 10:00", "2024-03-02T11:30:00", "soon"};
+        const QStringList money = {"1.50", "2", "n/a"};
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(ds.RowValue(r, 1), dates.at(r));
+            EXPECT_EQ(ds.RowValue(r, 2), money.at(r));
+        }
+        EXPECT_EQ(ds.RowValue(1, 3), QDateTime(QDate(2024, 3, 2), QTime(11, 30)));
+        EXPECT_TRUE(ds.RowValue(2, 3).isNull());
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
 TEST(DataSetFromQuery, FieldTypeOfSql)
 {
     const QList<std::pair<QMetaType, TFieldType>> map = {
