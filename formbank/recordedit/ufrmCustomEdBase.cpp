@@ -605,6 +605,8 @@ bool TfrmCustomEdBase::PostNew()
     if (!RecordID.isEmpty())
         WriteNewLog(ExtraPosts);
     TEdRecordPost::Post(ExtraPosts);
+    // The record is stored: whatever follows, the opener must reread it.
+    Saved = 1;
     AfterSave();
     return true;
 }
@@ -620,6 +622,8 @@ bool TfrmCustomEdBase::PostUpdate()
         return true;
     WriteEditLog(ExtraPosts);
     TEdRecordPost::Post(ExtraPosts);
+    // The record is stored: whatever follows, the opener must reread it.
+    Saved = 1;
     AfterSave();
     return true;
 }

@@ -5,8 +5,10 @@
 // as a user does.
 
 #include "TMdSheet.h"
+#include "mhModal.h"
 #include "tstSystemSession.h"
 #include "uCustomEdCtrItemPnl.h"
+#include "ufrmCustomEdBase.h"
 #include "umhScramble.h"
 #include "umhUtils.h"
 
@@ -14,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolBar>
 
 namespace tsted
 {
@@ -150,5 +153,46 @@ inline void type(QWidget *editor, const QString &text, bool replace = true)
     if (!qobject_cast<QPlainTextEdit *>(editor))
         QTest::keyClick(editor, Qt::Key_Tab);
 }
+
+// Runs an action as the user does: its toolbar button, or the menu item when it has no button.
+inline void click(TfrmCustomEdBase &form, QAction *action)
+{
+    if (QWidget *button = form.dxbrTools->widgetForAction(action))
+        QTest::mouseClick(button, Qt::LeftButton);
+    else
+        action->trigger();
+}
+
+// Record-form tests on both engines: message boxes are collected, forms opened as the opener opens them.
+class TEdFormTest : public tstsystem::TSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        TSessionTest::SetUp();
+        SetMsgBoxHook(
+            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+                boxes << text;
+                return int(QMessageBox::Ok);
+            });
+    }
+    void TearDown() override
+    {
+        SetModalHook(nullptr);
+        TSessionTest::TearDown();
+    }
+    // A form of class T on the record (a new one for an empty id), shown and active.
+    template <typename T>
+    std::unique_ptr<T> open(const QString &sheetId, const QString &recordId = QString(),
+                            const TParameList *init = nullptr)
+    {
+        auto form = std::make_unique<T>();
+        form->InitEdit(sheetId, recordId, init);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        return form;
+    }
+    QStringList boxes;
+};
 
 } // namespace tsted

@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 using namespace tstsystem;
+using tsted::click;
 using tsted::NoteSheet;
 
 namespace
@@ -45,14 +46,6 @@ public:
         ExtraPosts.Add(line);
     }
 };
-
-void click(TfrmCustomEdBase &form, QAction *action)
-{
-    if (QWidget *button = form.dxbrTools->widgetForAction(action))
-        QTest::mouseClick(button, Qt::LeftButton);
-    else
-        action->trigger();
-}
 
 QWidget *editorOf(TfrmCustomEdBase &form, const char *field)
 {
@@ -191,35 +184,15 @@ INSTANTIATE_TEST_SUITE_P(, RecordPost, ::testing::Values(TBackend::Sqlite, TBack
 
 // --- the form ---
 
-class RecordForm : public TSessionTest
+class RecordForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
-    {
-        TSessionTest::SetUp();
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
-    }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        TSessionTest::TearDown();
-    }
-    // A form of that class on the record (new for an empty id), shown as the opener shows it.
     template <typename T = TfrmCustomEdBase>
     std::unique_ptr<T> open(const QString &sheetId, const QString &recordId = QString(),
                             const TParameList *init = nullptr)
     {
-        auto form = std::make_unique<T>();
-        form->InitEdit(sheetId, recordId, init);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        return form;
+        return TEdFormTest::open<T>(sheetId, recordId, init);
     }
-    QStringList boxes;
 };
 
 TEST_P(RecordForm, TheExportOpensTheClassTheLayoutNames)
