@@ -153,7 +153,8 @@ quint8 TAuditHdBase::WriteAudit(quint8 action, quint8 currentState)
     } else if (action == aaUnAudit) {
         set.Add(QStringLiteral("AuditUserID"), QStringLiteral(""));
         set.Add(QStringLiteral("AuditUserIdValues"), QStringLiteral(""));
-        set.Add(QStringLiteral("AuditDateTime"), QVariant());
+        // A value never given is left out of an update; the stamp is cleared by writing NULL itself.
+        set.Add(QStringLiteral("AuditDateTime"), QStringLiteral("NULL"), 1);
     } else if (action == aaSubmit) {
         set.Add(QStringLiteral("RcReadOnly"), 1);
         set.Add(QStringLiteral("Protected"), 1);

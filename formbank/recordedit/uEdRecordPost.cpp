@@ -73,6 +73,14 @@ std::unique_ptr<TUpdateInfoBase> TEdRecordPost::UpdateRecord(const QString &reco
     auto update = std::make_unique<TUpdateInfoBase>(m_table);
     update->SetName(recordID);
     update->UpdateValues().Assign(values);
+    // A value the user cleared is null, which an update would leave out: it is written as NULL.
+    for (int i = 0; i < update->UpdateValues().Count(); ++i) {
+        TParame *item = update->UpdateValues().GetItem(i);
+        if (!item->IsExpression() && !item->Value().isValid()) {
+            item->SetValue(QStringLiteral("NULL"));
+            item->SetIsExpression(1);
+        }
+    }
     update->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, recordID, FilterRel::And);
     update->SetMinRowsAffected(1);
     return update;

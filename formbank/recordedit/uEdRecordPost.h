@@ -32,7 +32,8 @@ public:
 
     // The insert of a new record with Values (and the sheet's RcIdentifier when it has one).
     std::unique_ptr<TNewInfoBase> NewRecord(const QString &recordID, const TParameList &values) const;
-    // The update of a stored record; a record that is gone (deleted meanwhile) fails the transaction.
+    // The update of a stored record; a null value clears its column. A record that is gone (deleted
+    // meanwhile) fails the transaction.
     std::unique_ptr<TUpdateInfoBase> UpdateRecord(const QString &recordID, const TParameList &values) const;
 
     // History rows: "新增", and "编辑" with the text of the changes.

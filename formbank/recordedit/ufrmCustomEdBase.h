@@ -138,9 +138,10 @@ protected:
     void CheckUniqueOnChange(TCustomEdCtrItemPnl *panel);
     void ApplyCodeRule(bool generate);
 
-private:
     // Runs a save action: the editor with focus gives up its value first; a failure shows its reason.
     bool runSave();
+
+private:
     // Printing needs the report library, which the stand-alone version does not have.
     void runPrinting(const std::function<void(ISessionServices &)> &print);
     QWidget *pageOf(TCustomEdCtrItemPnl *panel) const;

@@ -135,16 +135,16 @@ inline void type(QWidget *editor, const QString &text, bool replace = true)
 {
     QApplication::setActiveWindow(editor->window());
     editor->setFocus();
-    if (replace)
+    if (replace) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+    }
     bool ascii = true;
     for (const QChar c : text)
         ascii = ascii && c.unicode() < 128;
     if (ascii) {
         QTest::keyClicks(editor, text);
     } else {
-        if (replace)
-            QTest::keyClick(editor, Qt::Key_Delete);
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QApplication::sendEvent(editor, &commit);

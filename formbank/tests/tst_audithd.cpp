@@ -67,11 +67,12 @@ protected:
 
     void store(const QVariant &state, const QString &auditor = QString())
     {
-        TSqlInfo s("insert into t_bill (ID, AuditState, AuditUserID, RcReadOnly, Protected) values (:ID, :S, "
-                   ":U, 1, 1)");
+        TSqlInfo s("insert into t_bill (ID, AuditState, AuditUserID, AuditDateTime, RcReadOnly, Protected) "
+                   "values (:ID, :S, :U, :T, 1, 1)");
         s.GetParams()->Add(":ID", BillID);
         s.GetParams()->Add(":S", state);
         s.GetParams()->Add(":U", auditor);
+        s.GetParams()->Add(":T", auditor.isEmpty() ? QVariant() : QVariant("2024-01-02 03:04:05"));
         ASSERT_EQ(exec->ExecSql(s), 1);
         for (const char *id : {"{D1}", "{D2}"}) {
             TSqlInfo d("insert into t_bill_dt (ID, MstBillId, AuditState) values (:ID, :M, :S)");

@@ -267,14 +267,15 @@ TEST_P(RecordForm, AnEditWritesOneLinePerChangedField)
 {
     ASSERT_NO_FATAL_FAILURE(tsted::addNoteSheet(QString()));
     ASSERT_EQ(
-        execSql("insert into t_ednote (ID, Code, Title, Amount, Memo) values ('{A}', 'BJ0007', 'Alpha', "
-                "12.5, 'kept')"),
+        execSql("insert into t_ednote (ID, Code, Title, Amount, Memo, DueDate) values ('{A}', 'BJ0007', "
+                "'Alpha', 12.5, 'kept', '2024-01-02 00:00:00')"),
         1);
     auto form = open(NoteSheet, "{A}");
     EXPECT_EQ(form->windowTitle(), QStringLiteral("编辑便笺"));
     EXPECT_EQ(editorOf(*form, "Code")->property("text").toString(), "BJ0007");
     tsted::type(editorOf(*form, "Title"), QStringLiteral("贝塔"));
     tsted::type(editorOf(*form, "Amount"), "30");
+    tsted::type(editorOf(*form, "DueDate"), "");
     click(*form, form->actSave);
     EXPECT_EQ(boxes, QStringList(QStringLiteral("数据已成功保存")));
     const TClientDataSet log = query("select * from s_log");
@@ -282,8 +283,10 @@ TEST_P(RecordForm, AnEditWritesOneLinePerChangedField)
     EXPECT_EQ(log.AsString("Type"), QStringLiteral("编辑"));
     EXPECT_EQ(log.AsString("MstRCID"), "{A}");
     EXPECT_EQ(log.AsString("MstRCIDValue"), "Alpha");
-    EXPECT_EQ(log.AsString("Remark"), QStringLiteral("标题: Alpha-->贝塔\r金额: 12.5-->30\r"));
+    EXPECT_EQ(log.AsString("Remark"),
+              QStringLiteral("标题: Alpha-->贝塔\r金额: 12.5-->30\r到期: 2024-01-02 00:00:00-->\r"));
     const TClientDataSet row = query("select * from t_ednote");
+    EXPECT_TRUE(row.IsNull("DueDate"));
     EXPECT_EQ(row.AsString("Title"), QStringLiteral("贝塔"));
     EXPECT_EQ(row.AsString("Memo"), "kept");
     EXPECT_EQ(row.AsString("Code"), "BJ0007");
