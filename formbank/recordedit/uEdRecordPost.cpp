@@ -7,6 +7,7 @@
 #include "mhOpenDataSet.h"
 #include "mhSqlNames.h"
 #include "umhNudInfo.h"
+#include "umhUtils.h"
 
 #include <QUuid>
 
@@ -27,6 +28,17 @@ QString typedText(const TClientDataSet &row, int field, const QVariant &value)
 }
 
 } // namespace
+
+int CustomerLimitOf(const QDomDocument &customerOption, bool potential)
+{
+    const QDomElement root = customerOption.documentElement();
+    const QString prefix = potential ? QStringLiteral("W") : QString();
+    const auto value = [&](const QString &name) {
+        return VarToIntDef(root.firstChildElement(prefix + name).attribute(QStringLiteral("Value")), 0);
+    };
+    return !root.isNull() && value(QStringLiteral("MaxCount")) == 1 ? value(QStringLiteral("MaxCountDay"))
+                                                                    : -1;
+}
 
 TEdRecordPost::TEdRecordPost(const TMdSheet &sheet)
     : m_sheet(sheet), m_table(RequireSqlName(sheet.GetDtName()))
@@ -54,6 +66,17 @@ bool TEdRecordPost::IsValueUnique(const QString &fieldName, const QVariant &valu
     }
     const TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), sql, params);
     return ds.AsInteger(QStringLiteral("N")) < 1;
+}
+
+int TEdRecordPost::OwnedRecordCount(const QString &userID) const
+{
+    QString sql = QStringLiteral("Select count(ID) as N from %1 where (OwnerUserID = :User)").arg(m_table);
+    QList<QPair<QString, QVariant>> params{{QStringLiteral(":User"), userID}};
+    if (!m_sheet.GetRcIdentifier().isEmpty()) {
+        sql += QStringLiteral(" and (RcIdentifier = :RcIdentifier)");
+        params.append({QStringLiteral(":RcIdentifier"), m_sheet.GetRcIdentifier()});
+    }
+    return int(OpenDataSet(*SessionServices()->DbExec(), sql, params).AsInteger(QStringLiteral("N")));
 }
 
 std::unique_ptr<TNewInfoBase> TEdRecordPost::NewRecord(const QString &recordID,

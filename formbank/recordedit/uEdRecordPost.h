@@ -3,6 +3,7 @@
 #include "mhDataSet.h"
 #include "mhExport.h"
 
+#include <QDomDocument>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -16,6 +17,10 @@ class TUpdateInfoBase;
 // The writes of a record edit form, without widgets: the row it shows, the uniqueness test, the insert or
 // update of the record and its history row in s_log, all posted with the form's queued writes in one
 // transaction. Every value is bound; the sheet's table and field names must be SQL names.
+// The most customers one user may own by the customer options (strategy 2: MaxCount / MaxCountDay, for
+// potential customers WMaxCount / WMaxCountDay); -1 when the strategy is off or there are no options.
+MH_EXPORT int CustomerLimitOf(const QDomDocument &customerOption, bool potential);
+
 class MH_EXPORT TEdRecordPost
 {
 public:
@@ -29,6 +34,9 @@ public:
     // True when no record of the table holds Value in the field, the record ExcludeID aside (none when
     // empty). A null value counts as ''.
     bool IsValueUnique(const QString &fieldName, const QVariant &value, const QString &excludeID) const;
+
+    // How many records of the sheet (its table, its RcIdentifier when it has one) the user owns.
+    int OwnedRecordCount(const QString &userID) const;
 
     // The insert of a new record with Values (and the sheet's RcIdentifier when it has one).
     std::unique_ptr<TNewInfoBase> NewRecord(const QString &recordID, const TParameList &values) const;

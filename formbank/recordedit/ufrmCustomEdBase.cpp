@@ -481,7 +481,21 @@ void TfrmCustomEdBase::ShowRecord()
 
 bool TfrmCustomEdBase::ValidateRecord()
 {
-    return true;
+    const bool customers = MdSheetID.compare(CustomerSheet, Qt::CaseInsensitive) == 0;
+    const bool potential = MdSheetID.compare(PotentialCustomerSheet, Qt::CaseInsensitive) == 0;
+    if (IsExisting || !(customers || potential))
+        return true;
+    // A salesperson may own only so many customers.
+    const std::shared_ptr<ISessionServices> session = SessionServices();
+    QDomDocument option;
+    session->AppCache()->GetCustomerOption(false, option);
+    const int limit = CustomerLimitOf(option, potential);
+    if (limit < 0 || m_post->OwnedRecordCount(session->CurrUser().ID) < limit)
+        return true;
+    ShowMsgBox(this,
+               QStringLiteral("超过注册上限") + QString::number(limit) + QStringLiteral("个. 无法新建!"),
+               mkInfo);
+    return false;
 }
 
 void TfrmCustomEdBase::BeforeNewPost()

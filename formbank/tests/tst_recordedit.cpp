@@ -10,6 +10,7 @@
 #include "uEdFormRegistry.h"
 #include "uEdRecordPost.h"
 #include "ufrmCustomEdBase.h"
+#include "ufrmEdRcByPro.h"
 #include "umhNudInfo.h"
 
 #include <QRegularExpression>
@@ -417,6 +418,43 @@ TEST_P(RecordForm, TheCustomerFormSavesTypedValuesWithTheirHistory)
     ASSERT_EQ(log.RecordCount(), 1);
     EXPECT_EQ(log.AsString("Type"), QStringLiteral("新增"));
     EXPECT_EQ(log.AsString("MstRCIDValue"), QStringLiteral("华东贸易"));
+}
+
+TEST_P(RecordForm, ANewCustomerIsRefusedOverTheUsersLimit)
+{
+    QDomDocument option;
+    SessionServices()->AppCache()->GetCustomerOption(false, option);
+    ASSERT_FALSE(option.isNull());
+    QDomElement root = option.documentElement();
+    QDomElement enabled = root.appendChild(option.createElement("MaxCount")).toElement();
+    enabled.setAttribute("Value", 1);
+    root.firstChildElement("MaxCountDay").setAttribute("Value", 2);
+    const QString me = SessionServices()->CurrUser().ID;
+    const auto own = [&](const char *id, const QString &identifier) {
+        ASSERT_EQ(
+            execSql(
+                "insert into s_customer (ID, Name, OwnerUserID, RcIdentifier) values (:P0, :P0, :P1, :P2)",
+                {QString::fromLatin1(id), me, identifier}),
+            1);
+    };
+    own("{C1}", "{A225ADB2-162D-46A7-892C-BF87BF061B25}");
+    own("{P1}", "{69E9713E-863D-420E-84CA-6E321162C370}"); // a potential customer does not count
+    const auto attempt = [&](const char *name) {
+        boxes.clear();
+        // The property page makes the user the owner.
+        auto form = open<TfrmEdRcByPro>(Customers);
+        tsted::type(editorOf(*form, "Name"), QString::fromLatin1(name));
+        click(*form, form->actSaveAndClose);
+        return form->result() == QDialog::Accepted;
+    };
+    EXPECT_TRUE(attempt("Second"));
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_FALSE(attempt("Third"));
+    EXPECT_EQ(boxes, QStringList(QStringLiteral("超过注册上限2个. 无法新建!")));
+    EXPECT_EQ(int(query("select count(*) as N from s_customer where Name = 'Third'").AsInteger("N")), 0);
+
+    enabled.setAttribute("Value", 0);
+    EXPECT_TRUE(attempt("Third"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordForm, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
