@@ -4,11 +4,13 @@
 // first: it owns the dialog, which is shown modally; true means the user confirmed and the work was done.
 
 #include "mhExport.h"
+#include "mhRecordEditProcs.h"
 
 #include <QString>
 
 class QDomDocument;
 class QObject;
+class TFilters;
 class TMdSheet;
 class TParameList;
 class TmhGridView;
@@ -26,9 +28,24 @@ MH_EXTERN_C bool Pfrm_SmSelAreaInfo(QObject *host, QString &area, QString &provi
 MH_EXTERN_C bool Pfrm_SmAppOption(QObject *host, quint8 kind);
 using TPfrmSmAppOptionProc = decltype(&Pfrm_SmAppOption);
 
-// The user picker: Ids in and out (kept on cancel), Values out; true on OK.
-using TPfrmSmSelDepUserProc = bool (*)(QObject *owner, QString &ids, QString &values, quint8 multiSelect,
-                                       quint8 option, const QString &valueFieldName);
+// Pickers of records, departments and users (types in mhRecordEditProcs.h). Ids are one bare id, or several
+// as 'a','b'; values are ','-joined, a value holding a comma in double quotes (SplitListValues). Ids are left
+// as they were on cancel, Values are cleared at entry by the two tree pickers.
+// Records of a sheet the current user may see, within the caller's conditions; ReturnFieldName '' gives
+// the sheet's key field.
+MH_EXTERN_C bool Pfrm_SmSelRltRc(QObject *host, const QString &mdSheetId, const QString &returnFieldName,
+                                 QString &ids, QString &values, quint8 multiSelect, const TFilters *filters);
+// Departments within the current user's query scope; Ids in are the preselection. Values: the
+// ValueFieldName column, or the names ([A],[B] for several) when none is named.
+MH_EXTERN_C bool Pfrm_SmSelDep(QObject *host, QString &ids, QString &values, quint8 multiSelect,
+                               const QString &valueFieldName);
+// Users the current user may query, listed by department; Values: the ValueFieldName column ("Name" when
+// empty). "选择空值" confirms with both texts empty. Option is not used.
+MH_EXTERN_C bool Pfrm_SmSelDepUser(QObject *host, QString &ids, QString &values, quint8 multiSelect,
+                                   quint8 option, const QString &valueFieldName);
+// Moves a stored record of the sheet to another owner, with its history; true when the change was stored.
+MH_EXTERN_C bool pfrm_SmUsChange(QObject *host, const QString &mdSheetId, const QString &recordId);
+using TPfrmSmUsChangeProc = decltype(&pfrm_SmUsChange);
 
 // The department picker: Ids in and out (one bare id, or an id list 'a','b' when multiSelect), Values out
 // (a name, or [A],[B]); true on OK.

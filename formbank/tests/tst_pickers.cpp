@@ -5,8 +5,10 @@
 #include "TmhCkTreeList.h"
 #include "mhModal.h"
 #include "tstSystemSession.h"
+#include "tstUserDriver.h"
 #include "uAreaEditRows.h"
 #include "uCustomEdCtrItemPnl.h"
+#include "uDllfrmDlgBase.h"
 #include "ufrmDrogOption.h"
 #include "ufrmEdAreaInfo.h"
 #include "ufrmSelAreaInfo.h"
@@ -23,6 +25,7 @@
 #include <QTreeWidget>
 
 using namespace tstsystem;
+using namespace tstuser;
 
 namespace
 {
@@ -38,18 +41,6 @@ template <typename Fn> Fn exportOf(const char *name)
 {
     void *handle = nullptr;
     return LoadDllProcAs<Fn>("formbank.dll", QString::fromLatin1(name), handle);
-}
-
-void click(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton);
-}
-
-void clickRow(QTreeWidget *tree, QTreeWidgetItem *item, QPoint offset = QPoint(40, 0))
-{
-    tree->scrollToItem(item);
-    const QRect r = tree->visualItemRect(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left(), r.center().y()) + offset);
 }
 
 void clickLine(QListWidget *list, int row)
@@ -80,16 +71,6 @@ QString textField(const TMdSheet &sheet)
 void row(const char *sql, const QVariantList &values)
 {
     ASSERT_EQ(execSql(QString::fromUtf8(sql), values), 1);
-}
-
-// Answers the next dialogs as the user does, in an active window so that the focus follows the clicks.
-void SetUserHook(std::function<int(QDialog *)> user)
-{
-    SetModalHook([user](QDialog *d) {
-        QApplication::setActiveWindow(d);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-        return user(d);
-    });
 }
 
 } // namespace
@@ -469,7 +450,7 @@ TEST_P(Pickers, AnAreaWithoutANameIsRefusedAndNothingIsWritten)
     EXPECT_THROW(TAreaEditRows(exec(), 3, QString(), QString()), TMhRegError);
 }
 
-TEST_P(Pickers, ARelatedFieldWithoutItsPickerTellsTheUser)
+TEST_P(Pickers, ARelatedFieldOpensTheRecordPickerOfItsSheet)
 {
     QDomDocument doc;
     QDomElement node = doc.createElement("GoodsIDValues");
@@ -479,9 +460,15 @@ TEST_P(Pickers, ARelatedFieldWithoutItsPickerTellsTheUser)
     node.setAttribute("RltDtMappingValuesFtName", "GoodsIDValues");
     QWidget form;
     TRltEdCtrItemPnl panel(&form, false, node, Customers);
+    QString title;
+    SetUserHook([&](QDialog *d) {
+        title = d->windowTitle();
+        click(qobject_cast<TDllfrmDlgBase *>(d)->btnCancelBase);
+        return d->result();
+    });
     panel.PickRelated();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Pfrm_SmSelRltRc"))) << boxes[0].toStdString();
+    EXPECT_EQ(title, QStringLiteral("请选择客户"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
     EXPECT_FALSE(panel.Modified);
 }
 

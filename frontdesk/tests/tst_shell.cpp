@@ -2,6 +2,7 @@
 #include "TMdSheet.h"
 #include "mhDataSet.h"
 #include "mhMessage.h"
+#include "mhModal.h"
 #include "tstClientHome.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -317,10 +319,18 @@ TEST_F(Shell, SharingListsTheRelatedModulesAndAnEmptyChoiceAsksToClear)
     QTest::mouseClick(dialog.btnMore, Qt::LeftButton);
     EXPECT_EQ(dialog.btnMore->text(), QStringLiteral("收起<<"));
 
-    // The user picker is not there yet: the user is told, nothing changes.
+    // The user picker opens; cancelled, nothing changes.
+    QString picker;
+    SetModalHook([&](QDialog *d) {
+        picker = d->windowTitle();
+        d->reject();
+        return int(QDialog::Rejected);
+    });
     dialog.btnUsChange->findChild<QAction *>("btnUsChangeButton")->trigger();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("Pfrm_SmSelDepUser")) << messages[0].toStdString();
+    SetModalHook(nullptr);
+    EXPECT_EQ(picker, QStringLiteral("选择人员"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_TRUE(dialog.btnUsChange->text().isEmpty());
     EXPECT_TRUE(dialog.isVisible());
 
     messages.clear();

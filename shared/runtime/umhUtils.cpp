@@ -71,6 +71,50 @@ QStringList IdListItems(const QString &ids)
     return items;
 }
 
+QString JoinListValues(const QStringList &values)
+{
+    QStringList items;
+    for (const QString &v : values) {
+        if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"'))) {
+            items << v;
+            continue;
+        }
+        QString quoted = v;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        items << QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    return items.join(QLatin1Char(','));
+}
+
+QStringList SplitListValues(const QString &text)
+{
+    QStringList values;
+    if (text.isEmpty())
+        return values;
+    QString value;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c != QLatin1Char('"'))
+                value += c;
+            else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                value += text.at(++i);
+            else
+                quoted = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            values << value;
+            value.clear();
+        } else {
+            value += c;
+        }
+    }
+    values << value;
+    return values;
+}
+
 QStringList SplitString(const QString &text, const QString &separator)
 {
     if (text.isEmpty())

@@ -56,6 +56,10 @@ MH_EXPORT void SortClientDataSet(TClientDataSet &dataSet, const QString &fields,
 MH_EXPORT QStringList SplitString(const QString &text, const QString &separator);
 // The ids of an id list 'a','b' in order, their quotes removed (unquoted ids are taken as they are).
 MH_EXPORT QStringList IdListItems(const QString &ids);
+// A picker's list of shown values, joined with ','; a value holding a comma or a double quote is written
+// in double quotes (inner ones doubled), so SplitListValues gives the values back exactly.
+MH_EXPORT QString JoinListValues(const QStringList &values);
+MH_EXPORT QStringList SplitListValues(const QString &text);
 
 // The pieces as integers; numbers outside 0..255 are skipped, a piece that is not an integer raises.
 MH_EXPORT void SplitToIntSet(std::bitset<256> &set, const QString &text, const QString &separator);

@@ -9,6 +9,7 @@
 #include "mhDataSet.h"
 #include "mhLoader.h"
 #include "mhOpenDataSet.h"
+#include "mhRecordEditProcs.h"
 #include "mhSqlNames.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
@@ -23,10 +24,6 @@ namespace
 {
 
 using TGetDbHdProc = void (*)(std::shared_ptr<IDbHd> &, quint8);
-using TSelRltRcProc = bool (*)(QObject *, const QString &, const QString &, QString &, QString &, quint8,
-                               TFilters *);
-using TSelDepProc = bool (*)(QObject *, QString &, QString &, quint8, const QString &);
-using TSelDepUserProc = bool (*)(QObject *, QString &, QString &, quint8, quint8, const QString &);
 
 bool updateScrambled(const QString &sql, const QString &param, const QString &id, const QDomDocument &doc)
 {
@@ -264,14 +261,20 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
     }
 }
 
+TMdSheet &RequireMdSheet(const QString &mdSheetId)
+{
+    TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(mdSheetId, false);
+    if (!sheet)
+        throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
+    return *sheet;
+}
+
 // A multi-relation statement on the sheet's link table ("%1" stands for it), with the link's three values.
 static bool execMultiRltRow(const QString &sqlPattern, const QString &mdSheetId, const QString &multiRcId,
                             const QString &rltMdSheetId, const QString &rltRcId)
 {
-    const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(mdSheetId, false);
-    if (!sheet)
-        throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
-    TSqlInfo sql(sqlPattern.arg(RequireSqlName(sheet->GetDtName()) + QStringLiteral("_MultiRlt")));
+    const TMdSheet &sheet = RequireMdSheet(mdSheetId);
+    TSqlInfo sql(sqlPattern.arg(RequireSqlName(sheet.GetDtName()) + QStringLiteral("_MultiRlt")));
     sql.GetParams()->Add(QStringLiteral(":MultiRcID"), multiRcId);
     sql.GetParams()->Add(QStringLiteral(":RltMdSheetID"), rltMdSheetId);
     sql.GetParams()->Add(QStringLiteral(":RltRcID"), rltRcId);
@@ -297,21 +300,18 @@ bool DeleteMultiRltRow(const QString &mdSheetId, const QString &multiRcId, const
 bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QString &ids, TFilters *filters,
                           bool multiSelect, QString &values)
 {
-    const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(mdSheetId, false);
-    if (!sheet)
-        throw TMhRegError(1, 2, QStringLiteral("模块不存在[%1]").arg(mdSheetId));
-    const QString table = sheet->GetDtName().toLower();
+    const QString table = RequireMdSheet(mdSheetId).GetDtName().toLower();
     QObject *window = SessionServices()->MainWindow();
     void *handle = nullptr;
     const TDllHandleGuard guard(handle);
     // A missing picker is the loader's error: the user learns why nothing could be chosen.
     if (table == QStringLiteral("s_user")) {
-        const auto pick = RequireDllProcAs<TSelDepUserProc>("formbank.dll", "Pfrm_SmSelDepUser", handle);
+        const auto pick = RequireDllProcAs<TPfrmSmSelDepUserProc>("formbank.dll", "Pfrm_SmSelDepUser", handle);
         return pick(window, ids, values, multiSelect, 1,
                     fieldName.isEmpty() ? QStringLiteral("Name") : fieldName);
     }
     if (table == QStringLiteral("s_org")) {
-        const auto pick = RequireDllProcAs<TSelDepProc>("formbank.dll", "Pfrm_SmSelDep", handle);
+        const auto pick = RequireDllProcAs<TPfrmSmSelDepProc>("formbank.dll", "Pfrm_SmSelDep", handle);
         return pick(window, ids, values, multiSelect, fieldName);
     }
     std::unique_ptr<TFilters> own;
@@ -322,7 +322,7 @@ bool SelectRelatedRecords(const QString &mdSheetId, const QString &fieldName, QS
         }
         filters->AddBoolItem(QStringLiteral("Actived"), FilterOp::BoolTrue, FilterRel::And);
     }
-    const auto pick = RequireDllProcAs<TSelRltRcProc>("formbank.dll", "Pfrm_SmSelRltRc", handle);
+    const auto pick = RequireDllProcAs<TPfrmSmSelRltRcProc>("formbank.dll", "Pfrm_SmSelRltRc", handle);
     return pick(window, mdSheetId, fieldName, ids, values, multiSelect, filters);
 }
 

@@ -21,6 +21,8 @@ class TNUDInfoList;
 
 // The sheet of the s_MdSheet row with that ID; nullptr when there is none. The caller owns it.
 MH_EXPORT std::unique_ptr<TMdSheet> LoadMdSheet(const QString &id);
+// The session cache's sheet of that id; a sheet the cache does not have raises TMhRegError "模块不存在[id]".
+MH_EXPORT TMdSheet &RequireMdSheet(const QString &mdSheetId);
 // Write the sheet's properties and document, or only its document or grid layout, back to its row; false
 // when the executor reports a failure.
 MH_EXPORT bool UpdateMdSheetProperties(const TMdSheet &sheet);

@@ -383,3 +383,22 @@ TEST(Utils, VarToFloatDefRaisesOnText)
     EXPECT_THROW(VarToFloatDef(QVariant("abc"), 0), TMhRegError);
     EXPECT_DOUBLE_EQ(VarToFloatDef(QVariant(), 2.5), 2.5);
 }
+
+TEST(Utils, ListValuesWithCommasAndQuotesSplitBackExactly)
+{
+    struct {
+        QStringList values;
+        QString joined;
+    } const cases[] = {
+        {{"甲", "乙"}, "甲,乙"},
+        {{"张三, 李四", "王五"}, "\"张三, 李四\",王五"},
+        {{"[东区,一部]", "[西区]"}, "\"[东区,一部]\",[西区]"},
+        {{"说\"好\"", ""}, "\"说\"\"好\"\"\","},
+        {{",", "\""}, "\",\",\"\"\"\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(JoinListValues(c.values), c.joined);
+        EXPECT_EQ(SplitListValues(c.joined), c.values) << c.joined.toStdString();
+    }
+    EXPECT_EQ(SplitListValues(QString()), QStringList());
+}

@@ -1,12 +1,14 @@
 // The shared sheet, tree, stock and setting routines over a real session on both engines.
 #include "TMdSheet.h"
 #include "ledger.h"
+#include "mhModal.h"
 #include "tstSystemSession.h"
 #include "umhGlobalRoutines.h"
 #include "umhNudInfo.h"
 #include "umhScramble.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <functional>
 
 using namespace tstsystem;
@@ -282,18 +284,21 @@ TEST_P(GlobalRoutinesTest, SystemSettingsComeFromTheCachedOptions)
     EXPECT_FALSE(value.isValid());
 }
 
-TEST_P(GlobalRoutinesTest, WithoutThePickerTheUserLearnsWhyAndNothingIsChosen)
+TEST_P(GlobalRoutinesTest, ACancelledRecordPickerChoosesNothing)
 {
-    // The shared-forms library has no record picker yet: the loader's error names it.
-    const QString id =
-        query(QStringLiteral("select ID from s_mdsheet where DtName = 's_goods'")).AsString("ID");
+    // Goods fields open the record picker of the goods sheet.
+    const TClientDataSet goods =
+        query(QStringLiteral("select ID, Caption from s_mdsheet where DtName = 's_goods'"));
+    QString title;
+    SetModalHook([&](QDialog *d) {
+        title = d->windowTitle();
+        d->reject();
+        return int(QDialog::Rejected);
+    });
     QString ids = QStringLiteral("kept"), values = QStringLiteral("kept");
-    try {
-        SelectRelatedRecords(id, QString(), ids, nullptr, false, values);
-        ADD_FAILURE() << "no error";
-    } catch (const TMhRegError &e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Pfrm_SmSelRltRc"))) << e.Message().toStdString();
-    }
+    EXPECT_FALSE(SelectRelatedRecords(goods.AsString("ID"), QString(), ids, nullptr, false, values));
+    SetModalHook(nullptr);
+    EXPECT_EQ(title, QStringLiteral("请选择") + goods.AsString("Caption"));
     EXPECT_EQ(ids, "kept");
     EXPECT_EQ(values, "kept");
 }
