@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -37,6 +38,25 @@ inline void typeInto(QWidget *box, const QString &text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(box, &commit);
+}
+
+// A click on the row of Item, Offset from its left edge (past the images in front of the text).
+inline void clickRow(QTreeWidget *tree, QTreeWidgetItem *item, QPoint offset = QPoint(40, 0))
+{
+    tree->scrollToItem(item);
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left(), r.center().y()) + offset);
+}
+
+// As the window system delivers a double click: press, release, double click, release (QTest's own double
+// click leaves the first press unreleased, which item views ignore).
+inline void doubleClick(QWidget *viewport, QPoint at)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dbl);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
 }
 
 // A click on the node's check image.
@@ -70,6 +90,11 @@ protected:
     void SetUp() override
     {
         TSessionTest::SetUp();
+        keepBoxes();
+    }
+    // Every box is answered with OK and its text kept in Boxes (a new session start answers them itself).
+    void keepBoxes()
+    {
         SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
             boxes << text;
             return int(QMessageBox::Ok);

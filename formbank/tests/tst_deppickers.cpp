@@ -5,8 +5,7 @@
 #include "TmhCkTreeList.h"
 #include "formbank.h"
 #include "mhModal.h"
-#include "tstSystemSession.h"
-#include "tstUserDriver.h"
+#include "tstFormDriver.h"
 #include "uFrmSelDep.h"
 #include "uOwnerChange.h"
 #include "ufrmSelDepUser.h"
@@ -25,7 +24,7 @@
 #include <QTest>
 
 using namespace tstsystem;
-using namespace tstuser;
+using namespace tstform;
 
 namespace
 {
@@ -45,35 +44,14 @@ template <typename Fn> Fn exportOf(const char *name)
     return LoadDllProcAs<Fn>("formbank.dll", QString::fromLatin1(name), handle);
 }
 
-// A click on the node's check image.
-void tick(TmhCkTreeList *tree, QTreeWidgetItem *item)
-{
-    tree->scrollToItem(item);
-    const QRect box = tree->CheckRect(item);
-    ASSERT_FALSE(box.isEmpty());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
-}
-
-QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &text, int column = 0)
-{
-    const QList<QTreeWidgetItem *> found =
-        tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive, column);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 } // namespace
 
-class DepPickers : public TSessionTest
+class DepPickers : public TFormTest
 {
 protected:
     void SetUp() override
     {
-        TSessionTest::SetUp();
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
+        TFormTest::SetUp();
         // 总公司 > 销售部 > 华东,华南组; 张三 in 销售部, 李四 in the group, 王五 at the top.
         const QString topPath = Top + QLatin1Char(',');
         ASSERT_EQ(execSql("insert into s_org (ID, Code, Caption, ParentID, ParentNo, TreeLevel, Actived) "
@@ -104,18 +82,11 @@ protected:
         sheet = cache->GetMdSheet(Customers, false);
         ASSERT_NE(sheet, nullptr);
     }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        TSessionTest::TearDown();
-    }
-
     int rows(const QString &sql, const QVariantList &values = {})
     {
         return int(query("select count(*) AS N from " + sql, values).AsInteger("N"));
     }
 
-    QStringList boxes;
     TMdSheet *sheet = nullptr;
 };
 
@@ -202,7 +173,7 @@ TEST_P(DepPickers, AFailedOrStaleOwnerChangeWritesNothing)
 TEST_P(DepPickers, TheOwnerChangeDialogPicksTheNewOwnerAndStoresTheChange)
 {
     int step = 0;
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         if (auto *picker = qobject_cast<TfrmSelDepUser *>(d)) {
             step = 2;
             QTreeWidgetItem *sales = findItem(picker->cklstDep, QStringLiteral("销售部"));
@@ -243,7 +214,7 @@ TEST_P(DepPickers, TheOwnerChangeDialogPicksTheNewOwnerAndStoresTheChange)
 
     // A record that is not stored: the user is told, nothing opens.
     boxes.clear();
-    SetUserHook([](QDialog *d) {
+    answer([](QDialog *d) {
         ADD_FAILURE() << "opened " << d->metaObject()->className();
         return int(QDialog::Rejected);
     });
@@ -254,7 +225,7 @@ TEST_P(DepPickers, TheOwnerChangeDialogPicksTheNewOwnerAndStoresTheChange)
 
 TEST_P(DepPickers, SeveralDepartmentsAreTickedWithTheirSubDepartments)
 {
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelDep *>(d);
         EXPECT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("请选择部门"));
@@ -264,9 +235,9 @@ TEST_P(DepPickers, SeveralDepartmentsAreTickedWithTheirSubDepartments)
         EXPECT_TRUE(sales && group);
         // The caller's department is ticked.
         EXPECT_EQ(TmhCkTreeList::ImageIndex(findItem(dlg->lstDep, QStringLiteral("公司总部"))), 2);
-        tick(dlg->lstDep, findItem(dlg->lstDep, QStringLiteral("公司总部")));
+        tickBox(dlg->lstDep, findItem(dlg->lstDep, QStringLiteral("公司总部")));
         QTest::mouseClick(dlg->chkBxRecOrg, Qt::LeftButton, {}, QPoint(8, dlg->chkBxRecOrg->height() / 2));
-        tick(dlg->lstDep, sales);
+        tickBox(dlg->lstDep, sales);
         EXPECT_EQ(TmhCkTreeList::ImageIndex(group), 2);
         click(dlg->btnOkBase);
         return d->result();
@@ -277,7 +248,7 @@ TEST_P(DepPickers, SeveralDepartmentsAreTickedWithTheirSubDepartments)
     EXPECT_EQ(SplitListValues(values), (QStringList{"[销售部]", "[华东,华南组]"}));
 
     // Cancel: the ids stay, the values are cleared.
-    SetUserHook([](QDialog *d) {
+    answer([](QDialog *d) {
         click(qobject_cast<TfrmSelDep *>(d)->btnCancelBase);
         return d->result();
     });
@@ -290,7 +261,7 @@ TEST_P(DepPickers, SeveralDepartmentsAreTickedWithTheirSubDepartments)
 
 TEST_P(DepPickers, OneDepartmentComesBackPlainWithTheNamedColumn)
 {
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelDep *>(d);
         EXPECT_FALSE(dlg->chkBxRecOrg->isVisible());
         // The preselected department has the focus.
@@ -318,7 +289,7 @@ TEST_P(DepPickers, OneDepartmentComesBackPlainWithTheNamedColumn)
 
 TEST_P(DepPickers, UsersTickedInTwoDepartmentsComeBackTogether)
 {
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelDepUser *>(d);
         EXPECT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("选择人员"));
@@ -327,11 +298,11 @@ TEST_P(DepPickers, UsersTickedInTwoDepartmentsComeBackTogether)
         EXPECT_NE(findItem(dlg->cklstUser, QStringLiteral("李四, 小李"), 1), nullptr);
         clickRow(dlg->cklstDep, findItem(dlg->cklstDep, QStringLiteral("华东,华南组")));
         EXPECT_EQ(findItem(dlg->cklstUser, QStringLiteral("张三"), 1), nullptr);
-        tick(dlg->cklstUser, findItem(dlg->cklstUser, QStringLiteral("李四, 小李"), 1));
+        tickBox(dlg->cklstUser, findItem(dlg->cklstUser, QStringLiteral("李四, 小李"), 1));
         clickRow(dlg->cklstDep, findItem(dlg->cklstDep, QStringLiteral("公司总部")));
         // Still ticked when its department shows again.
         EXPECT_EQ(TmhCkTreeList::ImageIndex(findItem(dlg->cklstUser, QStringLiteral("李四, 小李"), 1)), 2);
-        tick(dlg->cklstUser, findItem(dlg->cklstUser, QStringLiteral("王五"), 1));
+        tickBox(dlg->cklstUser, findItem(dlg->cklstUser, QStringLiteral("王五"), 1));
         click(dlg->btnOkBase);
         return d->result();
     });
@@ -346,7 +317,7 @@ TEST_P(DepPickers, UsersTickedInTwoDepartmentsComeBackTogether)
     EXPECT_EQ(names, (QStringList{QStringLiteral("李四, 小李"), QStringLiteral("王五")}));
 
     // "选择空值" confirms with nothing chosen.
-    SetUserHook([](QDialog *d) {
+    answer([](QDialog *d) {
         click(qobject_cast<TfrmSelDepUser *>(d)->btnNull);
         return d->result();
     });
@@ -357,7 +328,7 @@ TEST_P(DepPickers, UsersTickedInTwoDepartmentsComeBackTogether)
 
 TEST_P(DepPickers, OneUserComesBackPlainAndOkWithoutOneIsRefused)
 {
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelDepUser *>(d);
         clickRow(dlg->cklstDep, findItem(dlg->cklstDep, QStringLiteral("华东,华南组")));
         dlg->cklstUser->setCurrentItem(nullptr);

@@ -191,7 +191,13 @@ TEST_P(EdOpRule, AGroupOfSomeoneElseThatOthersMayNotChangeOpensReadOnly)
                        "'" + TOrgRecord::TopOrgId + "'", QStringLiteral("[公司总部]"), "{OTHER}",
                        QStringLiteral("别人")}),
               1);
+    QString picker;
     answer([&](QDialog *d) {
+        if (!qobject_cast<TfrmEdOpRule *>(d)) {
+            picker = d->windowTitle();
+            d->reject();
+            return int(QDialog::Rejected);
+        }
         auto *dlg = qobject_cast<TfrmEdOpRule *>(d);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限组设置 [权限组设置只读，仅可编辑组成员]"));
         EXPECT_FALSE(dlg->btnOkBase->isEnabled());
@@ -200,14 +206,16 @@ TEST_P(EdOpRule, AGroupOfSomeoneElseThatOthersMayNotChangeOpensReadOnly)
         EXPECT_FALSE(dlg->actSetOpCtr->isEnabled());
         EXPECT_TRUE(dlg->lstUser->isEnabled());
         EXPECT_TRUE(dlg->actAddUser->isEnabled());
-        // The member picker is another dialog's: until it is there the user is told, and nothing changes.
+        // The member picker opens; cancelled, it adds no one.
+        const int members = dlg->lstUser->topLevelItemCount();
         dlg->actAddUser->trigger();
+        EXPECT_EQ(dlg->lstUser->topLevelItemCount(), members);
         click(dlg->btnCancelBase);
         return d->result();
     });
     EXPECT_FALSE(edOpRule("{00000000-0000-0000-0000-0000000000AA}"));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.first().contains(QStringLiteral("Pfrm_SmSelDepUser"))) << boxes.first().toStdString();
+    EXPECT_EQ(picker, QStringLiteral("选择人员"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
 TEST_P(EdOpRule, ADepartmentGroupKeepsItsNameDepartmentAndMembers)

@@ -5,7 +5,6 @@
 #include "TmhCkTreeList.h"
 #include "mhModal.h"
 #include "tstSystemSession.h"
-#include "tstUserDriver.h"
 #include "uAreaEditRows.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "uDllfrmDlgBase.h"
@@ -25,7 +24,6 @@
 #include <QTreeWidget>
 
 using namespace tstsystem;
-using namespace tstuser;
 
 namespace
 {
@@ -41,6 +39,18 @@ template <typename Fn> Fn exportOf(const char *name)
 {
     void *handle = nullptr;
     return LoadDllProcAs<Fn>("formbank.dll", QString::fromLatin1(name), handle);
+}
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void clickRow(QTreeWidget *tree, QTreeWidgetItem *item, QPoint offset = QPoint(40, 0))
+{
+    tree->scrollToItem(item);
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left(), r.center().y()) + offset);
 }
 
 void clickLine(QListWidget *list, int row)
@@ -71,6 +81,16 @@ QString textField(const TMdSheet &sheet)
 void row(const char *sql, const QVariantList &values)
 {
     ASSERT_EQ(execSql(QString::fromUtf8(sql), values), 1);
+}
+
+// Answers the next dialogs as the user does, in an active window so that the focus follows the clicks.
+void SetUserHook(std::function<int(QDialog *)> user)
+{
+    SetModalHook([user](QDialog *d) {
+        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        return user(d);
+    });
 }
 
 } // namespace

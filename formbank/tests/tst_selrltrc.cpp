@@ -8,8 +8,7 @@
 #include "TmhRcPageNav.h"
 #include "formbank.h"
 #include "mhModal.h"
-#include "tstSystemSession.h"
-#include "tstUserDriver.h"
+#include "tstFormDriver.h"
 #include "uRltRcList.h"
 #include "ufrmSelRltRc.h"
 #include "umhFilter.h"
@@ -25,7 +24,7 @@
 #include <QToolButton>
 
 using namespace tstsystem;
-using namespace tstuser;
+using namespace tstform;
 
 namespace
 {
@@ -77,13 +76,13 @@ QStringList pageIds(TfrmSelRltRc *dlg)
 
 } // namespace
 
-class SelRltRc : public TSessionTest
+class SelRltRc : public TFormTest
 {
 protected:
     void SetUp() override
     {
         // Two records to a page: the first start writes the settings, the second reads the page size.
-        TSessionTest::SetUp();
+        TFormTest::SetUp();
         for (const char *ini : {"mhClient.ini", "mhSvc.ini"})
             TIniFile(mhhome::homePath(QString::fromLatin1(ini)))
                 .WriteInteger("DataBase", "RmPageRowCount", 2);
@@ -91,11 +90,7 @@ protected:
         if (GetParam() == TBackend::Maria)
             MHTEST_REQUIRE_SERVER("mariadb", maria);
         ASSERT_EQ(startSession(GetParam(), maria), QString());
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
+        keepBoxes();
         ASSERT_EQ(SessionServices()->PageRowCount(), 2);
         // Five manufacturers and one retailer; one name holds a comma.
         for (int n = 1; n <= 6; ++n)
@@ -109,12 +104,6 @@ protected:
         manufacturers.AddStrItem(QStringLiteral("Industry"), FilterOp::StrEqual, QStringLiteral("制造"),
                                  FilterRel::And);
     }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        TSessionTest::TearDown();
-    }
-
     bool pick(const QString &field, QString &ids, QString &values, bool multi, const TFilters *filters)
     {
         void *handle = nullptr;
@@ -122,14 +111,13 @@ protected:
         return proc && proc(nullptr, Customers, field, ids, values, multi ? 1 : 0, filters);
     }
 
-    QStringList boxes;
     TFilters manufacturers{QStringLiteral("s_customer")};
 };
 
 TEST_P(SelRltRc, RecordsPickedOnTwoPagesComeBackQuotedWithTheirValues)
 {
     QStringList seen;
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelRltRc *>(d);
         EXPECT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("请选择客户"));
@@ -167,7 +155,7 @@ TEST_P(SelRltRc, RecordsPickedOnTwoPagesComeBackQuotedWithTheirValues)
 
 TEST_P(SelRltRc, ValuesWithCommasSplitBackAndStoppingTheGatheringKeepsWhatWasGathered)
 {
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelRltRc *>(d);
         clickRow(dlg, 0);
         clickRow(dlg, 1, Qt::ControlModifier);
@@ -194,7 +182,7 @@ TEST_P(SelRltRc, ValuesWithCommasSplitBackAndStoppingTheGatheringKeepsWhatWasGat
     EXPECT_EQ(IdListItems(ids).size(), 2) << ids.toStdString();
 
     // All six, names as they are.
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelRltRc *>(d);
         for (int page = 1; page <= 3; ++page) {
             clickRow(dlg, 0, Qt::ControlModifier);
@@ -218,7 +206,7 @@ TEST_P(SelRltRc, OneRecordIsTheBareIdAndItsKeyFieldUnlessAFieldIsNamed)
     } const cases[] = {{QString(), QStringLiteral("KH000002")},
                        {QStringLiteral("Name"), QStringLiteral("甲,乙公司")}};
     for (const auto &c : cases) {
-        SetUserHook([&](QDialog *d) {
+        answer([&](QDialog *d) {
             auto *dlg = qobject_cast<TfrmSelRltRc *>(d);
             while (rowOf(dlg, customerId(2)) < 0 && dlg->PgRcNavRc->PageIndex() < dlg->PgRcNavRc->PageCount())
                 pressLink(dlg->PgRcNavRc, QStringLiteral("下页>"));
@@ -233,7 +221,7 @@ TEST_P(SelRltRc, OneRecordIsTheBareIdAndItsKeyFieldUnlessAFieldIsNamed)
     }
 
     // Nothing picked: the user is told and the dialog stays; cancel leaves the caller's texts.
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelRltRc *>(d);
         click(dlg->btnOkBase);
         EXPECT_TRUE(dlg->isVisible());
@@ -249,7 +237,7 @@ TEST_P(SelRltRc, OneRecordIsTheBareIdAndItsKeyFieldUnlessAFieldIsNamed)
 
 TEST_P(SelRltRc, AQuickSearchReplacesTheOneBeforeAndKeepsTheCallersCondition)
 {
-    SetUserHook([&](QDialog *d) {
+    answer([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelRltRc *>(d);
         auto *value = dlg->qcksrch1->findChild<QWidget *>("ValueArea")->findChild<QLineEdit *>();
         EXPECT_NE(value, nullptr);
