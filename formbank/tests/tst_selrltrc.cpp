@@ -84,8 +84,8 @@ protected:
         // Two records to a page: the first start writes the settings, the second reads the page size.
         TFormTest::SetUp();
         for (const char *ini : {"mhClient.ini", "mhSvc.ini"})
-            TIniFile(mhhome::homePath(QString::fromLatin1(ini)))
-                .WriteInteger("DataBase", "RmPageRowCount", 2);
+            for (const char *key : {"RmPageRowCount", "LcPageRowCount"})
+                TIniFile(mhhome::homePath(QString::fromLatin1(ini))).WriteInteger("DataBase", key, 2);
         mhtest::ServerInfo maria;
         if (GetParam() == TBackend::Maria)
             MHTEST_REQUIRE_SERVER("mariadb", maria);
