@@ -103,8 +103,21 @@ std::unique_ptr<TfrmSetGridCol> TfrmSetGridCol::CreateForUser(QWidget *owner, co
 
 TfrmSetGridCol::TfrmSetGridCol(QWidget *owner, const QDomDocument &userFormat, bool userMode,
                                const QDomDocument &sheetLayout, TMdSheet &sheet, TmhGridView *view)
-    : TDllfrmDlgBase(owner), m_view(view), m_sheet(sheet), m_sheetLayout(sheetLayout),
-      m_userFormat(userFormat), m_userMode(userMode)
+    : TfrmSetGridCol(owner, sheet, view)
+{
+    m_sheetLayout = sheetLayout;
+    m_userFormat = userFormat;
+    m_userMode = userMode;
+    AddFieldRows(sheet.MstTbNode, 4);
+    AddFieldRows(sheet.RltTbsNode, 3);
+    ApplySavedOrder();
+    if (RootRow->childCount() > 0)
+        cklstGridCol->UpdateParents(RootRow->child(0));
+    RootRow->setExpanded(true);
+}
+
+TfrmSetGridCol::TfrmSetGridCol(QWidget *owner, TMdSheet &sheet, TmhGridView *view)
+    : TDllfrmDlgBase(owner), m_view(view), m_sheet(sheet), m_userMode(false)
 {
     setWindowTitle(QStringLiteral("列表字段设置"));
     resize(581, 375);
@@ -142,12 +155,6 @@ TfrmSetGridCol::TfrmSetGridCol(QWidget *owner, const QDomDocument &userFormat, b
 
     RootRow = new QTreeWidgetItem(cklstGridCol, {sheet.GetCaption()});
     TmhCkTreeList::SetImageIndex(RootRow, 1);
-    AddFieldRows(sheet.MstTbNode, 4);
-    AddFieldRows(sheet.RltTbsNode, 3);
-    ApplySavedOrder();
-    if (RootRow->childCount() > 0)
-        cklstGridCol->UpdateParents(RootRow->child(0));
-    RootRow->setExpanded(true);
 }
 
 TfrmSetGridCol::~TfrmSetGridCol() = default;

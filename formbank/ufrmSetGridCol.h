@@ -51,6 +51,9 @@ public:
     static QStringList TotalChoices(int dbDataType);
 
 protected:
+    // The dialog with its root row and no field rows yet (the bill detail dialog adds its own).
+    TfrmSetGridCol(QWidget *owner, TMdSheet &sheet, TmhGridView *view);
+    TMdSheet &Sheet() const { return m_sheet; }
     void btnOkBaseClick() override;
 
 private:

@@ -17,7 +17,8 @@ bool isShown(const QList<TBillGridColRow> &rows, const QString &fieldName)
     return false;
 }
 
-void addSheetFields(QList<TBillGridColRow> &rows, const QDomElement &parent, const QString &keyAttribute)
+void addSheetFields(QList<TBillGridColRow> &rows, const QDomElement &parent, const QString &keyAttribute,
+                    const QString &nodeType)
 {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString key = e.attribute(keyAttribute);
@@ -27,7 +28,7 @@ void addSheetFields(QList<TBillGridColRow> &rows, const QDomElement &parent, con
         TBillGridColRow row;
         row.Caption = e.attribute(QStringLiteral("Caption"));
         row.FieldName = key;
-        row.NodeType = e.attribute(QStringLiteral("NodeType"));
+        row.NodeType = e.attribute(QStringLiteral("NodeType"), nodeType);
         row.RltFtName = e.tagName();
         row.DtName = e.attribute(QStringLiteral("DtName"));
         row.RltMapFtName = e.attribute(QStringLiteral("DBFieldName"));
@@ -62,8 +63,9 @@ QList<TBillGridColRow> TBillDetailGridCols::Rows(const QList<TBillGridColumn> &g
         }
         rows << row;
     }
-    addSheetFields(rows, detailSheet.MstTbNode, QStringLiteral("DBFieldName"));
-    addSheetFields(rows, detailSheet.RltTbsNode, QStringLiteral("RltDtMappingValuesFtName"));
+    addSheetFields(rows, detailSheet.MstTbNode, QStringLiteral("DBFieldName"), QStringLiteral("4"));
+    addSheetFields(rows, detailSheet.RltTbsNode, QStringLiteral("RltDtMappingValuesFtName"),
+                   QStringLiteral("3"));
     return rows;
 }
 

@@ -4,6 +4,7 @@
 #include "ISessionServices.h"
 #include "TMdSheet.h"
 #include "mhOpenDataSet.h"
+#include "tstBill.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
 #include "uBillDetailGridCols.h"
@@ -12,26 +13,17 @@
 #include "umhNudInfo.h"
 
 using namespace tstsystem;
+using namespace tstbill;
 
 namespace
 {
 
-const QString SalesOrder = QStringLiteral("{66F9EE7D-2296-48A4-A0D9-8733DF742D8B}");
-const QString SalesOrderLines = QStringLiteral("{BADE40B5-4855-4460-A7FA-6B12331CE59B}");
 const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString MainStore = QStringLiteral("{35AD2E17-6976-4882-9768-FD580881DF00}");
-const QString OtherStore = QStringLiteral("{0B1D5A00-0000-4000-8000-00000000B1D5}");
-const QString Pen = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A1}");
 const QString PenPiece = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B1}");
 const QString PenBox = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B2}");
 const QString PenBroken = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B3}");
 const QString Ink = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A2}");
 const QString InkBottle = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B4}");
-
-TCurrency cur(const char *text)
-{
-    return TCurrency::FromString(QString::fromLatin1(text));
-}
 
 const TBillAsk NoQuestion = [](const QString &q) {
     ADD_FAILURE() << "unexpected question: " << q.toStdString();

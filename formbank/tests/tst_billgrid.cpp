@@ -1,0 +1,199 @@
+// The bill's widgets driven as a user does: counts, units and storage places typed and chosen in the lines
+// grid go through the bill's rules; the detail-column dialog ticks, orders and stores the columns.
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "TmhCkTreeList.h"
+#include "TmhCurrencyEdit.h"
+#include "TmhPopupTreeEdit.h"
+#include "tstBill.h"
+#include "tstSystemSession.h"
+#include "uBillLinesGrid.h"
+#include "uSellBill.h"
+#include "ufrmSetBillDetailGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tstsystem;
+using namespace tstbill;
+
+class BillGrid : public TSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        TSessionTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(
+            execSql("insert into s_goods (ID, Code, Name, UnitageName, StandardSellRate, MinSellRate, "
+                    "DefUnitageId, DefUnitageName, DefUnitageRootNum, Actived) values (:P0, 'P', '钢笔', "
+                    "'支', 10, 0, '{U1}', '支', 1, 1)",
+                    {Pen}),
+            1);
+        ASSERT_EQ(execSql("insert into s_goods_unititem (ID, GoodsId, Name, RootBaseNumber) values "
+                          "('{U1}', :P0, '支', 1), ('{U2}', :P0, '盒', 12)",
+                          {Pen}),
+                  2);
+        ASSERT_EQ(
+            execSql("insert into s_storage (ID, ParentID, Name, TreeLevel) values (:P0, :P1, '分仓', 1)",
+                    {OtherStore, MainStore}),
+            1);
+        ASSERT_EQ(
+            execSql("insert into s_storage_stocks (ID, StorageID, GoodsID, BookCount, StorageCount) values "
+                    "('{S1}', :P0, :P1, 24, 24)",
+                    {MainStore, Pen}),
+            1);
+        sheet = SessionServices()->AppCache()->GetMdSheet(SalesOrder, false);
+        ASSERT_NE(sheet, nullptr);
+        bill = std::make_unique<TSellBill>(bkSalesOrder, sheet, QStringLiteral("s_sellorder_detail"));
+        bill->SetQueryStorageIds(*exec(), {MainStore});
+        bill->LoadLines(*exec(), QStringLiteral("-1"));
+        grid = std::make_unique<TBillLinesGrid>(*bill);
+        grid->OnChooseGoods = [this] { bill->SetGoodsByID(*exec(), Pen, QStringLiteral("钢笔")); };
+        grid->resize(900, 300);
+        grid->show();
+        SetMsgBoxHook(
+            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+                messages << text;
+                return int(QMessageBox::Ok);
+            });
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        TSessionTest::TearDown();
+    }
+    // Opens the cell's editor as a double click does and returns it.
+    QWidget *open(int row, TmhGridColumn *column)
+    {
+        QTableView *table = grid->Table();
+        const QModelIndex index = table->model()->index(row, column->Index());
+        table->setCurrentIndex(index);
+        table->edit(index);
+        return table->indexWidget(index) ? table->indexWidget(index) : QApplication::focusWidget();
+    }
+    // Enter hands the editor's value to the grid, which takes it when the events are next processed.
+    static void commit(QWidget *editor)
+    {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    void chooseGoods(int row)
+    {
+        QTableView *table = grid->Table();
+        const QModelIndex index = table->model()->index(row, grid->GvColGoodsName->Index());
+        table->setCurrentIndex(index);
+        QTest::keyClick(table, Qt::Key_Return);
+    }
+    TMdSheet *sheet = nullptr;
+    std::unique_ptr<TSellBill> bill;
+    std::unique_ptr<TBillLinesGrid> grid;
+    QStringList messages;
+};
+
+TEST_P(BillGrid, TypedCountsAndChosenUnitsGoThroughTheBill)
+{
+    chooseGoods(0);
+    ASSERT_EQ(grid->Table()->model()->rowCount(), 2);
+    EXPECT_EQ(bill->Lines().AsString("GoodsID"), Pen);
+
+    auto *count = qobject_cast<TmhCurrencyEdit *>(open(0, grid->GvColCount));
+    ASSERT_NE(count, nullptr);
+    count->selectAll();
+    QTest::keyClicks(count, "3");
+    commit(count);
+    bill->Lines().First();
+    EXPECT_EQ(bill->Lines().AsCurrency("Money"), cur("30"));
+    EXPECT_EQ(bill->Total(), cur("30"));
+
+    auto *unit = qobject_cast<QComboBox *>(open(0, grid->GvColGoodsUnit));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->count(), 2);
+    unit->setCurrentIndex(unit->findText(QStringLiteral("盒")));
+    commit(unit);
+    bill->Lines().First();
+    EXPECT_EQ(bill->Lines().AsCurrency("AggGoodsCount"), cur("3"));
+    EXPECT_EQ(bill->Lines().AsCurrency("GoodsCount"), cur("36"));
+    EXPECT_EQ(bill->Total(), cur("360"));
+    EXPECT_EQ(grid->Table()->model()->index(0, grid->GvColMoney->Index()).data().toString(),
+              QStringLiteral("￥360.00"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_P(BillGrid, TheStorageTreeShowsStockAndRefusesPlacesNotGranted)
+{
+    chooseGoods(0);
+    auto *storage = qobject_cast<TmhPopupTreeEdit *>(open(0, grid->GvColStorage));
+    ASSERT_NE(storage, nullptr);
+    QTest::mouseClick(storage->Button(), Qt::LeftButton);
+    ASSERT_TRUE(storage->PopupVisible());
+    TmhCkTreeList *tree = storage->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *main = tree->topLevelItem(0);
+    EXPECT_EQ(main->text(0), QStringLiteral("总仓库"));
+    EXPECT_EQ(main->text(2), QStringLiteral("24.00"));
+    ASSERT_EQ(main->childCount(), 1);
+
+    tree->setCurrentItem(main->child(0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("您没有足够的权限选择此货位")});
+    bill->Lines().First();
+    EXPECT_EQ(bill->Lines().AsString("StorageID"), MainStore);
+}
+
+TEST_P(BillGrid, TheColumnDialogStoresTheTickedFieldsInTheirOrder)
+{
+    TMdSheet *detail = SessionServices()->AppCache()->GetMdSheet(SalesOrderLines, false);
+    ASSERT_NE(detail, nullptr);
+    TfrmSetBillDetailGrid dialog(grid.get(), QDomDocument(), *detail, grid.get());
+    dialog.show();
+    QTreeWidgetItem *root = dialog.cklstGridCol->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    const int fixed = grid->ColumnCount();
+    ASSERT_GT(root->childCount(), fixed);
+    for (int i = 0; i < fixed; ++i)
+        EXPECT_EQ(TmhCkTreeList::ImageIndex(root->child(i)), 0) << i; // fixed columns have no box
+
+    // Tick the first sheet field by its box and move it up before the remark column.
+    QTreeWidgetItem *field = root->child(fixed);
+    const QString name = dialog.Rows().at(fixed).FieldName;
+    dialog.cklstGridCol->scrollToItem(field);
+    QTest::mouseClick(dialog.cklstGridCol->viewport(), Qt::LeftButton, {},
+                      dialog.cklstGridCol->CheckRect(field).center());
+    ASSERT_EQ(TmhCkTreeList::ImageIndex(field), 2);
+    dialog.cklstGridCol->setCurrentItem(field);
+    QTest::mouseClick(dialog.btnUp, Qt::LeftButton);
+    QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    QDomDocument layout;
+    SessionServices()->AppCache()->GetDetailGridColXml(SalesOrderLines, true, layout);
+    QStringList order;
+    for (QDomElement e = layout.documentElement().firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement())
+        order << e.tagName();
+    ASSERT_EQ(order.size(), fixed + 1);
+    EXPECT_EQ(order.at(fixed - 1), name);
+    EXPECT_EQ(order.last(), QStringLiteral("Remark"));
+    EXPECT_EQ(layout.documentElement().firstChildElement(name).attribute("NodeType"), QStringLiteral("4"));
+}
+
+TEST_P(BillGrid, TheColumnDialogNeedsOneColumn)
+{
+    TMdSheet *detail = SessionServices()->AppCache()->GetMdSheet(SalesOrderLines, false);
+    ASSERT_NE(detail, nullptr);
+    TmhGridView empty;
+    TfrmSetBillDetailGrid dialog(nullptr, QDomDocument(), *detail, &empty);
+    dialog.show();
+    QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("至少要有一个字段显示在列表中")});
+}
+
+INSTANTIATE_TEST_SUITE_P(, BillGrid, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
