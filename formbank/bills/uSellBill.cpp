@@ -533,3 +533,41 @@ bool TSellBill::MayQuickNew(TQuickNewKind kind)
     const TQuickNewTarget target = QuickNewTarget(kind);
     return bs_VerifyOpCtr(target.MdID, target.OpCtr);
 }
+
+bool TSellBill::PriceHistory(IDBExec &exec, const QString &goodsID, TClientDataSet &prices,
+                             QString &refusal) const
+{
+    if (SessionServices()->LoginType() == 1) {
+        refusal = QStringLiteral("单机版不支持此功能");
+        return false;
+    }
+    const bool sales = BillKind() == bkQuotation || BillKind() == bkSalesOrder;
+    const QString passed = QStringLiteral(" and auditstate = '审核通过'");
+    const QString lines =
+        QStringLiteral(" as Price from ") + m_detailTable + QStringLiteral(" where GoodsID=");
+    const QString sql =
+        (sales ? QStringLiteral(
+                     "Select 1 AS ID,'标准销售价       '  AS Type, IFNULL(StandardSellRate, 0) as Price "
+                     "from S_Goods where ID=:G1 union Select 2 AS ID,'最低销售价       '  AS Type, "
+                     "IFNULL(MinSellRate, 0) as Price from S_Goods where ID=:G2 union (Select 3 AS ID,"
+                     "'最近销售价       '  AS Type, IFNULL(Rate, 0)")
+               : QStringLiteral(
+                     "Select 1 AS ID,'标准采购价       '  AS Type, IFNULL(StandardPurchRate, 0) as Price "
+                     "from S_Goods where ID=:G1 union Select 2 AS ID,'最高采购价       '  AS Type, "
+                     "IFNULL(MaxPurchRate, 0) as Price from S_Goods where ID=:G2 union (Select 3 AS ID,"
+                     "'最近采购价       '  AS Type, IFNULL(Rate, 0)")) +
+        lines + QStringLiteral(":G3") + passed +
+        QStringLiteral(" order by auditdatetime desc limit 0,1) union ") +
+        QStringLiteral("Select 4 AS ID,'历史最高价       '  AS Type, IFNULL(Max(Rate), 0)") + lines +
+        QStringLiteral(":G4") + passed +
+        QStringLiteral(" union Select 5 AS ID,'历史平均价       '  AS Type, ") +
+        QStringLiteral("IFNULL(Avg(Rate), 0)") + lines + QStringLiteral(":G5") + passed +
+        QStringLiteral(" union Select 6 AS ID,'历史最低价       '  AS Type, IFNULL(Min(Rate), 0)") + lines +
+        QStringLiteral(":G6") + passed;
+    const QString id = goodsID.isEmpty() ? QStringLiteral("0") : goodsID;
+    QList<QPair<QString, QVariant>> params;
+    for (int i = 1; i <= 6; ++i)
+        params.append({QStringLiteral(":G%1").arg(i), id});
+    prices = OpenDataSet(exec, sql + QStringLiteral(" order by ID"), params);
+    return true;
+}

@@ -96,6 +96,11 @@ public:
     static TPriceVerdict CheckPrice(quint8 billKind, const TCurrency &rate, const TCurrency &minRate,
                                     const TCurrency &maxRate, int rateCheck);
 
+    // The price query of a goods: its standard price and price limit, and the latest, highest, average and
+    // lowest price of the passed lines of the detail table (ID, Type, Price), for the bill's side. The
+    // stand-alone version cannot run it: false with "单机版不支持此功能".
+    bool PriceHistory(IDBExec &exec, const QString &goodsID, TClientDataSet &prices, QString &refusal) const;
+
     static TQuickNewTarget QuickNewTarget(TQuickNewKind kind);
     // The initial values of the new record: created from a bill (RcRltType 2), goods without a type.
     static void QuickNewValues(TQuickNewKind kind, TParameList &values);

@@ -593,6 +593,40 @@ TEST_P(SellBill, TheDetailColumnLayoutIsStoredForTheDetailSheet)
     EXPECT_EQ(refusal, QStringLiteral("列表字段设置保存失败"));
 }
 
+TEST_P(SellBill, ThePriceQueryListsTheGoodsPricesAndItsPassedLines)
+{
+    ASSERT_NO_FATAL_FAILURE(fill(*bill));
+    const QString id = TEdRecordPost::NewRecordID();
+    bill->AuditState = asPassed;
+    ASSERT_NO_THROW(save(*bill, id, true));
+    ASSERT_EQ(
+        execSql(
+            "update s_sellorder_detail set AuditState = '审核通过', AuditDateTime = '2026-03-02 10:00:00' "
+            "where MstBillId = :P0",
+            {id}),
+        2);
+    TClientDataSet prices;
+    QString refusal;
+    if (GetParam() == TBackend::Sqlite) {
+        EXPECT_FALSE(bill->PriceHistory(*exec(), Pen, prices, refusal));
+        EXPECT_EQ(refusal, QStringLiteral("单机版不支持此功能"));
+        return;
+    }
+    ASSERT_TRUE(bill->PriceHistory(*exec(), Pen, prices, refusal));
+    const struct {
+        const char *type;
+        const char *price;
+    } rows[] = {{"标准销售价", "10"}, {"最低销售价", "8"},  {"最近销售价", "10"},
+                {"历史最高价", "10"}, {"历史平均价", "10"}, {"历史最低价", "10"}};
+    ASSERT_EQ(prices.RecordCount(), 6);
+    prices.First();
+    for (const auto &r : rows) {
+        EXPECT_EQ(prices.AsString("Type").trimmed(), QString::fromUtf8(r.type));
+        EXPECT_EQ(prices.AsCurrency("Price"), cur(r.price)) << r.type;
+        prices.Next();
+    }
+}
+
 // The right to create a customer, goods or supplier from a bill is the new-record right of the module that
 // shows that sheet.
 TEST_P(SellBill, QuickNewRecordsNeedTheirModulesRight)
