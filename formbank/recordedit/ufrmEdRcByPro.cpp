@@ -5,6 +5,7 @@
 #include "TMhRegError.h"
 #include "URcGroupHd.h"
 #include "business.h"
+#include "formbank.h"
 #include "mhLoader.h"
 #include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
@@ -35,10 +36,6 @@ namespace
 
 const QString CustomerSheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString PotentialCustomerSheet = QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}");
-
-// formbank's owner-change dialog: pfrm_SmUsChange(host, sheet id, record id), true when the change was
-// written.
-using TUsChangeProc = bool (*)(QObject *host, const QString &mdSheetId, const QString &recordId);
 
 // A label whose text names a field: the sheet's caption replaces it.
 QLabel *fieldLabel(const char *field, QWidget *parent)
@@ -512,7 +509,7 @@ void TfrmEdRcByPro::btnEdtOwnerUserPropertiesButtonClick()
             return;
         }
         void *handle = nullptr;
-        const auto change = RequireDllProcAs<TUsChangeProc>("formbank.dll", "pfrm_SmUsChange", handle);
+        const auto change = RequireDllProcAs<TPfrmSmUsChangeProc>("formbank.dll", "pfrm_SmUsChange", handle);
         const TDllHandleGuard guard(handle);
         if (!change(this, MdSheetID, RecordID))
             return;

@@ -6,11 +6,16 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstEdSheet.h"
+#include "tstFormDriver.h"
 #include "uEdRcByProRules.h"
 #include "ufrmEdRcByPro.h"
+#include "ufrmSelDepUser.h"
+#include "ufrmUsChange.h"
 #include "umhInfo.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -309,6 +314,56 @@ TEST_P(EdRcByPro, AStoredRecordShowsItsPropertiesAndOwnerChanges)
     click(*form, form->actSaveAndClose);
     EXPECT_EQ(boxes, QStringList());
     EXPECT_EQ(query("select RcRule from s_customer where ID = '{C1}'").AsInteger("RcRule"), 5);
+}
+
+TEST_P(EdRcByPro, TheOwnerButtonMovesAStoredRecordAndListsTheChange)
+{
+    storeCustomer("{C1}", "{OTHER}", 0);
+    auto form = open(Customers, "{C1}");
+    QString newOwner;
+    SetModalHook([&](QDialog *d) {
+        if (auto *picker = qobject_cast<TfrmSelDepUser *>(d)) {
+            QTreeWidgetItem *dep = picker->cklstDep->topLevelItem(0);
+            EXPECT_NE(dep, nullptr);
+            tstform::clickRow(picker->cklstDep, dep);
+            QTreeWidgetItem *user = picker->cklstUser->topLevelItem(0);
+            EXPECT_NE(user, nullptr);
+            if (!user)
+                return int(QDialog::Rejected);
+            newOwner = user->text(1);
+            tstform::clickRow(picker->cklstUser, user);
+            tstform::click(picker->btnOkBase);
+            return d->result();
+        }
+        auto *change = qobject_cast<TfrmUsChange *>(d);
+        EXPECT_NE(change, nullptr);
+        if (!change)
+            return int(QDialog::Rejected);
+        change->btnEdtUsChange->findChild<QAction *>("btnEdtUsChangeButton")->trigger();
+        change->cxmRemark->setFocus();
+        QTest::keyClick(change->cxmRemark, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(change->cxmRemark, QStringLiteral("handover"));
+        tstform::click(change->btnOkBase);
+        return d->result();
+    });
+    form->PgEdit->setCurrentIndex(form->PgEdit->indexOf(form->pgTabUserChange));
+    form->btnEdtOwnerUser->actions().constFirst()->trigger();
+    EXPECT_EQ(boxes, QStringList());
+
+    ASSERT_FALSE(newOwner.isEmpty());
+    const TClientDataSet history = query("select * from s_userchange where RcID = '{C1}'");
+    ASSERT_EQ(history.RecordCount(), 1);
+    EXPECT_EQ(history.AsString("OldUserIDValues"), "Other");
+    EXPECT_EQ(history.AsString("Remark"), "handover");
+    EXPECT_EQ(int(query("select count(*) as N from s_log where ID = :P0", {history.AsString("ID")})
+                      .AsInteger("N")),
+              1);
+    // The form shows the stored owner and the new line at once.
+    EXPECT_EQ(form->btnEdtOwnerUser->text(), newOwner);
+    EXPECT_EQ(query("select OwnerUserIDValues from s_customer where ID = '{C1}'").AsString("OwnerUserIDValues"),
+              newOwner);
+    ASSERT_EQ(form->lstUsChange->topLevelItemCount(), 1);
+    EXPECT_EQ(form->lstUsChange->topLevelItem(0)->text(4), "handover");
 }
 
 TEST_P(EdRcByPro, TheOwnerOfANewRecordCannotBeChangedBeforeItIsSaved)
