@@ -60,3 +60,15 @@ QDomDocument TDocFolders::Public(bool createRow)
     }
     return unscrambled(ds.AsString(QStringLiteral("XmlStm")));
 }
+
+QString TDocFolders::FindFolderPath(const QDomElement &parent, const QString &dirId)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.attribute(QStringLiteral("DirID")) == dirId)
+            return e.tagName();
+        const QString below = FindFolderPath(e, dirId);
+        if (!below.isEmpty())
+            return e.tagName() + QStringLiteral("\\") + below;
+    }
+    return QString();
+}

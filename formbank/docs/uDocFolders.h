@@ -15,4 +15,7 @@ public:
     static QDomDocument Personal(bool createRow);
     // The public folders (s_sysconfig "PublicDocDir"); with CreateRow the row is made when missing.
     static QDomDocument Public(bool createRow);
+    // The captions of the folders from below Parent down to the one whose DirID is DirId, joined by "\";
+    // empty when it is not in the tree.
+    static QString FindFolderPath(const QDomElement &parent, const QString &dirId);
 };
