@@ -2,6 +2,7 @@
 #include "IAppCache.h"
 #include "ISessionServices.h"
 #include "TMdSheet.h"
+#include "TMhRegError.h"
 #include "TmhCkTreeList.h"
 #include "formbank.h"
 #include "mhModal.h"
@@ -11,6 +12,7 @@
 #include "ufrmSetChildPg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUuid>
@@ -147,6 +149,130 @@ TEST_P(ChildPgSetting, CancelStoresNothing)
     EXPECT_FALSE(Pfrm_SwSetCustomChildPgFrm(nullptr, customer(), QDomDocument()));
     EXPECT_TRUE(storedChoice().isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_P(ChildPgSetting, TheDesignerSeesTheRelatedSheetsFirstAndNoSheetOfTheSameTable)
+{
+    const QList<TChildPgRow> rows = TChildPgChoice::SheetRows(customer());
+    const QStringList related{Linkman,
+                              Activity,
+                              Service,
+                              "{98C95746-3BA5-4379-B22F-E7760AD78D31}",
+                              "{B2C20259-A2B4-4C13-A670-ABA8539D0792}",
+                              "{66F9EE7D-2296-48A4-A0D9-8733DF742D8B}",
+                              "{AF761418-DFDB-4B1C-8823-12EA8F59499A}",
+                              "{61254BE3-0F65-4019-BCBD-64A07CEEA330}",
+                              Doc};
+    // The detail sheet's relation is to no candidate, so it is not listed.
+    EXPECT_EQ(idsOf(rows, true), related);
+    EXPECT_EQ(idsOf(rows).mid(0, related.size()), related);
+    EXPECT_FALSE(idsOf(rows).contains("{FAD55BC9-49FB-4B4C-9201-073474CE496E}")) << "a sheet on s_customer";
+    EXPECT_FALSE(idsOf(rows).contains(QuotationDetail));
+    EXPECT_EQ(rows.at(2).RltType, 1);
+    EXPECT_EQ(rows.at(2).RltFieldCaption, "客户");
+    EXPECT_EQ(rows.at(2).RltDtMappingFtName, "customername");
+    EXPECT_EQ(rows.at(0).RltType, 2);
+    EXPECT_EQ(rows.at(0).RltFieldCaption, "（无）");
+    EXPECT_EQ(rows.at(8).RltType, 3);
+}
+
+TEST(ChildPgRelation, TypeAndKeyFieldChoicesFollowEachOther)
+{
+    const QString master = "{M0000000-0000-4000-8000-000000000001}";
+    TMdSheet child("{C}", "s_child", "子表", QString());
+    child.AddRltField(master, "s_master", "主表", "Name", "主表名称", "MasterId", "MasterIdValues", 0, "");
+    child.AddRltField(master, "s_master", "主表", "Code", "主表编号", "MasterId2", "MasterId2Values", 0, "");
+    child.AddRltField("{OTHER}", "s_other", "其他", "Name", "其他", "OtherId", "OtherIdValues", 0, "");
+    const QList<TChildKeyField> keys = TChildPgChoice::KeyFields(master, child);
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(TChildPgChoice::TypeChoices(true, true), (QStringList{"通用关联", "主键关联", "多重关联"}));
+    EXPECT_EQ(TChildPgChoice::TypeChoices(false, false), QStringList{"通用关联"});
+
+    TChildPgRow row;
+    TChildPgChoice::ChooseType(row, "主键关联", keys);
+    EXPECT_EQ(row.RltType, 1);
+    EXPECT_EQ(row.RltFieldCaption, "主表名称");
+    EXPECT_EQ(row.RltDtMappingFtName, "MasterId");
+    TChildPgChoice::ChooseKeyField(row, 1, keys);
+    EXPECT_EQ(row.RltFieldCaption, "主表编号");
+    EXPECT_EQ(row.DBFieldName, "Code");
+    EXPECT_EQ(row.RltDtMappingValuesFtName, "MasterId2Values");
+    TChildPgChoice::ChooseType(row, "多重关联", keys);
+    EXPECT_EQ(row.RltType, 3);
+    EXPECT_EQ(row.RltFieldCaption, "（无）");
+    EXPECT_TRUE(row.RltDtMappingFtName.isEmpty());
+    TChildPgChoice::ChooseKeyField(row, 0, keys);
+    EXPECT_EQ(row.RltType, 1);
+    TChildPgChoice::ChooseKeyField(row, -1, keys);
+    EXPECT_EQ(row.RltType, 2);
+    EXPECT_TRUE(row.DBFieldName.isEmpty());
+}
+
+TEST_P(ChildPgSetting, TheDesignerStoresTheRelationsInOneTransaction)
+{
+    auto relations = [] {
+        return query(
+            "select ChildMdId, RltType, RltFieldCaption, DBFieldName, MstMdCaption from s_mdsheet_rlt "
+            "where MstMdId = :P0 order by serial",
+            {Customer});
+    };
+    const int others =
+        int(query("select count(*) AS N from s_mdsheet_rlt where MstMdId <> :P0", {Customer}).AsInteger("N"));
+    SetModalHook([](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmSetChildPg *>(d);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        QApplication::setActiveWindow(dlg);
+        QTreeWidgetItem *root = dlg->cklstChildPg->topLevelItem(0);
+        // The contacts have no related field on customers: only the general and the multiple relation.
+        QComboBox *linkmanType = dlg->TypeBox(root->child(0));
+        EXPECT_EQ(linkmanType->count(), 2);
+        QTest::keyClick(linkmanType, Qt::Key_Down);
+        EXPECT_EQ(linkmanType->currentText(), "多重关联");
+        EXPECT_EQ(dlg->KeyBox(root->child(0))->currentText(), "（无）");
+        // The service records drop their key field and move to the top.
+        QComboBox *serviceKey = dlg->KeyBox(root->child(2));
+        EXPECT_EQ(serviceKey->currentText(), "客户");
+        QTest::keyClick(serviceKey, Qt::Key_Up);
+        EXPECT_EQ(dlg->TypeBox(root->child(2))->currentText(), "通用关联");
+        dlg->cklstChildPg->setCurrentItem(root->child(2));
+        QTest::mouseClick(dlg->btnUp, Qt::LeftButton);
+        QTest::mouseClick(dlg->btnUp, Qt::LeftButton);
+        EXPECT_EQ(dlg->TypeBox(root->child(0))->currentText(), "通用关联");
+        // Only the first three stay.
+        for (int i = 3; i < root->childCount(); ++i)
+            TmhCkTreeList::SetImageIndex(root->child(i), 1);
+        QTest::mouseClick(dlg->btnOkBase, Qt::LeftButton);
+        return dlg->result();
+    });
+    std::unique_ptr<TfrmSetChildPg> dialog(TfrmSetChildPg::CreateForSheet(nullptr, customer()));
+    ASSERT_EQ(ExecModal(dialog.get()), QDialog::Accepted);
+    EXPECT_EQ(boxes, QStringList{"从属分页设置保存成功"});
+    TClientDataSet stored = relations();
+    QStringList rows;
+    for (stored.First(); !stored.Eof(); stored.Next())
+        rows.append(stored.AsString("ChildMdId") + " " + stored.AsString("RltType") + " " +
+                    stored.AsString("RltFieldCaption") + " " + stored.AsString("DBFieldName") + " " +
+                    stored.AsString("MstMdCaption"));
+    EXPECT_EQ(rows, (QStringList{Service + " 2 （无）  客户", Linkman + " 3 （无）  客户",
+                                 Activity + " 2 （无）  客户"}));
+
+    // A refused insert keeps the relations as they were.
+    QList<TChildPgRow> bad = TChildPgChoice::SheetRows(customer());
+    bad[0].Caption = QString(300, QChar(0x5b57));
+    EXPECT_THROW(TChildPgChoice::SaveRelations(customer(), bad), TMhRegError);
+    EXPECT_EQ(relations().RecordCount(), 3);
+
+    // Nothing ticked: the sheet has no relations left, the other sheets keep theirs.
+    QList<TChildPgRow> none = TChildPgChoice::SheetRows(customer());
+    for (TChildPgRow &r : none)
+        r.Ticked = false;
+    TChildPgChoice::SaveRelations(customer(), none);
+    EXPECT_EQ(relations().RecordCount(), 0);
+    EXPECT_EQ(
+        query("select count(*) AS N from s_mdsheet_rlt where MstMdId <> :P0", {Customer}).AsInteger("N"),
+        others);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChildPgSetting, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
