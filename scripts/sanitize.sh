@@ -9,4 +9,7 @@ build=${MH_SANITIZE_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMH_SANITIZE=ON
 cmake --build "$build" -j "${MH_JOBS:-$(nproc)}"
 cd "$build"
+# LeakSanitizer's interception of __tls_get_addr reads a broken dynamic-TLS range on this toolchain and crashes
+# at exit in some tests. Without it dynamic TLS is no root, which can only add leak reports, never hide one.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
 ctest --output-on-failure -j "$(nproc)" "$@"
