@@ -6,6 +6,7 @@
 #include "mhGbk.h"
 #include "mhPassword.h"
 #include "tstSystemSession.h"
+#include "tstXmlText.h"
 #include "uGrantLimit.h"
 #include "uOpRuleGroup.h"
 #include "uOrgRecord.h"
@@ -38,24 +39,9 @@ QDomDocument xml(const QString &text)
     return doc;
 }
 
-// Elements with their attributes sorted by name: the order of attributes is no part of the document.
-QString canonical(const QDomElement &e)
-{
-    QStringList attrs;
-    const QDomNamedNodeMap map = e.attributes();
-    for (int i = 0; i < map.count(); ++i)
-        attrs << map.item(i).nodeName() + "=\"" + map.item(i).nodeValue() + "\"";
-    attrs.sort();
-    QString text = "<" + e.tagName() + (attrs.isEmpty() ? QString() : " " + attrs.join(' '));
-    QString children;
-    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        children += canonical(c);
-    return children.isEmpty() ? text + "/>" : text + ">" + children + "</" + e.tagName() + ">";
-}
-
 QString serialized(const QDomDocument &doc)
 {
-    return canonical(doc.documentElement());
+    return tstxml::canonical(doc);
 }
 
 TRuleNode *nodeOf(const TRuleTree &tree, int mdId)

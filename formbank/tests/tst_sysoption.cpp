@@ -5,6 +5,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstSystemSession.h"
+#include "tstXmlText.h"
 #include "uNumberFormat.h"
 #include "uSysOption.h"
 #include "uSysOptions.h"
@@ -345,7 +346,7 @@ TEST_P(SysOption, StoppingAfterAFailureStoresTheCurrentSheetAndLeavesTheRest)
     for (int i = 0; i < after.size(); ++i) {
         TMdSheet was(before[i].ID, before[i].DtName, before[i].Caption, before[i].FrameXml);
         TMdSheet now(after[i].ID, after[i].DtName, after[i].Caption, after[i].FrameXml);
-        EXPECT_EQ(now.XmlDoc.toString(), was.XmlDoc.toString()) << "a refused column changes no definition";
+        EXPECT_EQ(tstxml::canonical(now.XmlDoc), tstxml::canonical(was.XmlDoc)) << "a refused column changes no definition";
     }
 }
 

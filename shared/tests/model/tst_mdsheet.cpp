@@ -1,6 +1,7 @@
 #include "TMdSheet.h"
 #include "mhGbk.h"
 #include "umhInfo.h"
+#include "tstXmlText.h"
 #include "umhScramble.h"
 
 #include <QRegularExpression>
@@ -64,34 +65,11 @@ QString storedForm(const QString &xml)
     return ScrambleXmlText(mhgbk::encode(xml), MhScrambleKey);
 }
 
-// Element names, attribute sets and child order, written so that two documents compare as texts.
-void canonical(const QDomElement &e, QString &out, int depth = 0)
-{
-    out += QString(depth * 2, u' ') + e.tagName();
-    const QDomNamedNodeMap attrs = e.attributes();
-    QStringList pairs;
-    for (int i = 0; i < attrs.count(); ++i) {
-        const QDomAttr a = attrs.item(i).toAttr();
-        pairs << a.name() + "=" + a.value();
-    }
-    pairs.sort();
-    out += " [" + pairs.join(" | ") + "]\n";
-    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        canonical(c, out, depth + 1);
-}
-
-QString canonical(const QDomDocument &doc)
-{
-    QString out;
-    canonical(doc.documentElement(), out);
-    return out;
-}
-
 QString canonicalOfXml(const QString &xml)
 {
     QDomDocument doc;
     EXPECT_TRUE(mhgbk::readXml(mhgbk::encode(xml), doc));
-    return canonical(doc);
+    return tstxml::canonical(doc);
 }
 
 QByteArray savedBytes(const TMdSheet &sheet)
@@ -161,7 +139,7 @@ TEST(MdSheet, StoredSheetRoundTripsUnchanged)
     const QString xml = QString::fromUtf8(StoredCustomer);
     TMdSheet sheet(SheetID, "t_Customer", QStringLiteral("客户"), storedForm(xml));
     expectNodesInDocument(sheet);
-    EXPECT_EQ(canonical(sheet.XmlDoc), canonicalOfXml(xml));
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), canonicalOfXml(xml));
 
     const QByteArray bytes = savedBytes(sheet);
     EXPECT_TRUE(bytes.startsWith(R"(<?xml version="1.0" encoding="GBK"?>)"));
@@ -169,7 +147,7 @@ TEST(MdSheet, StoredSheetRoundTripsUnchanged)
 
     // Loaded again from what it saved, as the next session would.
     TMdSheet again(SheetID, "t_Customer", QStringLiteral("客户"), SaveXmlToScrambled(sheet.XmlDoc));
-    EXPECT_EQ(canonical(again.XmlDoc), canonicalOfXml(xml));
+    EXPECT_EQ(tstxml::canonical(again.XmlDoc), canonicalOfXml(xml));
     EXPECT_EQ(childNames(again.MstTbNode), QStringList({"Code", "Name", "Phone", "Credit", "Area"}));
     EXPECT_EQ(again.MstTbNode.firstChildElement("Name").attribute("Remark"), "a'b\"c<d>&e");
     EXPECT_EQ(again.MstTbNode.firstChildElement("Phone").attribute("DropDownItems"),
@@ -203,10 +181,10 @@ TEST(MdSheet, BuiltSheetRoundTripsUnchanged)
     sheet.CodeRuleNode.appendChild(part);
     sheet.SetIsAuditObj(true);
     sheet.SetMstMsCaption(QStringLiteral("订单"));
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
 
     TMdSheet loaded(SheetID, "t_Order", QStringLiteral("销售订单"), SaveXmlToScrambled(sheet.XmlDoc));
-    EXPECT_EQ(canonical(loaded.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(loaded.XmlDoc), before);
     EXPECT_TRUE(loaded.GetIsAuditObj());
     EXPECT_EQ(loaded.GetMstMsCaption(), QStringLiteral("订单"));
     EXPECT_EQ(loaded.FindFieldNode("CustomerIDValues").attribute("MdSheetID"),
@@ -307,9 +285,9 @@ TEST_P(DamagedSheet, IsReportedNotLoaded)
     // A sheet in use keeps its document when a damaged text is loaded into it.
     TMdSheet sheet(SheetID, "t_X", "X", QString());
     sheet.AddBaseFields();
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
     EXPECT_THROW(sheet.LoadFrameXml(c.text), TMhRegError);
-    EXPECT_EQ(canonical(sheet.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), before);
     expectNodesInDocument(sheet);
 }
 
@@ -468,17 +446,17 @@ TEST(MdSheet, AddMstFieldRefusesNamesThatWouldSpoilTheSheet)
 {
     TMdSheet sheet("", "", "", QString());
     sheet.AddBaseFields();
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
     for (const QString &name : {QString("Code"), QString(), QString("my field"), QString("1st"),
                                 QString("a<b"), QString("ns:name")})
         EXPECT_THROW(sheet.AddMstField(name, "x", 0, 1, 10, ""), TMhRegError) << name.toStdString();
-    EXPECT_EQ(canonical(sheet.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), before);
     // Names the database and the parser both take.
     for (const QString &name :
          {QStringLiteral("客户等级"), QStringLiteral("_x.y-2"), TMdSheet::NewMstFieldName()})
         EXPECT_FALSE(sheet.AddMstField(name, "x", 0, 1, 10, "").isNull());
     TMdSheet loaded("", "", "", SaveXmlToScrambled(sheet.XmlDoc));
-    EXPECT_EQ(canonical(loaded.XmlDoc), canonical(sheet.XmlDoc));
+    EXPECT_EQ(tstxml::canonical(loaded.XmlDoc), tstxml::canonical(sheet.XmlDoc));
 }
 
 TEST(MdSheet, AddRltFieldIsKeyedByItsMappingField)
@@ -510,11 +488,11 @@ TEST(MdSheet, AddRltFieldIsKeyedByItsMappingField)
         EXPECT_EQ(e.attribute(name), value) << name;
     EXPECT_EQ(e.attributes().count(), int(std::size(expected)));
 
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
     const QDomElement same =
         sheet.AddRltField("{T}", "t_Other", "", "Code", "", "SupplierID", "Other", 0, "");
     EXPECT_EQ(same, e);
-    EXPECT_EQ(canonical(sheet.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), before);
     const QDomElement second =
         sheet.AddRltField("{S}", "t_Supplier", "", "Name", "", "Supplier2ID", "", 0, "");
     EXPECT_NE(second.tagName(), e.tagName());
@@ -532,9 +510,9 @@ TEST(MdSheet, AddSysFieldLeavesAnExistingFieldAlone)
     EXPECT_EQ(e.attribute("DBSize"), "0");
     EXPECT_EQ(e.attribute("SysHoldField"), "1");
     EXPECT_EQ(e.attribute("CheckState"), "2");
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
     EXPECT_EQ(sheet.AddSysField(sheet.MstTbNode, "Flag", "other", 1, 99), e);
-    EXPECT_EQ(canonical(sheet.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), before);
 }
 
 TEST(MdSheet, BaseFieldsKeysAndIndex)
@@ -591,9 +569,9 @@ TEST(MdSheet, BaseFieldsKeysAndIndex)
     EXPECT_EQ(index.attribute("FieldNames"), "ID");
     EXPECT_EQ(index.attribute("IndexUnique"), "1");
 
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
     sheet.AddBaseFields();
-    EXPECT_EQ(canonical(sheet.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), before);
 }
 
 struct GroupCase {
@@ -617,7 +595,7 @@ TEST_P(FieldGroup, AddsItsFieldsAndRemovesThemAgain)
     TMdSheet sheet("", "t_Bill", "", QString());
     sheet.AddBaseFields();
     sheet.AddMstField("Before", "b", 0, 1, 10, "");
-    const QString base = canonical(sheet.XmlDoc);
+    const QString base = tstxml::canonical(sheet.XmlDoc);
     const int baseCount = sheet.MstTbNode.childNodes().count();
 
     sheet.AddSysFieldGroup(c.group);
@@ -644,7 +622,7 @@ TEST_P(FieldGroup, AddsItsFieldsAndRemovesThemAgain)
     EXPECT_EQ(childNames(sheet.MstTbNode).mid(baseCount), QStringList({"After"}));
     EXPECT_FALSE(sheet.RltTbsNode.hasChildNodes());
     sheet.MstTbNode.removeChild(sheet.FindFieldNode("After"));
-    EXPECT_EQ(canonical(sheet.XmlDoc), base);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), base);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -702,9 +680,9 @@ TEST(MdSheet, FieldGroupDetails)
     EXPECT_EQ(sheet.FindFieldNode("ContactCount").attribute("DBIsNotNull"), "1");
 
     // Adding a group twice changes nothing; removing one group keeps the others.
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
     sheet.AddSysFieldGroup(2);
-    EXPECT_EQ(canonical(sheet.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), before);
     sheet.RemoveFieldGroup(1);
     EXPECT_EQ(childNames(sheet.MstTbNode), QStringList({"AuditState", "AuditDateTime", "FirstContactDate",
                                                         "LastContactDate", "ContactCount"}));
@@ -716,9 +694,9 @@ TEST(MdSheet, RemoveFieldGroupWithDamagedGroupDeletesNothing)
     TMdSheet sheet("", "", "", QString());
     sheet.AddSysFieldGroup(4);
     sheet.AddMstField("Odd", "o", 0, 1, 10, "").setAttribute("FieldGroup", "x");
-    const QString before = canonical(sheet.XmlDoc);
+    const QString before = tstxml::canonical(sheet.XmlDoc);
     EXPECT_THROW(sheet.RemoveFieldGroup(4), TMhRegError);
-    EXPECT_EQ(canonical(sheet.XmlDoc), before);
+    EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), before);
 }
 
 TEST(MdSheet, MovedFieldsKeepTheirOrderThroughTheStoredForm)
@@ -732,7 +710,7 @@ TEST(MdSheet, MovedFieldsKeepTheirOrderThroughTheStoredForm)
 
     TMdSheet loaded(SheetID, "t_Customer", "", SaveXmlToScrambled(sheet.XmlDoc));
     EXPECT_EQ(childNames(loaded.MstTbNode), QStringList({"Name", "Credit", "Phone", "Area", "Code"}));
-    EXPECT_EQ(canonical(loaded.XmlDoc), canonical(sheet.XmlDoc));
+    EXPECT_EQ(tstxml::canonical(loaded.XmlDoc), tstxml::canonical(sheet.XmlDoc));
     EXPECT_EQ(loaded.FindFieldNode("Area").firstChildElement("AreaInfoRltFts").childNodes().count(), 2);
 }
 
