@@ -6,6 +6,7 @@
 
 #include "TMdSheet.h"
 #include "mhModal.h"
+#include "tstFormDriver.h"
 #include "tstSystemSession.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "ufrmCustomEdBase.h"
@@ -164,23 +165,9 @@ inline void click(TfrmCustomEdBase &form, QAction *action)
 }
 
 // Record-form tests on both engines: message boxes are collected, forms opened as the opener opens them.
-class TEdFormTest : public tstsystem::TSessionTest
+class TEdFormTest : public tstform::TFormTest
 {
 protected:
-    void SetUp() override
-    {
-        TSessionTest::SetUp();
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
-    }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        TSessionTest::TearDown();
-    }
     // A form of class T on the record (a new one for an empty id), shown and active.
     template <typename T>
     std::unique_ptr<T> open(const QString &sheetId, const QString &recordId = QString(),
@@ -192,7 +179,6 @@ protected:
         QApplication::setActiveWindow(form.get());
         return form;
     }
-    QStringList boxes;
 };
 
 } // namespace tsted

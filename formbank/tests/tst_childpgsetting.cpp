@@ -6,6 +6,7 @@
 #include "TmhCkTreeList.h"
 #include "formbank.h"
 #include "mhModal.h"
+#include "tstFormDriver.h"
 #include "tstSessionOverlay.h"
 #include "tstSystemSession.h"
 #include "uChildPgChoice.h"
@@ -55,12 +56,12 @@ QString element(const QString &id)
     return "P_" + id.mid(1, id.size() - 2) + "=" + id;
 }
 
-class ChildPgSetting : public TSessionTest
+class ChildPgSetting : public tstform::TFormTest
 {
 protected:
     void SetUp() override
     {
-        TSessionTest::SetUp();
+        TFormTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_EQ(
@@ -70,23 +71,16 @@ protected:
         SessionServices()->AppCache()->GetMdSheetRlts(true);
         scope = std::make_unique<TOverlayScope>();
         scope->Overlay->Modules = QSet<QString>{Linkman.toUpper(), Activity.toUpper(), Doc.toUpper()};
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
     }
     void TearDown() override
     {
-        SetModalHook(nullptr);
         scope.reset();
-        TSessionTest::TearDown();
+        TFormTest::TearDown();
     }
 
     const TMdSheet &customer() { return *SessionServices()->AppCache()->GetMdSheet(Customer, false); }
 
     std::unique_ptr<TOverlayScope> scope;
-    QStringList boxes;
 };
 
 TEST_P(ChildPgSetting, WithoutAChoiceEveryChildTheUserMayOpenIsTickedInRelationOrder)

@@ -3,6 +3,7 @@
 #include "ISessionServices.h"
 #include "formbank.h"
 #include "mhModal.h"
+#include "tstFormDriver.h"
 #include "tstSessionOverlay.h"
 #include "tstSystemSession.h"
 #include "uDocFolders.h"
@@ -39,22 +40,17 @@ TEST(DocFolder, KeptWithinItsArea)
         EXPECT_EQ(TfrmDocPro::KeepsFolder(c.stored, c.chosen), c.kept) << c.stored << "->" << c.chosen;
 }
 
-class DocPro : public TSessionTest
+class DocPro : public tstform::TFormTest
 {
 protected:
     void SetUp() override
     {
-        TSessionTest::SetUp();
+        TFormTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         scope = std::make_unique<TOverlayScope>();
         scope->Overlay->Login = 1;
         ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/CusDoc")));
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
         QFile f(work.filePath("旧版.txt"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("旧内容");
@@ -83,13 +79,11 @@ protected:
     }
     void TearDown() override
     {
-        SetModalHook(nullptr);
         scope.reset();
-        TSessionTest::TearDown();
+        TFormTest::TearDown();
     }
 
     std::unique_ptr<TOverlayScope> scope;
-    QStringList boxes;
     QTemporaryDir work;
     QString id;
 };

@@ -4,6 +4,7 @@
 #include "TMdSheet.h"
 #include "TmhCkTreeList.h"
 #include "mhModal.h"
+#include "tstFormDriver.h"
 #include "tstSystemSession.h"
 #include "uAreaEditRows.h"
 #include "uCustomEdCtrItemPnl.h"
@@ -95,24 +96,8 @@ void SetUserHook(std::function<int(QDialog *)> user)
 
 } // namespace
 
-class Pickers : public TSessionTest
+class Pickers : public tstform::TFormTest
 {
-protected:
-    void SetUp() override
-    {
-        TSessionTest::SetUp();
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
-    }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        TSessionTest::TearDown();
-    }
-    QStringList boxes;
 };
 
 TEST_P(Pickers, DropDownOptionsAreStoredInTheSheetAndTheCache)

@@ -5,6 +5,7 @@
 #include "TMdSheet.h"
 #include "formbank.h"
 #include "mhModal.h"
+#include "tstFormDriver.h"
 #include "tstSessionOverlay.h"
 #include "tstSystemSession.h"
 #include "uDocFolders.h"
@@ -31,23 +32,18 @@ const QString Customer = "{7D7ED0F7-4059-457E-A45C-5172EC78803A}";
 const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
 const QString C1 = "{C1000000-0000-4000-8000-000000000001}";
 
-class PutDoc : public TSessionTest
+class PutDoc : public tstform::TFormTest
 {
 protected:
     void SetUp() override
     {
-        TSessionTest::SetUp();
+        TFormTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         scope = std::make_unique<TOverlayScope>();
         // The local store, also beside the server's database.
         scope->Overlay->Login = 1;
         ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/CusDoc")));
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
         for (int i = 0; i < 3; ++i) {
             files.append(work.filePath(QStringLiteral("文件%1.txt").arg(i)));
             QFile f(files.last());
@@ -57,15 +53,13 @@ protected:
     }
     void TearDown() override
     {
-        SetModalHook(nullptr);
         scope.reset();
-        TSessionTest::TearDown();
+        TFormTest::TearDown();
     }
 
     TMdSheet &docSheet() { return *SessionServices()->AppCache()->GetMdSheet(Doc, false); }
 
     std::unique_ptr<TOverlayScope> scope;
-    QStringList boxes;
     QTemporaryDir work;
     QStringList files;
 };

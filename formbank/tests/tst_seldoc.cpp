@@ -2,6 +2,7 @@
 #include "ISessionServices.h"
 #include "formbank.h"
 #include "mhModal.h"
+#include "tstFormDriver.h"
 #include "tstSystemSession.h"
 #include "uDocChooser.h"
 #include "uDocFolders.h"
@@ -25,19 +26,14 @@ namespace
 const QString TopOrg = "{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}";
 const QString Other = "{0THER000-0000-4000-8000-000000000001}";
 
-class SelDoc : public TSessionTest
+class SelDoc : public tstform::TFormTest
 {
 protected:
     void SetUp() override
     {
-        TSessionTest::SetUp();
+        TFormTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
         const QString me = ag_CurrUser()->ID;
         doc("{MINE-TOP}", "我的.doc", me, 2, "");
         doc("{MINE-PRIVATE}", "私人.txt", me, 1, "{DIR-A}");
@@ -58,11 +54,6 @@ protected:
         ASSERT_EQ(execSql("update s_sysconfig set XmlStm = :P0 where Name = 'PublicDocDir'",
                           {folders({{"制度", "{DIR-P}", {}}}, 3)}),
                   1);
-    }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        TSessionTest::TearDown();
     }
 
     void doc(const QString &id, const QString &name, const QString &owner, int rule, const QString &dir)
@@ -99,7 +90,6 @@ protected:
         return SaveXmlToScrambled(doc);
     }
 
-    QStringList boxes;
 };
 
 QStringList ids(TClientDataSet ds)

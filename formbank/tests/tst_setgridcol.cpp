@@ -5,6 +5,7 @@
 #include "TmhCkTreeList.h"
 #include "TmhGridView.h"
 #include "mhGbk.h"
+#include "tstFormDriver.h"
 #include "tstSystemSession.h"
 #include "uGridHd.h"
 #include "ufrmSetGridCol.h"
@@ -35,19 +36,14 @@ QDomDocument layoutOf(const QList<std::pair<QString, QString>> &fields)
     return doc;
 }
 
-class SetGridCol : public TSessionTest
+class SetGridCol : public tstform::TFormTest
 {
 protected:
     void SetUp() override
     {
-        TSessionTest::SetUp();
+        TFormTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
         sheet = SessionServices()->AppCache()->GetMdSheet(Customers, false);
         ASSERT_NE(sheet, nullptr);
         sheetLayout = layoutOf({{"Name", ""}, {"Mobile", ""}, {"TotalSellMoney", "合计"}});
@@ -103,7 +99,6 @@ protected:
     TMdSheet *sheet = nullptr;
     QDomDocument sheetLayout;
     TmhGridView view;
-    QStringList boxes;
 };
 
 } // namespace
