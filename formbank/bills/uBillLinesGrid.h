@@ -9,7 +9,7 @@ class IDBExec;
 class TSellBill;
 class TDataSetModel;
 
-// The goods lines of a bill in a grid: goods, specification, storage place (a drop-down tree of the places
+// The goods lines of a bill in a grid: goods, their specs (Specs), storage place (a drop-down tree of the places
 // with their stock, those the user may not use refused), unit (a list of the goods' units), count, price,
 // discount, money and remark. Every edit goes through the bill, so its rules recompute the line and the
 // totals; the grid shows what the bill holds.
