@@ -20,9 +20,6 @@ function(mh_add_test name)
     list(APPEND fixtures harness_${n})
   endforeach()
   set(props TIMEOUT 300)
-  if(fixtures)
-    list(APPEND props FIXTURES_REQUIRED "${fixtures}")
-  endif()
   if(MH_SANITIZE)
     # Undefined behaviour fails the test as an address fault does, in the test and in programs it starts;
     # testing/ubsan.supp lists the reports that come from outside code.
@@ -30,4 +27,14 @@ function(mh_add_test name)
          "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/testing/ubsan.supp")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(fixtures)
+    # The discovered tests take their fixtures after discovery: a list handed through PROPERTIES is split
+    # into separate arguments on its way, so only its first fixture would be required.
+    set(fixture_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake")
+    file(WRITE "${fixture_file}"
+         "if(${name}_TESTS)\n"
+         "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${fixture_file}")
+  endif()
 endfunction()

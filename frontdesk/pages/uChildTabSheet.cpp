@@ -37,11 +37,8 @@ void TmhChildTabSheet::showEvent(QShowEvent *event)
         RunShowingErrors(this, [this] { TabShow(); });
 }
 
-bool BuildChildTabs(QTabWidget *tabs, const QString &mdSheetId, TClientDataSet *masterDataSet,
-                    QWidget *recordPage)
+void ClearChildTabs(QTabWidget *tabs)
 {
-    const QList<TChildTabInfo> list = ChildTabsOf(mdSheetId);
-    tabs->setUpdatesEnabled(false);
     // No tab may load while the old ones go.
     for (int i = 0; i < tabs->count(); ++i) {
         if (auto *sheet = qobject_cast<TmhChildTabSheet *>(tabs->widget(i)))
@@ -52,6 +49,14 @@ bool BuildChildTabs(QTabWidget *tabs, const QString &mdSheetId, TClientDataSet *
         tabs->removeTab(0);
         delete old;
     }
+}
+
+bool BuildChildTabs(QTabWidget *tabs, const QString &mdSheetId, TClientDataSet *masterDataSet,
+                    QWidget *recordPage)
+{
+    const QList<TChildTabInfo> list = ChildTabsOf(mdSheetId);
+    tabs->setUpdatesEnabled(false);
+    ClearChildTabs(tabs);
     for (const TChildTabInfo &tab : list) {
         auto *sheet = new TmhChildTabSheet(tab, masterDataSet, recordPage);
         sheet->SetShowHandlerEnabled(false);

@@ -47,5 +47,8 @@ private:
 bool BuildChildTabs(QTabWidget *tabs, const QString &mdSheetId, TClientDataSet *masterDataSet,
                     QWidget *recordPage);
 
+// Frees every child tab without loading another on the way; before the master list goes.
+void ClearChildTabs(QTabWidget *tabs);
+
 // The master list's focused row changed: only the visible tab reloads; the others load when shown.
 void ReloadActiveChildTab(QTabWidget *tabs);

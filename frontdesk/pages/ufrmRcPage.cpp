@@ -15,6 +15,7 @@
 #include "uGridHd.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
+#include "uChildTabSheet.h"
 #include "uShellRoutines.h"
 #include "umhFilterFields.h"
 #include "umhGlobalRoutines.h"
@@ -72,6 +73,7 @@ TfrmRcPage::TfrmRcPage(QWidget *owner)
       dxdckpnSort(dockPanel(this, "dxdckpnSort", QStringLiteral("分类"))),
       dxdckpnGroup(dockPanel(this, "dxdckpnGroup", QStringLiteral("分组"))),
       actGridSet(pageAction(this, "actGridSet", QStringLiteral("列表字段设置"))),
+      actChildPgSet(pageAction(this, "actChildPgSet", QStringLiteral("从属分页设置"))),
       actShowCustomQry(pageAction(this, "actShowCustomQry", QStringLiteral("常用查询"))),
       actShowSortQry(pageAction(this, "actShowSortQry", QStringLiteral("分类"))),
       actShowGroupQry(pageAction(this, "actShowGroupQry", QStringLiteral("分组"))),
@@ -128,7 +130,7 @@ TfrmRcPage::TfrmRcPage(QWidget *owner)
     }
     pmuMst->addActions({actNew, actEdit, actDelete, actRefashRc});
     pmuMst->addSeparator();
-    pmuMst->addAction(actGridSet);
+    pmuMst->addActions({actGridSet, actChildPgSet});
 
     connect(PgRcNavMst, &TmhRcPageNav::OnPageIndexChange, this,
             [this] { RunShowingErrors(this, [this] { pageIndexChanged(); }); });
@@ -151,6 +153,12 @@ TfrmRcPage::TfrmRcPage(QWidget *owner)
     });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { RunShowingErrors(this, [this] { UpdateActions(); }); });
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        RunShowingErrors(this, [this] {
+            followFocusedRow();
+            UpdateActions();
+        });
+    });
     connect(brbtnShowAllRc, &QAction::triggered, this,
             [this] { RunShowingErrors(this, [this] { ApplyFilter(nullptr); }); });
     connect(brbtnRefash, &QAction::triggered, actRefashRc, &QAction::trigger);
@@ -175,6 +183,8 @@ TfrmRcPage::~TfrmRcPage()
     for (QObject *sender : std::initializer_list<QObject *>{dxdckpnCustom, dxdckpnSort, dxdckpnGroup,
                                                             gridTvMst->Table()->selectionModel()})
         disconnect(sender, nullptr, this, nullptr);
+    // The child tabs hold the list, which goes before them.
+    ClearChildTabs(PgChild);
 }
 
 TfrmRcPage *TfrmRcPage::CurrentRcPage()
@@ -211,6 +221,7 @@ void TfrmRcPage::InitPage(const QDomElement &moduleNode, QObject *mainHandle)
         panel->hide();
     UpdateActions();
     PostQueryState();
+    BuildChildTabs(PgChild, MdSheetID, &CDSMst, this);
     QVariant cellHeight;
     GetSysSetValue(QStringLiteral("CellHeight"), cellHeight);
     if (cellHeight.toString() == QLatin1String("1"))
@@ -266,6 +277,7 @@ void TfrmRcPage::BindActions()
     bind(actDelete, &TfrmRcPage::actDeleteExecute);
     bind(actRefashRc, &TfrmRcPage::actRefashRcExecute);
     bind(actGridSet, &TfrmRcPage::actGridSetExecute);
+    bind(actChildPgSet, &TfrmRcPage::actChildPgSetExecute);
     PostActionState();
 }
 
@@ -383,6 +395,7 @@ void TfrmRcPage::loadPage(int page, bool recount)
     gridTvMst->EndUpdate();
     if (CDSMst.RecordCount() > 0)
         gridTvMst->Table()->selectRow(0);
+    followFocusedRow();
     UpdateActions();
 }
 
@@ -421,6 +434,14 @@ QString TfrmRcPage::focusedID() const
     if (!current.isValid() || id < 0 || current.row() >= CDSMst.RecordCount())
         return QString();
     return CDSMst.RowValue(current.row(), id).toString();
+}
+
+void TfrmRcPage::followFocusedRow()
+{
+    const QModelIndex current = gridTvMst->Table()->currentIndex();
+    if (current.isValid())
+        CDSMst.SetRecNo(current.row() + 1);
+    ReloadActiveChildTab(PgChild);
 }
 
 void TfrmRcPage::actNewExecute()
@@ -501,6 +522,25 @@ void TfrmRcPage::actGridSetExecute()
     cache->GetUserGridColFmt(MdSheetID, true, fresh);
     SetupGrid();
     showNewList();
+}
+
+void TfrmRcPage::actChildPgSetExecute()
+{
+    const std::shared_ptr<IAppCache> cache = SessionServices()->AppCache();
+    QDomDocument setting;
+    cache->GetUserChildPg(MdSheetID, false, setting);
+    bool changed = false;
+    {
+        void *handle = nullptr;
+        const auto setChildPages = RequireDllProcAs<TPfrmSwSetCustomChildPgFrmProc>(
+            "formbank.dll", "Pfrm_SwSetCustomChildPgFrm", handle);
+        const TDllHandleGuard guard(handle);
+        changed = setChildPages(this, *MdSheet, setting);
+    }
+    if (!changed)
+        return;
+    cache->GetUserChildPg(MdSheetID, true, setting);
+    BuildChildTabs(PgChild, MdSheetID, &CDSMst, this);
 }
 
 bool TfrmRcPage::event(QEvent *e)

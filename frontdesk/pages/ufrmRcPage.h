@@ -47,6 +47,7 @@ public:
     QDockWidget *dxdckpnSort;
     QDockWidget *dxdckpnGroup;
     QAction *actGridSet;
+    QAction *actChildPgSet;
     QAction *actShowCustomQry;
     QAction *actShowSortQry;
     QAction *actShowGroupQry;
@@ -63,6 +64,8 @@ public:
     virtual void actDeleteExecute();
     virtual void actRefashRcExecute();
     virtual void actGridSetExecute();
+    // "从属分页设置": the user's child tabs, rebuilt when he stored another choice.
+    void actChildPgSetExecute();
     virtual void InitData();
     virtual void SetupGrid();
     virtual void BindActions();
@@ -88,6 +91,8 @@ private:
     void showPanel(QDockWidget *panel, bool show);
     void blankTotals();
     QString focusedID() const;
+    // The list's record follows the grid's focused row, and the visible child tab lists its children.
+    void followFocusedRow();
 
     TRcPageCounter *m_counter;
     int m_shownPage = 0; // the page the grid holds

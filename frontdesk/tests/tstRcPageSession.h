@@ -4,7 +4,9 @@
 
 #include "TIniFile.h"
 #include "tstSystemSession.h"
+#include "uPageRegistry.h"
 #include "uRcPageQuery.h"
+#include "ufrmRcPage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,6 +64,20 @@ protected:
     }
     void TearDown() override { SetMsgBoxHook(nullptr); }
 };
+
+// Opens the customer page by its class name as the main window opens it (module MdID 23), shown.
+inline void openCustomerPage(std::unique_ptr<TfrmRcPage> &page, QDomElement &module, QObject *main,
+                             const QSize &size)
+{
+    QDomDocument doc;
+    module = doc.createElement("Module");
+    module.setAttribute("MdID", 23);
+    module.setAttribute("MDSheetID", CustomerSheetGuid);
+    page.reset(static_cast<TfrmRcPage *>(CreatePage("TfrmRcPage", nullptr)));
+    page->resize(size);
+    page->show();
+    page->InitPage(module, main);
+}
 
 // Runs the main loop until Done or five seconds passed; Done's last answer.
 inline bool waitFor(const std::function<bool()> &done)

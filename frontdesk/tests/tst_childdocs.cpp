@@ -1,5 +1,6 @@
 // The documents of a record on its child page: uploaded, listed, fetched byte-exact and deleted through the
-// local store and through the harness's FTP store; stored names that are no plain file names are refused.
+// local store and through the harness's FTP store, on both engines; stored names that are no plain file
+// names are refused.
 #include "tstSessionOverlay.h"
 #include "tstSystemSession.h"
 
@@ -24,9 +25,12 @@ const QString C1 = "{C1000000-0000-4000-8000-000000000001}";
 
 enum class TStore { Local, Ftp };
 
-std::string storeName(const ::testing::TestParamInfo<TStore> &info)
+using TDocCase = std::tuple<TBackend, TStore>;
+
+std::string caseName(const ::testing::TestParamInfo<TDocCase> &info)
 {
-    return info.param == TStore::Local ? "local" : "ftp";
+    return std::string(std::get<0>(info.param) == TBackend::Sqlite ? "sqlite" : "mariadb") + "_" +
+           (std::get<1>(info.param) == TStore::Local ? "local" : "ftp");
 }
 
 QByteArray readAll(const QString &path)
@@ -35,19 +39,23 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class ChildDocsTest : public ::testing::TestWithParam<TStore>
+class ChildDocsTest : public ::testing::TestWithParam<TDocCase>
 {
 protected:
+    TStore store() const { return std::get<1>(GetParam()); }
+
     void SetUp() override
     {
         mhtest::ServerInfo maria;
-        if (GetParam() == TStore::Ftp) {
+        if (std::get<0>(GetParam()) == TBackend::Maria)
+            MHTEST_REQUIRE_SERVER("mariadb", maria);
+        if (store() == TStore::Ftp) {
             MHTEST_REQUIRE_SERVER("ftp", ftp);
             ASSERT_TRUE(QDir().mkpath(ftp.extra + "/CusDoc"));
         }
-        ASSERT_EQ(tstsystem::startSession(TBackend::Sqlite, maria), QString());
+        ASSERT_EQ(tstsystem::startSession(std::get<0>(GetParam()), maria), QString());
         scope = std::make_unique<TOverlayScope>();
-        if (GetParam() == TStore::Ftp) {
+        if (store() == TStore::Ftp) {
             // A network client's store: the server's FTP store under the session key.
             scope->Overlay->Login = 2;
             TIniFile &ini = SessionServices()->AppIni();
@@ -71,7 +79,7 @@ protected:
     void TearDown() override
     {
         SetDocViewerHook(nullptr);
-        if (scope && GetParam() == TStore::Ftp)
+        if (scope && store() == TStore::Ftp)
             SessionServices()->CurrUser().UserKey.clear();
         scope.reset();
         SetMsgBoxHook(nullptr);
@@ -119,7 +127,7 @@ TEST_P(ChildDocsTest, ADocumentIsUploadedListedFetchedByteExactAndDeleted)
     ASSERT_TRUE(StoreDocument(source, id, size, row));
     EXPECT_EQ(size, content.size());
     const QString storedFile =
-        GetParam() == TStore::Ftp ? ftp.extra + "/CusDoc/" + id : mhhome::homePath("LocalDoc/CusDoc/" + id);
+        store() == TStore::Ftp ? ftp.extra + "/CusDoc/" + id : mhhome::homePath("LocalDoc/CusDoc/" + id);
     EXPECT_TRUE(QFile::exists(storedFile));
     EXPECT_EQ(listed(docs), QStringList{id + " 合同 第2版.doc 201 KB WD0001"});
 
@@ -177,6 +185,11 @@ TEST_P(ChildDocsTest, AStoredNameThatIsNoPlainFileNameIsNeverOpened)
         EXPECT_TRUE(IsPlainFileName(plain)) << plain.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ChildDocsTest, ::testing::Values(TStore::Local, TStore::Ftp), storeName);
+// A MariaDB database is a server's or its network clients': their store is the FTP one.
+INSTANTIATE_TEST_SUITE_P(Cases, ChildDocsTest,
+                         ::testing::Values(TDocCase{TBackend::Sqlite, TStore::Local},
+                                           TDocCase{TBackend::Sqlite, TStore::Ftp},
+                                           TDocCase{TBackend::Maria, TStore::Ftp}),
+                         caseName);
 
 } // namespace

@@ -87,17 +87,7 @@ protected:
     }
 
     // A customer page, opened by its class name as the main window opens it.
-    void open()
-    {
-        QDomDocument doc;
-        module = doc.createElement("Module");
-        module.setAttribute("MdID", 23);
-        module.setAttribute("MDSheetID", CustomerSheetGuid);
-        page.reset(static_cast<TfrmRcPage *>(CreatePage("TfrmRcPage", nullptr)));
-        page->resize(900, 600);
-        page->show();
-        page->InitPage(module, &main);
-    }
+    void open() { openCustomerPage(page, module, &main, QSize(900, 600)); }
     void waitForCounts(int count)
     {
         ASSERT_TRUE(waitFor([&] { return page->PgRcNavMst->TotalRecord() == count; }))
