@@ -22,12 +22,23 @@ MH_EXTERN_C void CreateSocketPool(std::shared_ptr<IReservoir> &pool);
 namespace
 {
 
-quint16 freePort()
+// Both listeners' ports, held open together so the two can never be the same one.
+bool freePorts(quint16 &server, quint16 &ftp)
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    QTcpServer a, b;
+    if (!a.listen(QHostAddress::LocalHost, 0) || !b.listen(QHostAddress::LocalHost, 0))
+        return false;
+    server = a.serverPort();
+    ftp = b.serverPort();
+    return true;
+}
+
+// The application server never speaks first: a greeting (an FTP banner) means another program holds the port.
+bool answersAsAppServer(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(100) && !probe.waitForReadyRead(150);
 }
 
 } // namespace
@@ -104,8 +115,23 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
     if (db.isEmpty())
         return QStringLiteral("no test database");
 
-    m_port = freePort();
-    m_ftpPort = freePort();
+    // A port picked here can be taken by another program before the server listens on it: then the server
+    // exits naming the port and starts again on other ones.
+    for (int attempt = 0;; ++attempt) {
+        const QString error = StartOnFreePorts(db, adminPassword, settings);
+        if (error.isEmpty() || attempt == 2 || !Log().contains(QLatin1String("cannot listen on port")))
+            return error;
+    }
+}
+
+QString TServerProcess::StartOnFreePorts(const QString &db, const QString &adminPassword,
+                                         const QList<TServerSetting> &settings)
+{
+    mhtest::ServerInfo maria;
+    if (!mhtest::serverInfo(QStringLiteral("mariadb"), maria))
+        return QStringLiteral("mariadb is not running");
+    if (!freePorts(m_port, m_ftpPort))
+        return QStringLiteral("no free port");
     {
         TIniFile ini(QDir(m_home.path()).filePath(QStringLiteral("mhSvc.ini")));
         ini.WriteString("Version", "CopyRight", "MuheSoft");
@@ -147,9 +173,7 @@ QString TServerProcess::Start(const QString &databaseName, const QString &adminP
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 90000) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(100))
+        if (answersAsAppServer(m_port))
             return QString();
         if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(50))
             return QStringLiteral("appserver exited with %1").arg(m_process.exitCode());

@@ -49,6 +49,8 @@ public:
     void SetVerboseLog(bool on) { m_verbose = on; }
 
 private:
+    QString StartOnFreePorts(const QString &db, const QString &adminPassword, const QList<TServerSetting> &settings);
+
     QTemporaryDir m_home;
     QProcess m_process;
     quint16 m_port = 0;
