@@ -6,9 +6,8 @@
 #include "TUserInfo.h"
 #include "mhOpenDataSet.h"
 #include "mhSqlNames.h"
+#include "umhHistoryRows.h"
 #include "umhInfo.h"
-
-#include <QUuid>
 
 TOwnerChange::TOwnerChange(std::shared_ptr<IDBExec> exec, const TMdSheet &sheet, const QString &recordId,
                            const QString &displayValue)
@@ -50,29 +49,16 @@ QString TOwnerChange::Apply(const QString &remark, const TUserInfo &user)
     if (NewOwnerID.trimmed().isEmpty())
         throw TMhRegError(1, 0, QStringLiteral("请选择变更后人员"));
     const QString table = RequireSqlName(m_sheet.GetDtName());
-    const QString id = QUuid::createUuid().toString().toUpper();
     // One clock for both history rows: the server's.
-    const QString now = m_exec->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString now = HistoryTimeText(m_exec->GetServerTime());
+    THistoryRow log(QStringLiteral("所属人变更"), m_sheet, m_recordId, m_displayValue, user, now);
+    log.SetRemark(QStringLiteral("原所属人员:%1;变更后人员:%2").arg(OldOwnerName, NewOwnerName));
+    const QString &id = log.ID;
 
     TSqlInfoList list;
-    auto *change = new TSqlInfo(QStringLiteral(
-        "Insert Into s_UserChange (ID,MdSheetId,RcID,OldUserID,CurrUserID,OldUserIDValues,CurrUserIDValues,"
-        "Remark,ChangeDate,CreateUserID,CreateUserIDValues) VALUES "
-        "(:ID,:MdSheetId,:RcID,:OldUserID,:CurrUserID,"
-        ":OldUserIDValues,:CurrUserIDValues,:Remark,:ChangeDate,:CreateUserID,:CreateUserIDValues)"));
-    list.Add(change);
-    TParameList &c = *change->GetParams();
-    c.Add(QStringLiteral(":ID"), id);
-    c.Add(QStringLiteral(":MdSheetId"), m_sheet.ID);
-    c.Add(QStringLiteral(":RcID"), m_recordId);
-    c.Add(QStringLiteral(":OldUserID"), OldOwnerID);
-    c.Add(QStringLiteral(":CurrUserID"), NewOwnerID);
-    c.Add(QStringLiteral(":OldUserIDValues"), OldOwnerName);
-    c.Add(QStringLiteral(":CurrUserIDValues"), NewOwnerName);
-    c.Add(QStringLiteral(":Remark"), remark);
-    c.Add(QStringLiteral(":ChangeDate"), now);
-    c.Add(QStringLiteral(":CreateUserID"), user.ID);
-    c.Add(QStringLiteral(":CreateUserIDValues"), user.Name);
+    list.Add(UserChangeInsert(id, m_sheet.ID, m_recordId, OldOwnerID, OldOwnerName, NewOwnerID, NewOwnerName,
+                              remark, now, user)
+                 .release());
 
     // The record moves only from the owner it was read with.
     const QString from = OldOwnerID.isEmpty() ? QStringLiteral("(OwnerUserID is null or OwnerUserID = '')")
@@ -92,32 +78,7 @@ QString TOwnerChange::Apply(const QString &remark, const TUserInfo &user)
     o.Add(QStringLiteral(":RcID"), m_recordId);
     if (!OldOwnerID.isEmpty())
         o.Add(QStringLiteral(":OldOwnerUserID"), OldOwnerID);
-
-    auto *log = new TSqlInfo(QStringLiteral(
-        "Insert Into s_log (ID,Type,MstRcMDSheetID,MstRcMdSheetIDValues,MstRCID,MstRCIDValue,OwnerOrgID,"
-        "OwnerOrgIDValues,OwnerUserId,OwnerUserIdValues,RcReadOnly,Protected,RcRule,CreateDate,Remark) "
-        "values "
-        "(:ID,:Type,:MstRcMDSheetID,:MstRcMdSheetIDValues,:MstRCID,:MstRCIDValue,:OwnerOrgID,:"
-        "OwnerOrgIDValues,"
-        ":OwnerUserId,:OwnerUserIdValues,:RcReadOnly,:Protected,:RcRule,:CreateDate,:Remark)"));
-    list.Add(log);
-    TParameList &l = *log->GetParams();
-    l.Add(QStringLiteral(":ID"), id);
-    l.Add(QStringLiteral(":Type"), QStringLiteral("所属人变更"));
-    l.Add(QStringLiteral(":MstRcMDSheetID"), m_sheet.ID);
-    l.Add(QStringLiteral(":MstRcMdSheetIDValues"), m_sheet.GetCaption());
-    l.Add(QStringLiteral(":MstRCID"), m_recordId);
-    l.Add(QStringLiteral(":MstRCIDValue"), m_displayValue);
-    l.Add(QStringLiteral(":OwnerOrgID"), user.OrgID);
-    l.Add(QStringLiteral(":OwnerOrgIDValues"), user.OrgName);
-    l.Add(QStringLiteral(":OwnerUserId"), user.ID);
-    l.Add(QStringLiteral(":OwnerUserIdValues"), user.Name);
-    l.Add(QStringLiteral(":RcReadOnly"), 0);
-    l.Add(QStringLiteral(":Protected"), 0);
-    l.Add(QStringLiteral(":RcRule"), 2);
-    l.Add(QStringLiteral(":CreateDate"), now);
-    l.Add(QStringLiteral(":Remark"),
-          QStringLiteral("原所属人员:%1;变更后人员:%2").arg(OldOwnerName, NewOwnerName));
+    list.Add(log.InsertSql().release());
 
     m_exec->ExecTransaction(list);
     OldOwnerID = NewOwnerID;

@@ -6,6 +6,7 @@
 #include "ledger.h"
 #include "mhOpenDataSet.h"
 #include "mhSqlNames.h"
+#include "umhHistoryRows.h"
 #include "umhNudInfo.h"
 #include "umhUtils.h"
 
@@ -13,11 +14,6 @@
 
 namespace
 {
-
-QString timeText(const QDateTime &t)
-{
-    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
 
 // The canonical text of a value taken as the type of the row's column; null and '' are one for texts.
 QString typedText(const TClientDataSet &row, int field, const QVariant &value)
@@ -110,44 +106,28 @@ std::unique_ptr<TUpdateInfoBase> TEdRecordPost::UpdateRecord(const QString &reco
 }
 
 std::unique_ptr<TNewInfoBase> TEdRecordPost::logRow(const QString &type, const QString &recordID,
-                                                    const QString &displayValue) const
+                                                    const QString &displayValue,
+                                                    const std::optional<QString> &remark) const
 {
     const std::shared_ptr<ISessionServices> session = SessionServices();
-    const TUserInfo &user = session->CurrUser();
-    const QString now = timeText(session->DbExec()->GetServerTime());
-    auto log = std::make_unique<TNewInfoBase>(QStringLiteral("s_log"));
-    log->SetName(NewRecordID());
-    TParameList &v = log->InsertValues();
-    v.Add(QStringLiteral("Type"), type);
-    v.Add(QStringLiteral("MstRcMDSheetID"), m_sheet.ID);
-    v.Add(QStringLiteral("MstRcMdSheetIDValues"), m_sheet.GetCaption());
-    v.Add(QStringLiteral("MstRCID"), recordID);
-    v.Add(QStringLiteral("MstRCIDValue"), displayValue);
-    v.Add(QStringLiteral("OwnerOrgID"), user.OrgID);
-    v.Add(QStringLiteral("OwnerOrgIDValues"), user.OrgName);
-    v.Add(QStringLiteral("OwnerUserId"), user.ID);
-    v.Add(QStringLiteral("OwnerUserIdValues"), user.Name);
-    v.Add(QStringLiteral("RcReadOnly"), 0);
-    v.Add(QStringLiteral("Protected"), 0);
-    v.Add(QStringLiteral("RcRule"), 2);
-    v.Add(QStringLiteral("CreateDate"), now);
-    if (type != QStringLiteral("新增"))
-        v.Add(QStringLiteral("RcLastModifyDate"), now);
-    return log;
+    THistoryRow log(type, m_sheet, recordID, displayValue, session->CurrUser(),
+                    HistoryTimeText(session->DbExec()->GetServerTime()));
+    log.StampLastModify = type != QStringLiteral("新增");
+    if (remark)
+        log.SetRemark(*remark);
+    return log.NewInfo();
 }
 
 std::unique_ptr<TNewInfoBase> TEdRecordPost::NewLog(const QString &recordID,
                                                     const QString &displayValue) const
 {
-    return logRow(QStringLiteral("新增"), recordID, displayValue);
+    return logRow(QStringLiteral("新增"), recordID, displayValue, std::nullopt);
 }
 
 std::unique_ptr<TNewInfoBase> TEdRecordPost::EditLog(const QString &recordID, const QString &displayValue,
                                                      const QString &changes) const
 {
-    auto log = logRow(QStringLiteral("编辑"), recordID, displayValue);
-    log->InsertValues().Add(QStringLiteral("Remark"), changes);
-    return log;
+    return logRow(QStringLiteral("编辑"), recordID, displayValue, changes);
 }
 
 QString TEdRecordPost::ChangeText(const TClientDataSet &oldRow, const TParameList &values) const

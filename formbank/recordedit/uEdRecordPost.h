@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class TMdSheet;
 class TNewInfoBase;
@@ -66,7 +67,8 @@ public:
 
 private:
     std::unique_ptr<TNewInfoBase> logRow(const QString &type, const QString &recordID,
-                                         const QString &displayValue) const;
+                                         const QString &displayValue,
+                                         const std::optional<QString> &remark) const;
 
     const TMdSheet &m_sheet;
     QString m_table;

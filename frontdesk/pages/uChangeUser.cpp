@@ -8,6 +8,7 @@
 #include "mhDataSet.h"
 #include "mhLoader.h"
 #include "mhMsgBox.h"
+#include "uRcPageActions.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,20 +27,6 @@ const QString OwnRecords = QStringLiteral("所属人员相关资料");
 const QString AllRecords = QStringLiteral("所有相关资料");
 // A related sheet whose records never change owner with their master.
 const QString FixedOwnerSheet = QStringLiteral("{ED7AB9D3-3B2A-4A76-8EB8-51AF37420325}");
-
-// The field of the related table that points at the master record, empty when the relation has none.
-QString linkFieldOf(int rltType, const QString &mappingField)
-{
-    switch (rltType) {
-    case 0:
-    case 2:
-        return QStringLiteral("MstRcID");
-    case 1:
-        return mappingField;
-    default:
-        return QString();
-    }
-}
 
 } // namespace
 
@@ -152,7 +139,8 @@ void TChangeUser::fillRelated()
         for (rows.First(); !rows.Eof(); rows.Next()) {
             const QString childId = rows.AsString(QStringLiteral("ChildMdId"));
             const int rltType = rows.FieldValue(QStringLiteral("RltType")).toInt();
-            const QString link = linkFieldOf(rltType, rows.AsString(QStringLiteral("RltDtMappingFtName")));
+            const QString link =
+                RelationLinkField(rltType, rows.AsString(QStringLiteral("RltDtMappingFtName")));
             QDomElement module;
             ag_GetModuleXmlNd(module, childId);
             bool listed = !module.isNull();

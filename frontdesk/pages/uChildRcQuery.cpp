@@ -1,12 +1,12 @@
 #include "uChildRcQuery.h"
 
 #include "IAppCache.h"
-#include "IDBExec.h"
 #include "ISessionServices.h"
 #include "TMdSheet.h"
 #include "TMhRegError.h"
 #include "mhDataSet.h"
 #include "mhSqlNames.h"
+#include "uRcPageActions.h"
 #include "uRcPageQuery.h"
 #include "umhFilter.h"
 #include "umhGlobalRoutines.h"
@@ -148,29 +148,8 @@ void TChildRcQuery::NewRecordValues(const TClientDataSet &master, TParameList &v
 
 void TChildRcQuery::DeleteRecord(const QString &childId) const
 {
-    const QString table = RequireSqlName(m_child->GetDtName());
-    TSqlInfoList list;
-    auto add = [&](const QString &sql) {
-        auto *s = new TSqlInfo(sql);
-        s->GetParams()->Add(QStringLiteral(":Id"), childId);
-        list.Add(s);
-        return s;
-    };
-    if (!m_child->DetailMSNode.firstChildElement().isNull()) {
-        for (QDomElement e = m_child->DetailMSNode.firstChildElement(); !e.isNull();
-             e = e.nextSiblingElement())
-            add(QStringLiteral("Delete from %1 where MstBillId = :Id")
-                    .arg(RequireSqlName(e.attribute(QStringLiteral("DtName")))));
-    } else if (m_child->GetIsAuditObj()) {
-        add(QStringLiteral("Delete from s_audit where MstRCID = :Id"));
-    }
-    // The record itself last: when it is protected or read-only nothing of it goes.
-    add(QStringLiteral(
-            "delete from %1 where (id = :Id) and (RcReadOnly = 0) and ((Protected = 0)or(Protected is "
-            "Null))")
-            .arg(table))
-        ->SetMinRowsAffected(1);
-    SessionServices()->DbExec()->ExecTransaction(list);
+    if (DeleteRecords(*m_child, {childId}, false).isEmpty())
+        throw TMhRegError(302, 2, QStringLiteral("记录受保护或只读，不能删除"));
 }
 
 bool TChildRcQuery::Relate(const QString &childId, const QString &masterId) const

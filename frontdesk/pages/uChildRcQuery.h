@@ -43,8 +43,9 @@ public:
     std::unique_ptr<TRcFilter> BuildFilter(const QString &masterId) const;
     // Initial values of a new child record of the master's focused row (named after the child's table).
     void NewRecordValues(const TClientDataSet &master, TParameList &values) const;
-    // Deletes the child record with its detail rows or audit rows in one transaction; a protected or
-    // read-only record is left with everything that belongs to it (TMhRegError 302).
+    // Deletes the child record with its detail rows or audit rows in one transaction (DeleteRecords, without
+    // history rows); a protected or read-only record is left with everything that belongs to it (TMhRegError
+    // 302), and so is an approved one.
     void DeleteRecord(const QString &childId) const;
     // Adds or removes the many-to-many link of a child record to the master record.
     bool Relate(const QString &childId, const QString &masterId) const;
