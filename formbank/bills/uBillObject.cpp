@@ -49,7 +49,10 @@ void TBillObject::LoadMaster(const TClientDataSet &row)
     Code = row.AsString(QStringLiteral("Code"));
     Topic = row.AsString(QStringLiteral("Topic"));
     AuditState = quint8(AuditStateFromText(row.AsString(QStringLiteral("AuditState"))));
-    const QVariant date = row.FieldValue(QStringLiteral("OccurDate"));
+    // Records kept like bills but without a date of their own (plans) have no OccurDate.
+    const QVariant date = row.FieldIndex(QStringLiteral("OccurDate")) >= 0
+                              ? row.FieldValue(QStringLiteral("OccurDate"))
+                              : QVariant();
     OccurDate = date.isValid() ? date.toDate() : QDate();
     m_objectSheetID = row.AsString(QStringLiteral("MstRcMdSheetID"));
     m_objectSheetCaption = row.AsString(QStringLiteral("MstRcMdSheetIDValues"));
