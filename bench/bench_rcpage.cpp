@@ -71,6 +71,60 @@ double rawPageMs(const TOptions &o, bool searched, qint64 offset, int count)
     return best;
 }
 
+QString wayName(TRcPageQuery::EReadWay way)
+{
+    switch (way) {
+    case TRcPageQuery::EReadWay::Continued:
+        return QStringLiteral("on from the neighbour's row");
+    case TRcPageQuery::EReadWay::FromTheEnd:
+        return QStringLiteral("from the end");
+    default:
+        return QStringLiteral("by its offset");
+    }
+}
+
+// Page 5000 after page 4999, and page 4999 after page 5000: the user moving on by one page. The
+// hand-written side goes on from the neighbour's row with its two order columns (no NULLs here), bounded by
+// the first so that the index seeks.
+void addNeighbourFigures(const TOptions &o, bool searched, TRcPageQuery &q, std::vector<TLine> &lines)
+{
+    const QString what = searched ? QStringLiteral(" (contains \"%1\")").arg(SearchText) : QString();
+    const auto edge = [&](int page, bool last) {
+        q.SetPageIndex(page);
+        TClientDataSet ds;
+        ds.SetData(q.ReadPage());
+        const int row = last ? ds.RecordCount() - 1 : 0;
+        return QVariantList{ds.RowValue(row, ds.FieldIndex("RcLastModifyDate")),
+                            ds.RowValue(row, ds.FieldIndex("Serial"))};
+    };
+    const QVariantList after4999 = edge(4999, true);
+    const QVariantList before5000 = edge(5000, false);
+    const QString limit = QStringLiteral(" LIMIT %1").arg(PageRows);
+    const auto rawOnFrom = [&](const QVariantList &key, bool forward) {
+        const QString cmp = forward ? "<" : ">";
+        const QString sql = "SELECT * FROM s_customer" + rawWhere(searched) + " AND RcLastModifyDate " + cmp +
+                            "= ? AND (RcLastModifyDate " + cmp + " ? OR (RcLastModifyDate = ? AND Serial " +
+                            cmp + " ?)) ORDER BY RcLastModifyDate" +
+                            (forward ? " DESC, Serial DESC" : ", Serial") + limit;
+        const QVariantList values =
+            rawValues(searched) + QVariantList{key.at(0), key.at(0), key.at(0), key.at(1)};
+        return MedianMs(o, [&] { RawRows(sql, values); });
+    };
+    for (const auto &[name, page, forward] : {std::tuple{"page 5000 after page 4999", 5000, true},
+                                              std::tuple{"page 4999 after page 5000", 4999, false}}) {
+        const double ms = MedianMs(o, [&, page = page] {
+            q.SetPageIndex(page);
+            TClientDataSet ds;
+            ds.SetData(q.ReadPage());
+            if (ds.RecordCount() == 0)
+                throw std::runtime_error("empty page");
+        });
+        lines.push_back({QString::fromLatin1(name) + what, ms,
+                         rawOnFrom(forward ? after4999 : before5000, forward),
+                         "within 1.5x; within 2x of page 1", wayName(q.LastReadWay())});
+    }
+}
+
 void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
 {
     const QString what = searched ? QStringLiteral(" (contains \"%1\")").arg(SearchText) : QString();
@@ -106,6 +160,9 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
                                    : "within 1.5x; within 2x of page 1",
                          QStringLiteral("heap peak %1 KiB").arg(heap / 1024)});
     }
+
+    if (lastPage >= 5000)
+        addNeighbourFigures(o, searched, *q, lines);
 
     // The totals half of the worker's job.
     const TRcPageQuery::TCountJob job = q->CountJob();

@@ -64,6 +64,7 @@ void TRcPageQuery::replaceList(std::unique_ptr<TRcFilter> filter)
     m_pageFilter->SetPageIndex(1);
     ++m_generation;
     m_knownCount = -1;
+    m_edges.clear();
 }
 
 void TRcPageQuery::SetKnownCount(const TCounts &counts)
@@ -148,25 +149,130 @@ QVariant TRcPageQuery::ReadPage() const
 {
     const int pageRows = SessionServices()->PageRowCount();
     const qint64 offset = pageRows > 0 ? qint64(pageRows) * (PageIndex() - 1) : 0;
-    if (m_knownCount > 0 && offset > 0 && offset < m_knownCount && m_knownCount - offset - pageRows < offset)
-        return readFromTheEnd(pageRows, offset);
     QVariant data;
-    bs_GetCDS(data, *m_pageFilter, true);
+    if (readContinuing(pageRows, offset, data)) {
+        m_lastReadWay = EReadWay::Continued;
+    } else if (m_knownCount > 0 && offset > 0 && offset < m_knownCount &&
+               m_knownCount - offset - pageRows < offset) {
+        data = readFromTheEnd(pageRows, offset);
+        m_lastReadWay = EReadWay::FromTheEnd;
+    } else {
+        bs_GetCDS(data, *m_pageFilter, true);
+        m_lastReadWay = EReadWay::Offset;
+    }
+    keepEdges(data, pageRows);
     return data;
 }
 
-QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
+namespace
+{
+
+// The packet's rows in the reverse order.
+QVariant reversedRows(const QVariant &data)
+{
+    TClientDataSet ds;
+    ds.SetData(data);
+    QCborMap packet = ds.ToCbor().toMap();
+    const QCborArray rows = packet.value(QStringLiteral("rows")).toArray();
+    QCborArray inOrder;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        inOrder.append(rows.at(i));
+    packet.insert(QStringLiteral("rows"), inOrder);
+    TClientDataSet result;
+    result.FromCbor(packet);
+    return result.Data();
+}
+
+QVariantMap rowValues(const TClientDataSet &ds, int row)
+{
+    QVariantMap values;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        values.insert(ds.FieldDef(i).Name, ds.RowValue(row, i));
+    return values;
+}
+
+} // namespace
+
+void TRcPageQuery::keepEdges(const QVariant &data, int pageRows) const
+{
+    if (pageRows != m_edgeRows) {
+        m_edges.clear();
+        m_edgeRows = pageRows;
+    }
+    TClientDataSet ds;
+    ds.SetData(data);
+    if (pageRows <= 0 || ds.RecordCount() == 0)
+        return;
+    const int page = PageIndex();
+    m_edges.removeIf([page](const TPageEdges &e) { return e.Page == page; });
+    m_edges.prepend({page, rowValues(ds, 0), rowValues(ds, ds.RecordCount() - 1)});
+    // The user moves about a few pages at a time.
+    constexpr int Kept = 16;
+    while (m_edges.size() > Kept)
+        m_edges.removeLast();
+}
+
+bool TRcPageQuery::readContinuing(int pageRows, qint64 offset, QVariant &data) const
+{
+    if (pageRows <= 0 || offset < KeysetFrom || pageRows != m_edgeRows)
+        return false;
+    const int page = PageIndex();
+    const TPageEdges *nearest = nullptr;
+    qint64 skip = KeysetFrom;
+    for (const TPageEdges &e : m_edges) {
+        const qint64 between = qint64(qAbs(e.Page - page) - 1) * pageRows;
+        if (e.Page != page && between < skip) {
+            nearest = &e;
+            skip = between;
+        }
+    }
+    if (!nearest)
+        return false;
+    const bool known = m_knownCount >= 0;
+    if (known && m_knownCount - offset - pageRows >= 0 && m_knownCount - offset - pageRows <= skip)
+        return false; // the end is nearer
+    const qint64 expected = known ? qMin<qint64>(pageRows, m_knownCount - offset) : pageRows;
+    if (expected <= 0)
+        return false;
+    QVariant read;
+    if (nearest->Page < page) {
+        std::unique_ptr<TRcFilter> after = copyOf(*m_pageFilter);
+        after->SetSeekAfter(nearest->Last);
+        after->SetPageIndex(page - nearest->Page);
+        bs_GetCDS(read, *after, true);
+    } else {
+        std::unique_ptr<TRcFilter> before = reversedFilter();
+        before->SetSeekAfter(nearest->First);
+        before->SetPageIndex(nearest->Page - page);
+        bs_GetCDS(read, *before, false);
+        read = reversedRows(read);
+    }
+    TClientDataSet ds;
+    ds.SetData(read);
+    if (ds.RecordCount() != expected)
+        return false;
+    data = read;
+    return true;
+}
+
+std::unique_ptr<TRcFilter> TRcPageQuery::reversedFilter() const
 {
     // The list's order is the page's own, then the newest change, then Serial, both descending; Serial is
     // unique, so the reverse of every key gives exactly the rows in reverse.
-    const qint64 rows = qMin<qint64>(pageRows, m_knownCount - offset);
-    const qint64 first = m_knownCount - offset - rows; // of the page's last row, counted from the end
     std::unique_ptr<TRcFilter> reversed = copyOf(*m_pageFilter);
     TOrderBys &order = reversed->OrderBys();
     for (int i = 0; i < order.Count(); ++i)
         order.GetItem(i)->SetOrderType(order.GetItem(i)->OrderType() == otDesc ? otAsc : otDesc);
     order.Add(QStringLiteral("RcLastModifyDate"), otAsc);
     order.Add(QStringLiteral("serial"), otAsc);
+    return reversed;
+}
+
+QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
+{
+    const qint64 rows = qMin<qint64>(pageRows, m_knownCount - offset);
+    const qint64 first = m_knownCount - offset - rows; // of the page's last row, counted from the end
+    std::unique_ptr<TRcFilter> reversed = reversedFilter();
     // The reverse rows lie on one or two of the reverse pages.
     QCborArray taken;
     QCborValue columns;
@@ -187,15 +293,12 @@ QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
                 taken.append(pageRowsRead.at(i));
         }
     }
-    QCborArray inOrder;
-    for (qsizetype i = taken.size() - 1; i >= 0; --i)
-        inOrder.append(taken.at(i));
     QCborMap packet;
     packet.insert(QStringLiteral("cols"), columns);
-    packet.insert(QStringLiteral("rows"), inOrder);
+    packet.insert(QStringLiteral("rows"), taken);
     TClientDataSet result;
     result.FromCbor(packet);
-    return result.Data();
+    return reversedRows(result.Data());
 }
 
 TRcPageQuery::TCountJob TRcPageQuery::CountJob() const

@@ -69,10 +69,17 @@ public:
 
     // Reads through business, on the calling thread.
     int Count() const;
-    // The rows of the current page, newest change first after the page's order. Once the count of this
-    // generation is known, a page nearer the end than the start is read from the end in the reverse
-    // order, which skips fewer rows; the rows and their order are the same.
+    // The rows of the current page, newest change first after the page's order. A deep page next to or
+    // near a page read before in this generation continues from that page's first or last row (keyset);
+    // else, once the count of this generation is known, a page nearer the end than the start is read from
+    // the end in the reverse order. Either skips fewer rows; the rows and their order are the same.
     QVariant ReadPage() const;
+    // From this many rows before a page on, a page is read by continuing from a neighbour; shallower pages
+    // keep their plain text.
+    static constexpr qint64 KeysetFrom = 1000;
+    // How the last page was read: by its offset, from the end, or on from a neighbour.
+    enum class EReadWay { Offset, FromTheEnd, Continued };
+    EReadWay LastReadWay() const { return m_lastReadWay; }
 
     // What a worker needs to count the list and total it for the current generation: copies, so the page
     // may change its filters meanwhile.
@@ -95,6 +102,19 @@ private:
     std::unique_ptr<TRcFilter> newListFilter() const;
     void replaceList(std::unique_ptr<TRcFilter> filter);
     QVariant readFromTheEnd(int pageRows, qint64 offset) const;
+    // The page read on from the nearest page read before, when that skips fewer rows than the other
+    // ways; false when there is none or the rows found are not the whole page (that row changed).
+    bool readContinuing(int pageRows, qint64 offset, QVariant &data) const;
+    // The list in the reverse of its order (every key flipped, the newest change and Serial ascending).
+    std::unique_ptr<TRcFilter> reversedFilter() const;
+    void keepEdges(const QVariant &data, int pageRows) const;
+
+    // The first and last row of a page read in this generation.
+    struct TPageEdges {
+        int Page = 0;
+        QVariantMap First;
+        QVariantMap Last;
+    };
 
     QString m_mdSheetId;
     QString m_rcIdentifier;
@@ -104,6 +124,10 @@ private:
     int m_knownCount = -1; // of this generation; -1 not yet known
     std::unique_ptr<TRcFilter> m_pageFilter;
     std::unique_ptr<TRcFilter> m_aggFilter;
+    // Pages read lately, newest first; of pages of m_edgeRows rows.
+    mutable QList<TPageEdges> m_edges;
+    mutable int m_edgeRows = 0;
+    mutable EReadWay m_lastReadWay = EReadWay::Offset;
 };
 
 class THPublicOp;

@@ -33,6 +33,36 @@ struct TArrived {
     QList<quint64> Failed;
 };
 
+// Total customers of the logged-in user with ties in the names, the money, the next touch and the change
+// times; WithNulls leaves some names, next touches and change times empty.
+void addTiedCustomers(int total, bool withNulls)
+{
+    const auto orNull = [withNulls](bool null, const QVariant &value) {
+        return withNulls && null ? QVariant() : value;
+    };
+    for (int start = 0; start < total; start += 100) {
+        QStringList marks;
+        QVariantList values;
+        for (int i = start; i < start + 100; ++i) {
+            QStringList row;
+            for (int k = 0; k < 7; ++k)
+                row << QStringLiteral(":P%1").arg(values.size() + k);
+            marks << "(" + row.join(u',') + ", 1)";
+            values << QUuid::createUuid().toString()
+                   << orNull(i % 19 == 0, QStringLiteral("客户%1").arg(i % 37)) << double(i % 7)
+                   << CustomerIdentifier
+                   << orNull(i % 11 == 0, QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addDays(i % 9))
+                   << orNull(i % 17 == 0, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i / 3))
+                   << ag_CurrUser()->ID;
+        }
+        ASSERT_EQ(tstsystem::execSql("INSERT INTO s_customer (ID, Name, TotalSellMoney, RcIdentifier, "
+                                     "NextTouchTime, RcLastModifyDate, OwnerUserID, RcRule) VALUES " +
+                                         marks.join(u','),
+                                     values),
+                  100);
+    }
+}
+
 } // namespace
 
 class RcPageQuery : public TRcPageSessionTest
@@ -72,27 +102,7 @@ TEST_P(RcPageQuery, EveryPageHoldsTheOffsetRowsAlsoReadFromTheEnd)
 {
     // 1000 customers with ties in the money, the names and the change times.
     const int total = 1000;
-    for (int start = 0; start < total; start += 100) {
-        QStringList marks;
-        QVariantList values;
-        for (int i = start; i < start + 100; ++i) {
-            marks << QStringLiteral("(:P%1, :P%2, :P%3, :P%4, :P%5, :P%6, 1)")
-                         .arg(values.size())
-                         .arg(values.size() + 1)
-                         .arg(values.size() + 2)
-                         .arg(values.size() + 3)
-                         .arg(values.size() + 4)
-                         .arg(values.size() + 5);
-            values << QUuid::createUuid().toString() << QStringLiteral("客户%1").arg(i % 37) << double(i % 7)
-                   << CustomerIdentifier << QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i / 3)
-                   << ag_CurrUser()->ID;
-        }
-        ASSERT_EQ(tstsystem::execSql("INSERT INTO s_customer (ID, Name, TotalSellMoney, RcIdentifier, "
-                                     "RcLastModifyDate, OwnerUserID, RcRule) VALUES " +
-                                         marks.join(u','),
-                                     values),
-                  100);
-    }
+    ASSERT_NO_FATAL_FAILURE(addTiedCustomers(total, false));
     struct TCase {
         const char *Name;
         QString Field;
@@ -121,6 +131,92 @@ TEST_P(RcPageQuery, EveryPageHoldsTheOffsetRowsAlsoReadFromTheEnd)
             EXPECT_EQ(column(q.ReadPage(), "ID"), expected) << c.Name << " page " << page;
         }
     }
+}
+
+TEST_P(RcPageQuery, DeepPagesGoOnFromTheirNeighboursWithTheOffsetRows)
+{
+    // 2000 customers: ties in the money, the names, the next touch and the change times, and NULLs in all
+    // but the money.
+    const int total = 2000;
+    ASSERT_NO_FATAL_FAILURE(addTiedCustomers(total, true));
+    struct TCase {
+        const char *Name;
+        QString Field;
+        EOrderType Order;
+        QString RawOrder;
+        bool NotThree; // the condition TotalSellMoney <> 3
+    };
+    const TCase cases[] = {
+        {"newest_first", QString(), otAsc, "RcLastModifyDate DESC, Serial DESC", false},
+        {"money_desc", "TotalSellMoney", otDesc, "TotalSellMoney DESC, RcLastModifyDate DESC, Serial DESC",
+         false},
+        {"money_asc", "TotalSellMoney", otAsc, "TotalSellMoney, RcLastModifyDate DESC, Serial DESC", false},
+        {"touch_desc", "NextTouchTime", otDesc, "NextTouchTime DESC, RcLastModifyDate DESC, Serial DESC",
+         false},
+        {"touch_asc", "NextTouchTime", otAsc, "NextTouchTime, RcLastModifyDate DESC, Serial DESC", false},
+        {"name_asc_not_three", "Name", otAsc, "Name, RcLastModifyDate DESC, Serial DESC", true},
+    };
+    for (const TCase &c : cases) {
+        for (const bool counted : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (counted ? ", counted" : ", not counted yet"));
+            TRcPageQuery q = customers();
+            if (c.NotThree) {
+                TRcFilter condition("s_customer");
+                condition.Filters().AddNumItem("TotalSellMoney", FilterOp::NumNotEqual, 3, FilterRel::And);
+                q.ApplyFilter(condition);
+            }
+            if (!c.Field.isEmpty())
+                q.SortBy(c.Field, c.Order);
+            const int count = q.Count();
+            if (counted)
+                q.SetKnownCount(TRcPageQuery::RunCountJob(q.CountJob()));
+            const int lastPage = (count + 79) / 80;
+            ASSERT_GT(lastPage, 14);
+            QList<int> pages;
+            for (int page = 1; page <= lastPage + 1; ++page)
+                pages << page;
+            for (int page = lastPage; page >= 1; --page)
+                pages << page;
+            for (const int page : pages) {
+                q.SetPageIndex(page);
+                const QStringList expected =
+                    column(tstsystem::query("SELECT ID FROM s_customer WHERE RcIdentifier = :P0" +
+                                                QString(c.NotThree ? " AND TotalSellMoney <> 3" : "") +
+                                                " ORDER BY " + c.RawOrder +
+                                                QStringLiteral(" LIMIT 80 OFFSET %1").arg((page - 1) * 80),
+                                            {CustomerIdentifier})
+                               .Data(),
+                           "ID");
+                EXPECT_EQ(column(q.ReadPage(), "ID"), expected) << " page " << page;
+                // Deep pages go on from their neighbour; not yet counted, the last one (not whole) cannot
+                // tell it is the last and is read again by its offset.
+                if ((page - 1) * 80 < TRcPageQuery::KeysetFrom || page > lastPage)
+                    continue;
+                if (counted) {
+                    EXPECT_NE(q.LastReadWay(), TRcPageQuery::EReadWay::Offset) << " page " << page;
+                } else if (page < lastPage || count % 80 == 0) {
+                    EXPECT_EQ(q.LastReadWay(), TRcPageQuery::EReadWay::Continued) << " page " << page;
+                }
+            }
+        }
+    }
+
+    // The row a page goes on from was changed meanwhile: that page is read by its offset.
+    TRcPageQuery q = customers();
+    q.SetPageIndex(14);
+    const QStringList page14 = column(q.ReadPage(), "ID");
+    ASSERT_EQ(page14.size(), 80);
+    ASSERT_EQ(tstsystem::execSql("UPDATE s_customer SET RcLastModifyDate = :P0 WHERE ID = :P1",
+                                 {QDateTime(QDate(2030, 1, 1), QTime(0, 0)), page14.last()}),
+              1);
+    q.SetPageIndex(15);
+    const QStringList page15 = column(q.ReadPage(), "ID");
+    EXPECT_EQ(q.LastReadWay(), TRcPageQuery::EReadWay::Offset);
+    EXPECT_EQ(page15, column(tstsystem::query("SELECT ID FROM s_customer WHERE RcIdentifier = :P0 ORDER BY "
+                                              "RcLastModifyDate DESC, Serial DESC LIMIT 80 OFFSET 1120",
+                                              {CustomerIdentifier})
+                                 .Data(),
+                             "ID"));
 }
 
 TEST_P(RcPageQuery, NoTotalsWithoutFooterSummaries)

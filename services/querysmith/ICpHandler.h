@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 class TFilterBase;
@@ -31,6 +32,9 @@ public:
     virtual std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) = 0;
     virtual std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) = 0;
     virtual void BuildGroupBy(const QString &table, const QStringList &groupFields, TCpInfo &info) = 0;
+    // Narrows the where clause to the rows after the row whose values RowValues are (lower-case column names)
+    // in the order OrderBys, which must end in Serial; also to none once that row no longer holds them.
+    virtual void BuildSeek(const TOrderBys &orderBys, const QVariantMap &rowValues, TCpInfo &info) = 0;
     // What follows an insert so that a row already holding the key values gets Assignments instead
     // ("col = expr, ..." as the update's set clause writes them).
     virtual QString UpsertTail(const QStringList &keyFields, const QString &assignments) const = 0;

@@ -392,6 +392,76 @@ void TCpHandlerBase::BuildGroupBy(const QString &table, const QStringList &group
     info.Built.Group = true;
 }
 
+// ---- keyset continuation
+
+void TCpHandlerBase::BuildSeek(const TOrderBys &orderBys, const QVariantMap &rowValues, TCpInfo &info)
+{
+    const int n = orderBys.Count();
+    if (n == 0 ||
+        orderBys.GetItem(n - 1)->OrderFieldName().compare(QLatin1String("serial"), Qt::CaseInsensitive) != 0)
+        throw TMhRegError(904, 2, QStringLiteral("续页查询的排序必须以Serial结束"));
+    // Both engines put NULL before every value in ascending order and after them in descending order.
+    const QString table = RequireName(orderBys.DbTableName());
+    QStringList columns, guard;
+    QList<QVariant> values;
+    for (int i = 0; i < n; ++i) {
+        const QString name = RequireName(orderBys.GetItem(i)->OrderFieldName());
+        const auto value = rowValues.constFind(name.toLower());
+        if (value == rowValues.cend())
+            throw TMhRegError(904, 2, "续页查询缺少排序字段[" + name + "]的值");
+        columns.append(table + "." + QuoteName(name));
+        values.append(*value);
+        const QString own = "mhSeek." + QuoteName(name);
+        guard.append(value->isNull() ? QString(own + " IS NULL")
+                                     : QString(own + " = " + AddValueParam(*value, info)));
+    }
+    const auto equal = [&](int i, const QString &param) {
+        return values.at(i).isNull() ? QString(columns.at(i) + " IS NULL")
+                                     : QString(columns.at(i) + " = " + param);
+    };
+    // Strictly after in column I alone; empty when nothing is.
+    const auto after = [&](int i, const QString &param) -> QString {
+        const bool desc = orderBys.GetItem(i)->OrderType() == otDesc;
+        if (values.at(i).isNull())
+            return desc ? QString() : QString(columns.at(i) + " IS NOT NULL");
+        if (desc)
+            return "(" + columns.at(i) + " < " + param + " OR " + columns.at(i) + " IS NULL)";
+        return columns.at(i) + " > " + param;
+    };
+    QStringList params;
+    for (int i = 0; i < n; ++i)
+        params.append(values.at(i).isNull() ? QString() : AddValueParam(values.at(i), info));
+    // after0 OR (equal0 AND (after1 OR (equal1 AND ...))), built from the unique last column back.
+    QString rest = after(n - 1, params.at(n - 1));
+    if (rest.isEmpty())
+        rest = QStringLiteral("1 = 0");
+    for (int i = n - 2; i >= 0; --i) {
+        const QString strictly = after(i, params.at(i));
+        const QString tied = "(" + equal(i, params.at(i)) + " AND " + rest + ")";
+        rest = strictly.isEmpty() ? tied : QString("(" + strictly + " OR " + tied + ")");
+    }
+    // The first column's bound alone, so that an index on it seeks to the row instead of scanning to it.
+    QString bound;
+    const bool firstDesc = orderBys.GetItem(0)->OrderType() == otDesc;
+    if (values.at(0).isNull() && firstDesc)
+        bound = columns.at(0) + " IS NULL";
+    else if (!values.at(0).isNull() && firstDesc)
+        bound = "(" + columns.at(0) + " <= " + params.at(0) + " OR " + columns.at(0) + " IS NULL)";
+    else if (!values.at(0).isNull())
+        bound = columns.at(0) + " >= " + params.at(0);
+    QString condition = "EXISTS (SELECT 1 FROM " + QuoteName(info.TableName) + " mhSeek WHERE " +
+                        guard.join(QLatin1String(" AND ")) + ")";
+    if (!bound.isEmpty())
+        condition += " AND " + bound;
+    condition += " AND " + rest;
+    static const QString where = QStringLiteral(" Where ");
+    // The list's own conditions may join their items with OR: they stay one term.
+    if (info.WhereClause.isEmpty())
+        info.WhereClause = where + condition;
+    else
+        info.WhereClause = where + "(" + info.WhereClause.mid(where.size()) + ") AND " + condition;
+}
+
 // ---- joins
 
 QString TCpHandlerBase::JoinClause(const QString &mainTable, const QString &mKey, const QString &joinTable,

@@ -24,6 +24,7 @@ public:
     std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) override;
     std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) override;
     void BuildGroupBy(const QString &table, const QStringList &groupFields, TCpInfo &info) override;
+    void BuildSeek(const TOrderBys &orderBys, const QVariantMap &rowValues, TCpInfo &info) override;
     // " ON DUPLICATE KEY UPDATE ..."
     QString UpsertTail(const QStringList &keyFields, const QString &assignments) const override;
     void BuildFilterStr(const QString &alias, TFilterItemBase &item, QString &text, TCpInfo &info) override;

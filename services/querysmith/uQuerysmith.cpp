@@ -64,6 +64,13 @@ std::unique_ptr<TSqlInfo> TselectCp::Compile(TFilterBase &filter)
         m_handler->BuildWhere(filter, info);
     if (filter.JoinFilters().Count() > 0)
         m_handler->BuildJoins(filter.JoinFilters(), info);
+    if (!filter.SeekAfter().isEmpty()) {
+        for (int i = 0; i < filter.JoinFilters().Count(); ++i) {
+            if (filter.JoinFilters().GetItem(i)->OrderBys().Count() > 0)
+                throw TMhRegError(904, 2, QStringLiteral("续页查询不能按关联表排序"));
+        }
+        m_handler->BuildSeek(filter.OrderBys(), filter.SeekAfter(), info);
+    }
     auto statement = m_handler->BuildSelectSql(info, filter.PageIndex());
     if (!statement)
         noCompiler();

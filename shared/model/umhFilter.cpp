@@ -379,6 +379,14 @@ void TFilterBase::Assign(const TInfoBase &other)
     m_sysHold = src->m_sysHold;
     m_filterName = src->m_filterName;
     m_groupFields = src->m_groupFields;
+    m_seekAfter = src->m_seekAfter;
+}
+
+void TFilterBase::SetSeekAfter(const QVariantMap &rowValues)
+{
+    m_seekAfter.clear();
+    for (auto i = rowValues.cbegin(); i != rowValues.cend(); ++i)
+        m_seekAfter.insert(i.key().toLower(), i.value());
 }
 
 TRcGroupFilter::TRcGroupFilter(const QString &mdSheetID, const QString &rcIdentifier,

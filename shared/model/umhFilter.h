@@ -495,6 +495,13 @@ public:
     void SetRcIdentifier(const QString &identifier) { m_rcIdentifier = identifier; }
     const QString &MdSheetID() const { return m_mdSheetID; }
     void SetMdSheetID(const QString &id) { m_mdSheetID = id; }
+    // Keyset continuation of a paged list: when not empty, the list holds only the rows that follow, in
+    // this filter's order, the row whose values these are (by column name, any letter case; every order
+    // column must be among them and the order must end in the unique Serial), and only while that row
+    // still holds them; PageIndex then counts pages from that row on. A list continues from a page it
+    // read this way without skipping the rows before it. Not stored with saved searches.
+    const QVariantMap &SeekAfter() const { return m_seekAfter; }
+    void SetSeekAfter(const QVariantMap &rowValues);
 
 private:
     QString m_dbTableName;
@@ -514,6 +521,7 @@ private:
     QStringList m_groupFields;
     QString m_rcIdentifier;
     QString m_mdSheetID;
+    QVariantMap m_seekAfter; // keys lower case
 };
 
 // The record filter of one sheet.

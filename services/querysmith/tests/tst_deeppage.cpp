@@ -9,6 +9,7 @@
 #include "umhFilter.h"
 #include "umhInfo.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -37,6 +38,16 @@ std::vector<TOrderCase> orderCases()
          true,
          " WHERE Grp IS NOT NULL AND Grp < 9",
          "Grp DESC, Serial"},
+        {"nulls_last_then_text",
+         {{"Grp", otDesc}, {"Name", otAsc}, {"Serial", otDesc}},
+         false,
+         "",
+         "Grp DESC, Name, Serial DESC"},
+        {"either_of_two",
+         {{"Name", otAsc}, {"Serial", otAsc}},
+         false,
+         " WHERE Grp = 1 OR Grp = 2",
+         "Name, Serial"},
     };
 }
 
@@ -81,15 +92,64 @@ protected:
         return out;
     }
 
+    TClientDataSet rows(const QString &sql)
+    {
+        QVariant data;
+        exec->OpenQuery(TSqlInfo(sql), data);
+        TClientDataSet ds;
+        ds.SetData(data);
+        return ds;
+    }
+
+    static QVariantMap rowValues(const TClientDataSet &ds, int row)
+    {
+        QVariantMap values;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            values.insert(ds.FieldDef(i).Name, ds.RowValue(row, i));
+        return values;
+    }
+
     std::shared_ptr<IReservoir> pool;
     std::shared_ptr<IDBExec> exec;
     std::unique_ptr<mhtest::TDialectScope> session;
 };
 
+// The case's conditions and order; Reversed flips every key.
+void listOf(const TOrderCase &c, TRcFilter &filter, bool reversed = false)
+{
+    if (c.OnlyGrouped) {
+        filter.Filters().AddNumItem("Grp", FilterOp::NumNotNull, QVariant(), FilterRel::And);
+        filter.Filters().AddNumItem("Grp", FilterOp::NumLess, 9, FilterRel::And);
+    }
+    if (c.RawWhere.contains(" OR ")) {
+        filter.Filters().AddNumItem("Grp", FilterOp::NumEqual, 1, FilterRel::And);
+        filter.Filters().AddNumItem("Grp", FilterOp::NumEqual, 2, FilterRel::Or);
+    }
+    for (const auto &[field, type] : c.Order)
+        filter.OrderBys().Add(field, reversed == (type == otDesc) ? otAsc : otDesc);
+}
+
 class DeepPage : public TDeepFixture<std::tuple<TBackend, TOrderCase>>
 {
 protected:
     TBackend Backend() const override { return std::get<0>(GetParam()); }
+
+    // The rows of a page by the plain offset.
+    TClientDataSet offsetPage(int page)
+    {
+        const TOrderCase &c = std::get<1>(GetParam());
+        return rows(QStringLiteral("SELECT * FROM t_deep%1 ORDER BY %2 LIMIT %3 OFFSET %4")
+                        .arg(c.RawWhere, c.RawOrder)
+                        .arg(PageRows)
+                        .arg(qint64(page - 1) * PageRows));
+    }
+    static QStringList idsOf(const TClientDataSet &ds)
+    {
+        QStringList out;
+        for (int i = 0; i < ds.RecordCount(); ++i)
+            out << ds.RowValue(i, ds.FieldIndex("ID")).toString();
+        return out;
+    }
 };
 
 class DeepPageColumns : public TDeepFixture<TBackend>
@@ -107,12 +167,7 @@ TEST_P(DeepPage, HoldsTheOffsetRowsInTheirOrder)
     for (const int page : {1, 142, 143, 144, 145, 190, lastPage - 1, lastPage, lastPage + 1}) {
         TRcFilter filter("t_deep");
         filter.SetPageIndex(page);
-        if (c.OnlyGrouped) {
-            filter.Filters().AddNumItem("Grp", FilterOp::NumNotNull, QVariant(), FilterRel::And);
-            filter.Filters().AddNumItem("Grp", FilterOp::NumLess, 9, FilterRel::And);
-        }
-        for (const auto &[field, type] : c.Order)
-            filter.OrderBys().Add(field, type);
+        listOf(c, filter);
         const std::unique_ptr<TSqlInfo> sql = sc_SelectCp(filter);
         const bool deep = qint64(page - 1) * PageRows >= 1000;
         EXPECT_EQ(sql->GetSql().contains("mhPage"), deep) << "page " << page;
@@ -125,6 +180,74 @@ TEST_P(DeepPage, HoldsTheOffsetRowsInTheirOrder)
         EXPECT_EQ(ids(*sql), expected) << "page " << page;
         EXPECT_EQ(expected.isEmpty(), page > lastPage) << "page " << page;
     }
+}
+
+TEST_P(DeepPage, ContinuingFromARowOfANeighbourGivesTheOffsetRows)
+{
+    const TOrderCase &c = std::get<1>(GetParam());
+    const int matching = ids(TSqlInfo("SELECT ID FROM t_deep" + c.RawWhere)).size();
+    const int lastPage = (matching + PageRows - 1) / PageRows;
+    ASSERT_GT(lastPage, 33);
+    for (const int page : {2, 3, 30, 31, lastPage - 1, lastPage}) {
+        // On from the last row of an earlier page: the page right before, and one three pages before.
+        for (const int distance : {1, 3}) {
+            if (page - distance < 1)
+                continue;
+            const TClientDataSet before = offsetPage(page - distance);
+            ASSERT_EQ(before.RecordCount(), PageRows);
+            TRcFilter filter("t_deep");
+            listOf(c, filter);
+            filter.SetSeekAfter(rowValues(before, PageRows - 1));
+            filter.SetPageIndex(distance);
+            const std::unique_ptr<TSqlInfo> sql = sc_SelectCp(filter);
+            EXPECT_TRUE(sql->GetSql().contains("mhSeek"));
+            EXPECT_EQ(ids(*sql), idsOf(offsetPage(page)))
+                << "page " << page << " on from " << page - distance;
+        }
+        // Back from the first row of the next page, in the reverse order.
+        const TClientDataSet next = offsetPage(page + 1);
+        if (next.RecordCount() == 0)
+            continue;
+        TRcFilter filter("t_deep");
+        listOf(c, filter, true);
+        filter.SetSeekAfter(rowValues(next, 0));
+        filter.SetPageIndex(1);
+        QStringList back = ids(*sc_SelectCp(filter));
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, idsOf(offsetPage(page))) << "page " << page << " back from " << page + 1;
+    }
+}
+
+TEST_P(DeepPageColumns, AContinuationEndsWhenItsRowChangedAndNeedsItsWholeOrder)
+{
+    const TClientDataSet first = rows("SELECT * FROM t_deep ORDER BY Grp, Serial LIMIT 7");
+    const QVariantMap last = [&] {
+        QVariantMap values;
+        for (int i = 0; i < first.FieldCount(); ++i)
+            values.insert(first.FieldDef(i).Name.toUpper(), first.RowValue(6, i));
+        return values;
+    }();
+    TRcFilter filter("t_deep");
+    filter.OrderBys().Add("Grp", otAsc);
+    filter.OrderBys().Add("serial", otAsc);
+    filter.SetSeekAfter(last);
+    filter.SetPageIndex(1);
+    EXPECT_EQ(ids(*sc_SelectCp(filter)).size(), PageRows);
+    // The row the list went on from moved: nothing follows it any more, the caller reads by the offset.
+    ASSERT_EQ(
+        exec->ExecSql(TSqlInfo("UPDATE t_deep SET Grp = 5 WHERE ID = '" + last.value("ID").toString() + "'")),
+        1);
+    EXPECT_EQ(ids(*sc_SelectCp(filter)), QStringList());
+
+    TRcFilter unordered("t_deep");
+    unordered.OrderBys().Add("Grp", otAsc);
+    unordered.SetSeekAfter(last);
+    EXPECT_THROW(sc_SelectCp(unordered), TMhRegError);
+    TRcFilter withoutValue("t_deep");
+    withoutValue.OrderBys().Add("Code", otAsc);
+    withoutValue.OrderBys().Add("Serial", otAsc);
+    withoutValue.SetSeekAfter(last);
+    EXPECT_THROW(sc_SelectCp(withoutValue), TMhRegError);
 }
 
 TEST_P(DeepPageColumns, ADeepPageHasOnlyTheTablesColumns)
