@@ -1,5 +1,9 @@
 #include "uMainState.h"
 
+#include "TIniFile.h"
+
+#include <QFileInfo>
+
 TActionButtons ActionButtonsOf(qintptr flags)
 {
     return {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
@@ -36,4 +40,14 @@ QDateTime TServerClock::At(qint64 elapsedMs) const
 QString TServerClock::StatusText(const QDateTime &time)
 {
     return QStringLiteral("服务器时间：") + time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+bool FirstRunNoticeDue(TIniFile &ini)
+{
+    if (!QFileInfo::exists(ini.FileName()))
+        return true;
+    if (ini.ReadInteger("AppOption", "Frist", 0) != 0)
+        return false;
+    ini.WriteInteger("AppOption", "Frist", 1);
+    return true;
 }

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class TIniFile;
+
 // The record buttons of the main window as a page reports them (WM_PAGE_ACTION_STATE): bit 0 new, bit 1
 // edit, bit 2 delete, bit 3 refresh.
 struct TActionButtons {
@@ -39,3 +41,7 @@ private:
     QDateTime m_start;
     QElapsedTimer m_elapsed;
 };
+
+// Whether the first-run notice is due: always when the client ini does not exist yet; else when
+// [AppOption] Frist is 0, which is set to 1 at once so it shows only once.
+bool FirstRunNoticeDue(TIniFile &ini);

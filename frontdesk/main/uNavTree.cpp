@@ -42,7 +42,30 @@ void walk(TNavTree &tree, int parent, const QDomElement &first, const QDomElemen
     }
 }
 
+void walkBar(QList<TNavBarGroup> &groups, int group, const QDomElement &first)
+{
+    for (QDomElement e = first; !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.attribute(QStringLiteral("ShowInNav")) != QLatin1String("1"))
+            continue;
+        const QString caption = e.attribute(QStringLiteral("Caption"));
+        const int icon = e.attribute(QStringLiteral("IconIndex")).toInt();
+        if (!e.firstChildElement().isNull()) {
+            groups.append({e, caption, icon, {}});
+            walkBar(groups, int(groups.size()) - 1, e.firstChildElement());
+        } else if (group >= 0) {
+            groups[group].Items.append({e, caption, icon});
+        }
+    }
+}
+
 } // namespace
+
+QList<TNavBarGroup> BuildNavBar(const QDomElement &first)
+{
+    QList<TNavBarGroup> groups;
+    walkBar(groups, -1, first);
+    return groups;
+}
 
 int TNavTree::NodeOfElement(const QDomElement &element) const
 {

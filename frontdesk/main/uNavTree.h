@@ -42,6 +42,24 @@ using TOpCtrCheck = std::function<bool(int mdId, int opCtr)>;
 // get quick-new entries when the user has right 1 of the module.
 TNavTree BuildNavTree(const QDomElement &first, const QDomElement &choice, const TOpCtrCheck &allowed);
 
+// One group of the side navigation bar: an element with children, and its childless children as items.
+struct TNavBarItem {
+    QDomElement Element;
+    QString Caption;
+    int IconIndex = 0;
+};
+struct TNavBarGroup {
+    QDomElement Element;
+    QString Caption;
+    int IconIndex = 0;
+    QList<TNavBarItem> Items;
+};
+
+// The side navigation bar from First and its siblings, shown elements only (no module choice): every
+// element with children becomes a group, in document order, and every childless element an item of the
+// group of its nearest parent; childless elements at the top level belong to no group and are left out.
+QList<TNavBarGroup> BuildNavBar(const QDomElement &first);
+
 // MdID of a module element, -1 when missing or not a number.
 int ModuleIdOf(const QDomElement &element);
 

@@ -1,6 +1,10 @@
 #include "uMainModule.h"
 
+#include "TUserInfo.h"
 #include "corehub.h"
+#include "mhMsgBox.h"
+#include "uShellRoutines.h"
+#include "umhGlobalRoutines.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -37,4 +41,26 @@ void TMainModule::InitModule()
     ag_AppCaption(caption);
     m_tray->setToolTip(caption);
     m_tray->show();
+}
+
+void TMainModule::CloseApp(QWidget *owner)
+{
+    if (ShowMsgBox(owner, QStringLiteral("您确定要退出程序吗"), mkWarning,
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
+        ExitApp(owner);
+}
+
+void TMainModule::ExitApp(QWidget *owner)
+{
+    try {
+        QVariant clear;
+        GetSysSetValue(QStringLiteral("AutoClearHistory"), clear);
+        const TUserInfo *user = ag_CurrUser();
+        ag_Logout(user ? user->UserKey : QString());
+        if (clear.toInt() == 1 && !ClearTempDocFolder())
+            ShowMsgBox(owner, QStringLiteral("历史查看文档清除失败，请手工清除"), mkInfo);
+    } catch (...) {
+        // The program ends whatever the logout says.
+    }
+    QApplication::exit(0);
 }

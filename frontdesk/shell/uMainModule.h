@@ -24,6 +24,12 @@ public:
     // The first start-up stage: the tray icon with the application's caption.
     void InitModule();
 
+    // "退出(&Q)": asks "您确定要退出程序吗", then ExitApp.
+    static void CloseApp(QWidget *owner);
+    // Logs out, clears TempDoc when the system setting AutoClearHistory is 1 (a failure is shown) and ends
+    // the program, also when a step fails.
+    static void ExitApp(QWidget *owner);
+
 private:
     QSystemTrayIcon *m_tray = nullptr;
 };

@@ -17,11 +17,14 @@
 #include "mhModal.h"
 #include "mhMsgBox.h"
 #include "uMainCommands.h"
+#include "uMainModule.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
 #include "uShellRoutines.h"
+#include "uToolForms.h"
+#include "uWebLinks.h"
+#include "ufrmCloseOption.h"
 #include "ufrmModuleSet.h"
-#include "ufrmPersonTeacher.h"
 #include "ufrmRegMainPage.h"
 #include "umhFilter.h"
 #include "umhGlobalRoutines.h"
@@ -29,11 +32,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
@@ -47,6 +52,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolBox>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -75,13 +81,23 @@ QAction *toolAction(QToolBar *bar, const char *name, const QString &caption, boo
     return action;
 }
 
+// The client ini; the main window exists only after the start-up opened it.
+TIniFile &clientIni()
+{
+    TIniFile *ini = ag_AppIni();
+    if (!ini)
+        throw TMhRegError(1, 2, QStringLiteral("客户端配置文件mhClient.ini不可用"));
+    return *ini;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent), pgcMain(new QTabWidget(this)), tabDesk(new QWidget(pgcMain)),
       tabNews(new QTextBrowser(this)), dpNav(new QDockWidget(QStringLiteral("功能导航"), this)),
-      cxtvNav(new QTreeWidget(dpNav)), barMain(new QToolBar(QStringLiteral("BarMain"), this)),
-      lblUser(new QLabel(this)), lblServerTime(new QLabel(this)), TimerApp(new QTimer(this)),
+      cxtvNav(new QTreeWidget(dpNav)), NavMd(new QToolBox(this)),
+      barMain(new QToolBar(QStringLiteral("BarMain"), this)), lblUser(new QLabel(this)),
+      lblServerTime(new QLabel(this)), TimerApp(new QTimer(this)), tmrShowMsg(new QTimer(this)),
       dxBarbtnCallIn(new QAction(QStringLiteral("来电"), this)), CallIn(new TCallInHandler(this))
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -107,6 +123,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     cxtvNav->setHeaderHidden(true);
     dpNav->setWidget(cxtvNav);
     addDockWidget(Qt::LeftDockWidgetArea, dpNav);
+    NavMd->setObjectName(QStringLiteral("NavMd"));
+    NavMd->setVisible(false);
 
     buildActions();
 
@@ -116,6 +134,12 @@ TfrmMain::TfrmMain(QWidget *parent)
     statusBar()->addWidget(lblServerTime);
     TimerApp->setInterval(1000);
     connect(TimerApp, &QTimer::timeout, this, [this] { TickServerClock(); });
+    tmrShowMsg->setObjectName(QStringLiteral("tmrShowMsg"));
+    tmrShowMsg->setSingleShot(true);
+    tmrShowMsg->setInterval(5000);
+    connect(tmrShowMsg, &QTimer::timeout, this,
+            [this] { RunShowingErrors(this, [this] { showFirstRunNotice(); }); });
+    tmrShowMsg->start();
 
     connect(cxtvNav, &QTreeWidget::itemClicked, this,
             [this] { RunShowingErrors(this, [this] { navClick(); }); });
@@ -197,6 +221,10 @@ void TfrmMain::buildActions()
     brbtnNavView = toolAction(barMain, "brbtnNavView", QStringLiteral("导航菜单(&N)"), true);
     brbtnNavView->setEnabled(true);
     brbtnNavView->setChecked(true);
+    dxBarBtnCalc = toolAction(barMain, "dxBarBtnCalc", QStringLiteral("计算器"));
+    dxBarBtnCalc->setEnabled(true);
+    connect(dxBarBtnCalc, &QAction::triggered, this,
+            [this] { RunShowingErrors(this, [] { StartCalculator(clientIni()); }); });
 
     const std::pair<QAction *, int> posted[] = {{dxbrbtnNew, WM_PAGE_NEW},
                                                 {dxbrbtnEdit, WM_PAGE_EDIT},
@@ -272,6 +300,13 @@ void TfrmMain::buildActions()
     system->addSeparator();
     actClearDB = sysAction(system, "actClearDB", QStringLiteral("清空数据库"), [this] { clearDatabase(); });
     actReDB = sysAction(system, "actReDB", QStringLiteral("备份/恢复数据库"), [this] { backupDatabase(); });
+    actInPut = sysAction(system, "actInPut", QStringLiteral("数据导入"),
+                         [this] { ShowToolForm(QStringLiteral("TfrmInputRc"), this); });
+    actXiaoyan = sysAction(system, "actXiaoyan", QStringLiteral("数据效验"),
+                           [this] { ShowToolForm(QStringLiteral("TfrmXiaoYan"), this); });
+    system->addSeparator();
+    brbtnCloseApp = sysAction(system, "brbtnCloseApp", QStringLiteral("退出(&Q)"),
+                              [this] { TMainModule::CloseApp(this); });
 
     QMenu *nav = menuBar()->addMenu(QStringLiteral("导航(&V)"));
     nav->setObjectName(QStringLiteral("mnuNav"));
@@ -316,14 +351,86 @@ void TfrmMain::buildActions()
         sysAction(window, "actCloseAllPage", QStringLiteral("关闭所有窗口"), [this] { closeAllPages(); });
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    actTeacher = sysAction(help, "actTeacher", QStringLiteral("功能简介"), [this] {
-        TfrmPersonTeacher guide(this);
-        ExecModal(&guide);
-    });
+    actTeacher = sysAction(help, "actTeacher", QStringLiteral("功能简介"),
+                           [this] { ShowToolForm(QStringLiteral("TfrmPersonTeacher"), this); });
+    buildHelpActions(help);
     dxbrpmnNav = new QMenu(QStringLiteral("桌面"), this);
     dxbrpmnNav->setObjectName(QStringLiteral("dxbrpmnNav"));
     dxbrpmnNav->addAction(actCloseAllPage);
     brbtnDesk->setMenu(dxbrpmnNav);
+}
+
+void TfrmMain::buildHelpActions(QMenu *help)
+{
+    actHot = sysAction(help, "actHot", QStringLiteral("我要推荐"),
+                       [this] { ShowToolForm(QStringLiteral("TfrmTuiJian"), this); });
+    help->addSeparator();
+    const std::tuple<QAction **, const char *, QString, TWebLink> links[] = {
+        {&brbtnHomePage, "brbtnHomePage", QStringLiteral("沐禾首页"), TWebLink::HomePage},
+        {&actUpdate, "actUpdate", QStringLiteral("产品下载"), TWebLink::Download},
+        {&actProducterInfo, "actProducterInfo", QStringLiteral("产品新闻"), TWebLink::ProductNews},
+        {&actQQQun, "actQQQun", QStringLiteral("沐禾M5交流群"), TWebLink::QQGroup},
+        {&actTouchMe, "actTouchMe", QStringLiteral("与我联系"), TWebLink::TouchMe}};
+    for (const auto &[action, name, caption, link] : links)
+        *action =
+            sysAction(help, name, caption, [link = link] { OpenWebAddress(WebLinkUrl(clientIni(), link)); });
+    QMenu *share = help->addMenu(QStringLiteral("分享"));
+    share->setObjectName(QStringLiteral("mnuShare"));
+    const QString services[] = {QStringLiteral("QQ空间"), QStringLiteral("人人网"),
+                                QStringLiteral("腾讯微博"), QStringLiteral("新浪微博"),
+                                QStringLiteral("百度贴吧")};
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray name = "brbntShare" + QByteArray::number(i);
+        ShareButtons << sysAction(share, name.constData(), services[i - 1],
+                                  [i] { OpenWebAddress(ShareUrl(clientIni(), i)); });
+    }
+}
+
+void TfrmMain::showFirstRunNotice()
+{
+    if (FirstRunNoticeDue(clientIni()))
+        ShowToolForm(QStringLiteral("TfrmShowMsg"), this, pos() + QPoint(770, 60));
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    RunShowingErrors(this, [this] { closeQuery(); });
+}
+
+void TfrmMain::closeQuery()
+{
+    TIniFile &ini = clientIni();
+    const std::optional<int> choice = CloseChoice(ini, [this, &ini]() -> std::optional<int> {
+        TfrmCloseOption prompt(ini, this);
+        if (ExecModal(&prompt) != QDialog::Accepted)
+            return std::nullopt;
+        return prompt.Choice;
+    });
+    // The tray icon cannot bring a hidden window back yet, so "hide" keeps it on the task bar.
+    if (choice == 0)
+        showMinimized();
+    else if (choice == 1)
+        TMainModule::CloseApp(this);
+}
+
+void TfrmMain::fillNavBar()
+{
+    while (NavMd->count() > 0) {
+        QWidget *page = NavMd->widget(0);
+        NavMd->removeItem(0);
+        delete page;
+    }
+    for (const TNavBarGroup &group : BuildNavBar(ModuleXml.documentElement().firstChildElement())) {
+        auto *links = new QListWidget(NavMd);
+        for (const TNavBarItem &item : group.Items)
+            links->addItem(item.Caption);
+        const QList<TNavBarItem> items = group.Items;
+        connect(links, &QListWidget::itemClicked, this, [this, links, items](QListWidgetItem *clicked) {
+            RunShowingErrors(this, [&] { SelectNavNode(items.at(links->row(clicked)).Element); });
+        });
+        NavMd->addItem(links, group.Caption);
+    }
 }
 
 void TfrmMain::SetupEnvironment()
@@ -415,6 +522,7 @@ void TfrmMain::LoadModules()
     for (int i = 1; i < pgcMain->count(); ++i)
         if (auto *tab = qobject_cast<TmhTabSheet *>(pgcMain->widget(i)))
             tab->NavNode = Nav.NodeOfModule(tab->MdID);
+    fillNavBar();
     if (QTreeWidgetItem *first = cxtvNav->topLevelItem(0))
         first->setExpanded(true);
 }
@@ -674,17 +782,7 @@ void TfrmMain::WMOpenModule(qintptr wParam, qintptr lParam)
 
 void TfrmMain::LogoutAndExit()
 {
-    try {
-        QVariant clear;
-        GetSysSetValue(QStringLiteral("AutoClearHistory"), clear);
-        const TUserInfo *user = ag_CurrUser();
-        ag_Logout(user ? user->UserKey : QString());
-        if (clear.toInt() == 1 && !ClearTempDocFolder())
-            ShowMsgBox(this, QStringLiteral("历史查看文档清除失败，请手工清除"), mkInfo);
-    } catch (...) {
-        // The program ends whatever the logout says.
-    }
-    QApplication::exit(0);
+    TMainModule::ExitApp(this);
 }
 
 void TfrmMain::showReportCenter()

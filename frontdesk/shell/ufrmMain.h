@@ -15,6 +15,7 @@ class QNetworkAccessManager;
 class QTabWidget;
 class QTextBrowser;
 class QTimer;
+class QToolBox;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,6 +39,8 @@ public:
     QTextBrowser *tabNews;
     QDockWidget *dpNav;
     QTreeWidget *cxtvNav;
+    // The side navigation bar (hidden): a group per module element with children.
+    QToolBox *NavMd;
     QToolBar *barMain;
     QAction *dxbrbtnNew, *dxbrbtnEdit, *dxbrbtnDelete, *dxbrbtnRefash;
     QAction *brbtnAdvQuery, *brbtnFtSearch, *brbtnRcSort, *brbtnRcGroup, *brbtnShowAll;
@@ -46,6 +49,10 @@ public:
     QAction *dxbrbtnReturnParent, *brbtnDesk, *brbtnNavView, *NAllEx, *NAllColl, *NModuleSet;
     QAction *actChangePassword, *actOption, *actCompany, *actRcInfoFmt, *actAppDesigner, *actReportCenter;
     QAction *actClearDB, *actReDB, *actCloseCurrPg, *actCloseAllPage, *actTeacher;
+    QAction *actInPut, *actXiaoyan, *actHot, *dxBarBtnCalc, *brbtnCloseApp;
+    QAction *brbtnHomePage, *actUpdate, *actProducterInfo, *actQQQun, *actTouchMe;
+    // "QQ空间", "人人网", "腾讯微博", "新浪微博", "百度贴吧".
+    QList<QAction *> ShareButtons;
     QMenu *brsbtmQuickNew, *dxbrsbtmJmpNav, *dxbrpmnNav;
     // The five looks, by kind: 0 flat, 1 standard, 2 ultra flat, 3 Office, 4 system.
     QList<QAction *> LookButtons;
@@ -53,6 +60,8 @@ public:
     QObject *LookWindow = nullptr;
     QLabel *lblUser, *lblServerTime;
     QTimer *TimerApp;
+    // The first-run notice, 5 s after the window is made.
+    QTimer *tmrShowMsg;
     // "来电": enabled by the first incoming call; opens the last caller's records.
     QAction *dxBarbtnCallIn;
     // Incoming calls: the window is the call-in listener once shown.
@@ -97,9 +106,16 @@ public:
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *event) override;
+    // Closing never proceeds by itself: the close prompt or the stored choice hides the window or asks to
+    // end the program.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildActions();
+    void buildHelpActions(QMenu *help);
+    void fillNavBar();
+    void showFirstRunNotice();
+    void closeQuery();
     void navClick();
     void tabChanged(int index);
     void closeTab(int index);

@@ -1,9 +1,16 @@
 #include "ufrmPersonTeacher.h"
 
+#include "uToolForms.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace
+{
+const TToolFormRegistration<TfrmPersonTeacher> registration(QStringLiteral("TfrmPersonTeacher"));
+}
 
 TfrmPersonTeacher::TfrmPersonTeacher(QWidget *owner) : QDialog(owner)
 {

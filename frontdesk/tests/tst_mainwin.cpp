@@ -9,6 +9,8 @@
 #include "uChangeUser.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
+#include "uWebLinks.h"
+#include "ufrmCloseOption.h"
 #include "ufrmMain.h"
 #include "ufrmNavPage.h"
 #include "ufrmRegMainPage.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -27,10 +30,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -600,4 +605,108 @@ TEST_F(MainWindow, TheRecordModulesOpenInTheGenericRecordPage)
         EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     }
     EXPECT_EQ(main->pgcMain->count(), 3);
+}
+
+TEST_F(MainWindow, ClosingAsksFirstThenFollowsTheStoredChoice)
+{
+    // The prompt: "退出程序" and "不再提醒" chosen with the mouse, then "确定".
+    SetModalHook([this](QDialog *d) {
+        modals << d->objectName();
+        auto *prompt = qobject_cast<TfrmCloseOption *>(d);
+        if (!prompt)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(prompt->rbHide->isChecked());
+        // On the box and its text: a stretched button takes no click right of its text.
+        QTest::mouseClick(prompt->rbClose, Qt::LeftButton, {}, QPoint(8, prompt->rbClose->height() / 2));
+        QTest::mouseClick(prompt->chkbxCloseQuery, Qt::LeftButton, {},
+                          QPoint(8, prompt->chkbxCloseQuery->height() / 2));
+        QTest::mouseClick(prompt->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
+        return d->result();
+    });
+    answer = QMessageBox::Cancel;
+    const auto closeAndWait = [this] { EXPECT_FALSE(main->close()); };
+    closeAndWait();
+    EXPECT_EQ(modals, QStringList({"frmCloseOption"}));
+    EXPECT_EQ(messages, QStringList({"您确定要退出程序吗"}));
+    TIniFile &ini = *ag_AppIni();
+    EXPECT_EQ(ini.ReadInteger("AppOption", "CloseType", 0), 1);
+    EXPECT_FALSE(ini.ReadBool("AppOption", "CloseQuery", true));
+    EXPECT_TRUE(main->isVisible());
+
+    // Not asked again; the stored choice 0 keeps the program running with the window out of the way.
+    modals.clear();
+    messages.clear();
+    ini.WriteInteger("AppOption", "CloseType", 0);
+    closeAndWait();
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(main->isMinimized());
+
+    // A cancelled prompt does nothing.
+    main->showNormal();
+    ini.WriteBool("AppOption", "CloseQuery", true);
+    ini.WriteInteger("AppOption", "CloseType", 1);
+    SetModalHook([this](QDialog *d) {
+        modals << d->objectName();
+        EXPECT_TRUE(qobject_cast<TfrmCloseOption *>(d)->rbClose->isChecked());
+        return int(QDialog::Rejected);
+    });
+    closeAndWait();
+    EXPECT_EQ(modals, QStringList({"frmCloseOption"}));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(main->isMinimized());
+}
+
+TEST_F(MainWindow, ToolFormsThatAreNotPartOfTheProgramSaySo)
+{
+    for (QAction *action : {main->actInPut, main->actXiaoyan, main->actHot})
+        action->trigger();
+    EXPECT_EQ(messages, QStringList({"程序窗体[TfrmInputRc]不可用", "程序窗体[TfrmXiaoYan]不可用",
+                                     "程序窗体[TfrmTuiJian]不可用"}));
+    EXPECT_TRUE(modals.isEmpty());
+}
+
+TEST_F(MainWindow, TheFirstRunNoticeIsShownOnce)
+{
+    TIniFile &ini = *ag_AppIni();
+    ini.WriteInteger("AppOption", "Frist", 0);
+    for (int run = 0; run < 2; ++run) {
+        main->tmrShowMsg->start(0);
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(messages, QStringList({"程序窗体[TfrmShowMsg]不可用"}));
+    EXPECT_EQ(ini.ReadInteger("AppOption", "Frist", 0), 1);
+}
+
+TEST_F(MainWindow, TheHelpAndShareCommandsOpenTheSetAddresses)
+{
+    QList<QUrl> opened;
+    SetWebOpenHook([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    TIniFile &ini = *ag_AppIni();
+    ini.WriteString("WebLink", "HomePage", "https://crm.example.com/");
+    ini.WriteString("WebLink", "Share2", "https://share.example.com/?u=%url%");
+    ini.WriteString("WebLink", "ProductPage", "https://crm.example.com/p");
+    main->brbtnHomePage->trigger();
+    main->ShareButtons.at(1)->trigger();
+    main->actUpdate->trigger();
+    SetWebOpenHook(nullptr);
+    EXPECT_EQ(opened, QList<QUrl>({QUrl("https://crm.example.com/"),
+                                   QUrl("https://share.example.com/?u=https%3A%2F%2Fcrm.example.com%2Fp")}));
+    EXPECT_EQ(messages, QStringList({"未设置网址：mhClient.ini [WebLink] Download"}));
+}
+
+TEST_F(MainWindow, TheSideBarHoldsAGroupPerModuleWithChildrenAndStaysHidden)
+{
+    const QList<TNavBarGroup> groups = BuildNavBar(main->ModuleXml.documentElement().firstChildElement());
+    ASSERT_FALSE(groups.isEmpty());
+    ASSERT_EQ(main->NavMd->count(), groups.size());
+    for (int i = 0; i < groups.size(); ++i)
+        EXPECT_EQ(main->NavMd->itemText(i), groups.at(i).Caption);
+    EXPECT_FALSE(main->NavMd->isVisible());
+    // A rebuild starts from an empty bar.
+    main->LoadModules();
+    EXPECT_EQ(main->NavMd->count(), groups.size());
 }

@@ -167,3 +167,32 @@ TEST(MainButtons, TheServerClockAdvancesByWholeSecondsFromTheServerTime)
         EXPECT_EQ(TServerClock::StatusText(clock.At(t.Ms)),
                   QStringLiteral("服务器时间：") + QString::fromLatin1(t.Text));
 }
+
+TEST(NavBar, GroupsAreTheShownElementsWithChildrenAndItemsTheirChildlessChildren)
+{
+    QDomDocument modules;
+    ASSERT_TRUE(modules.setContent(QByteArray(R"(<SysMd>
+  <单独 Caption="单独" ShowInNav="1"/>
+  <客户管理 Caption="客户" ShowInNav="1" IconIndex="1">
+    <客户资料 Caption="客户资料" ShowInNav="1" IconIndex="2"/>
+    <暗箱 Caption="暗箱" ShowInNav="0"><暗箱子项 Caption="暗箱子项" ShowInNav="1"/></暗箱>
+    <报表 Caption="报表" ShowInNav="1">
+      <销售报表 Caption="销售报表" ShowInNav="1"/>
+    </报表>
+    <联系人 Caption="联系人" ShowInNav="1"/>
+  </客户管理>
+  <隐藏组 Caption="隐藏组" ShowInNav="2"><不显示 Caption="不显示" ShowInNav="1"/></隐藏组>
+</SysMd>)")));
+    const QList<TNavBarGroup> groups = BuildNavBar(modules.documentElement().firstChildElement());
+    QStringList seen;
+    for (const TNavBarGroup &g : groups) {
+        QStringList items;
+        for (const TNavBarItem &i : g.Items)
+            items << i.Caption + QLatin1Char('/') + QString::number(i.IconIndex);
+        seen << g.Caption + QLatin1Char('/') + QString::number(g.IconIndex) + QLatin1Char(':') +
+                    items.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(seen, QStringList(
+                        {QStringLiteral("客户/1:客户资料/2,联系人/0"), QStringLiteral("报表/0:销售报表/0")}));
+    EXPECT_EQ(groups.at(0).Items.at(1).Element.tagName(), QStringLiteral("联系人"));
+}
