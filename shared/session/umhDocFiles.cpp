@@ -82,14 +82,17 @@ bool TempDocFilePath(const QString &name, QString &path)
     return true;
 }
 
-bool FetchDocument(const QString &docId, const QString &localPath, bool showProgress)
+namespace
+{
+
+bool fetchStored(const QString &folder, const QString &name, const QString &localPath, bool showProgress)
 {
     try {
         std::shared_ptr<IFileHandle> store;
         GetFileHandler(showProgress, store);
         if (!store)
             return false;
-        if (!store->GetFile(docId, localPath, DocFolder))
+        if (!store->GetFile(name, localPath, folder))
             return false;
         // A stored document is data: the copy is never executable, whatever was there before.
         return QFile::setPermissions(localPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -98,10 +101,23 @@ bool FetchDocument(const QString &docId, const QString &localPath, bool showProg
     }
 }
 
+} // namespace
+
+bool FetchDocument(const QString &docId, const QString &localPath, bool showProgress)
+{
+    return fetchStored(DocFolder, docId, localPath, showProgress);
+}
+
 bool ViewDocument(const QString &docId, const QString &fileName)
 {
+    return ViewStoredFile(DocFolder, docId, fileName);
+}
+
+bool ViewStoredFile(const QString &folder, const QString &storedName, const QString &fileName)
+{
     QString path;
-    if (!TempDocFilePath(fileName, path) || !FetchDocument(docId, path, true) || runsWhenOpened(path))
+    if (!TempDocFilePath(fileName, path) || !fetchStored(folder, storedName, path, true) ||
+        runsWhenOpened(path))
         return false;
     if (const TDocViewer &hook = viewerHook())
         return hook(path);

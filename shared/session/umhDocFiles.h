@@ -23,6 +23,8 @@ MH_EXPORT bool FetchDocument(const QString &docId, const QString &localPath, boo
 // any failure, also for a name that is not plain and for a file the desktop would run (a program, a script,
 // a launcher).
 MH_EXPORT bool ViewDocument(const QString &docId, const QString &fileName);
+// The same for any stored file: Folder ("SysDoc\\" ...) + StoredName, opened as TempDoc + FileName.
+MH_EXPORT bool ViewStoredFile(const QString &folder, const QString &storedName, const QString &fileName);
 
 // What opens a local copy; the default hands it to the desktop (QDesktopServices). Tests set their own;
 // nullptr restores the default.

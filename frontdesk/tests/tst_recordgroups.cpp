@@ -1,0 +1,208 @@
+// The record page's record groups on both engines: totals over sub-groups kept through a rename, records
+// moved between groups, the shared tree and who may change it, the list of a group.
+#include "ISessionServices.h"
+#include "business.h"
+#include "tstPanelUsers.h"
+#include "tstRcPageSession.h"
+#include "uRcGroups.h"
+#include "umhScramble.h"
+
+#include <QDomDocument>
+
+using namespace tstrcpage;
+using namespace tstpanel;
+
+namespace
+{
+
+void setGroupsShared(bool shared)
+{
+    QDomDocument option;
+    option.appendChild(option.createElement("SysOption"));
+    QDomElement e = option.createElement("GroupSetPublic");
+    e.setAttribute("Value", shared ? "1" : "0");
+    option.documentElement().appendChild(e);
+    ASSERT_EQ(tstsystem::execSql("update s_sysconfig set XmlStm = :P0 where Name = 'SysOption'",
+                                 {SaveXmlToScrambled(option)}),
+              1);
+    QDomDocument refreshed;
+    SessionServices()->AppCache()->GetSysOption(true, refreshed);
+}
+
+std::unique_ptr<TRcGroupTree> customerGroups()
+{
+    auto tree = std::make_unique<TRcGroupTree>(CustomerSheetGuid, CustomerIdentifier, "s_customer",
+                                               [] { return bs_VerifyOpCtr(23, 20); });
+    tree->Load();
+    return tree;
+}
+
+// The ids of the customers of these names, in that order.
+QStringList idsOf(const QStringList &names)
+{
+    QStringList ids;
+    for (const QString &name : names)
+        ids << tstsystem::query("select ID from s_customer where Name = :P0", {name}).RowValue(0, 0).toString();
+    return ids;
+}
+
+QStringList listed(const TRcFilter &filter)
+{
+    TRcPageQuery q(CustomerSheetGuid, CustomerIdentifier, "s_customer", false);
+    q.ApplyFilter(filter);
+    QStringList out = column(q.ReadPage(), "Name");
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class RecordGroups : public TRcPageSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        TRcPageSessionTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        QList<TCustomer> rows;
+        for (int i = 1; i <= 9; ++i)
+            rows << TCustomer{QStringLiteral("客户%1").arg(i), QString(), 0};
+        ASSERT_NO_FATAL_FAILURE(addCustomers(rows));
+    }
+
+    static QStringList named(std::initializer_list<int> numbers)
+    {
+        QStringList out;
+        for (int n : numbers)
+            out << QStringLiteral("客户%1").arg(n);
+        return out;
+    }
+};
+
+TEST_P(RecordGroups, AGroupTotalsItsOwnRecordsAndItsSubGroupsAndKeepsItThroughARename)
+{
+    std::unique_ptr<TRcGroupTree> tree = customerGroups();
+    ASSERT_TRUE(tree->Roots().empty());
+    TRcGroupNode *top = tree->AddGroup(nullptr);
+    TRcGroupNode *three = tree->AddGroup(top);
+    TRcGroupNode *four = tree->AddGroup(top);
+    tree->AddRecords(idsOf(named({1, 2, 3})), *three);
+    tree->AddRecords(idsOf(named({4, 5, 6, 7})), *four);
+    tree->AddRecords(idsOf(named({8})), *top);
+    EXPECT_EQ(three->Info.Count, 3);
+    EXPECT_EQ(four->Info.Count, 4);
+    EXPECT_EQ(top->Text(), QStringLiteral("新建分组【8】"));
+    tree->Rename(top, QStringLiteral("重点客户"));
+    EXPECT_EQ(top->Text(), QStringLiteral("重点客户【8】"));
+
+    // The stored tree, read again as the next page opening reads it.
+    std::unique_ptr<TRcGroupTree> again = customerGroups();
+    ASSERT_EQ(again->Roots().size(), 1u);
+    const TRcGroupNode &stored = *again->Roots().front();
+    EXPECT_EQ(stored.Text(), QStringLiteral("重点客户【8】"));
+    ASSERT_EQ(stored.Children.size(), 2u);
+    EXPECT_EQ(stored.Children[0]->Info.Count, 3);
+    EXPECT_EQ(stored.Children[1]->Info.Count, 4);
+    EXPECT_EQ(listed(*again->GroupFilter(stored)), named({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(listed(*again->GroupFilter(*stored.Children[1])), named({4, 5, 6, 7}));
+    const QDomElement root = again->ToXml().documentElement();
+    EXPECT_EQ(root.tagName(), QStringLiteral("RcGroupRoot"));
+    EXPECT_EQ(root.attribute("RcMdSheetID"), CustomerSheetGuid);
+    EXPECT_EQ(root.firstChildElement().tagName(),
+              "G_" + QString(stored.Info.ID).remove('{').remove('}').remove('-'));
+}
+
+TEST_P(RecordGroups, RecordsDroppedOnAnotherGroupLeaveTheirOldOne)
+{
+    std::unique_ptr<TRcGroupTree> tree = customerGroups();
+    TRcGroupNode *a = tree->AddGroup(nullptr);
+    TRcGroupNode *b = tree->AddGroup(nullptr);
+    tree->AddRecords(idsOf(named({1, 2, 3})), *a);
+    tree->AddRecords(idsOf(named({1, 2})), *b);
+    EXPECT_EQ(a->Info.Count, 1);
+    EXPECT_EQ(b->Info.Count, 2);
+    EXPECT_EQ(listed(*tree->GroupFilter(*a)), named({3}));
+    EXPECT_EQ(listed(*tree->GroupFilter(*b)), named({1, 2}));
+    for (const QString &id : idsOf(named({1, 2}))) {
+        TClientDataSet rows = tstsystem::query("select RcGroupID from s_rcgrouprlt where RcID = :P0", {id});
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(rows.RowValue(0, 0).toString(), b->Info.ID);
+    }
+    // A deleted group's records count nowhere.
+    tree->Remove(b);
+    tree->Count();
+    EXPECT_EQ(a->Info.Count, 1);
+    ASSERT_EQ(customerGroups()->Roots().size(), 1u);
+}
+
+TEST_P(RecordGroups, GroupsMoveUnderOthersButNeverUnderThemselves)
+{
+    std::unique_ptr<TRcGroupTree> tree = customerGroups();
+    TRcGroupNode *a = tree->AddGroup(nullptr);
+    TRcGroupNode *b = tree->AddGroup(nullptr);
+    TRcGroupNode *inA = tree->AddGroup(a);
+    tree->AddRecords(idsOf(named({1, 2})), *b);
+    EXPECT_FALSE(tree->Move(a, inA));
+    EXPECT_FALSE(tree->Move(a, a));
+    ASSERT_TRUE(tree->Move(b, inA));
+    tree->Count();
+    EXPECT_EQ(a->Info.Count, 2);
+    std::unique_ptr<TRcGroupTree> again = customerGroups();
+    ASSERT_EQ(again->Roots().size(), 1u);
+    EXPECT_EQ(again->Roots().front()->Info.Count, 2);
+    EXPECT_EQ(again->Roots().front()->SubtreeIds(), (QStringList{a->Info.ID, inA->Info.ID, b->Info.ID}));
+}
+
+TEST_P(RecordGroups, ASharedTreeChangesOnlyForUsersWithRightTwenty)
+{
+    const QString org = addOrg("销售部");
+    addUser("clerk", org);
+    const struct {
+        bool Shared;
+        const char *Login;
+        bool CanEdit;
+    } cases[] = {{false, "Admin", true}, {false, "clerk", true}, {true, "Admin", true}, {true, "clerk", false}};
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(setGroupsShared(c.Shared));
+        ASSERT_NO_FATAL_FAILURE(loginAs(c.Login));
+        std::unique_ptr<TRcGroupTree> tree = customerGroups();
+        EXPECT_EQ(tree->IsPublic(), c.Shared) << c.Login;
+        EXPECT_EQ(tree->CanEdit(), c.CanEdit) << c.Login << " shared " << c.Shared;
+        const size_t before = tree->Roots().size();
+        if (c.CanEdit) {
+            EXPECT_NO_THROW(tree->AddGroup(nullptr));
+            EXPECT_EQ(customerGroups()->Roots().size(), before + 1);
+            continue;
+        }
+        ASSERT_FALSE(tree->Roots().empty()) << "the administrator's shared group";
+        TRcGroupNode *shared = tree->Roots().front().get();
+        EXPECT_THROW(tree->AddGroup(nullptr), TMhRegError);
+        EXPECT_THROW(tree->Rename(shared, "改名"), TMhRegError);
+        EXPECT_THROW(tree->Move(shared, nullptr), TMhRegError);
+        EXPECT_THROW(tree->Remove(shared), TMhRegError);
+        std::unique_ptr<TRcGroupTree> stored = customerGroups();
+        EXPECT_EQ(stored->Roots().size(), before);
+        EXPECT_EQ(stored->Roots().front()->Info.Caption, QStringLiteral("新建分组"));
+    }
+}
+
+TEST_P(RecordGroups, EveryUserSeesTheSharedTree)
+{
+    const QString org = addOrg("销售部");
+    addUser("clerk", org);
+    ASSERT_NO_FATAL_FAILURE(setGroupsShared(true));
+    std::unique_ptr<TRcGroupTree> tree = customerGroups();
+    TRcGroupNode *group = tree->AddGroup(nullptr);
+    tree->Rename(group, QStringLiteral("共用"));
+    ASSERT_NO_FATAL_FAILURE(loginAs("clerk"));
+    std::unique_ptr<TRcGroupTree> seen = customerGroups();
+    ASSERT_EQ(seen->Roots().size(), 1u);
+    EXPECT_EQ(seen->Roots().front()->Info.Caption, QStringLiteral("共用"));
+    // His own tree is another one.
+    ASSERT_NO_FATAL_FAILURE(setGroupsShared(false));
+    EXPECT_TRUE(customerGroups()->Roots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordGroups, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
+                         engineName);

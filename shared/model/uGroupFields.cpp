@@ -1,0 +1,43 @@
+#include "uGroupFields.h"
+
+#include "TMdSheet.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+
+QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDomDocument &gridColumns)
+{
+    const QDomElement columns = gridColumns.documentElement();
+    QList<TGroupFieldInfo> fields;
+    for (const QDomElement &section : {sheet.MstTbNode, sheet.RltTbsNode}) {
+        for (QDomElement e = section.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (e.attribute(QStringLiteral("FtVisible")).trimmed().toInt() != 1)
+                continue;
+            if (!columns.isNull() && columns.firstChildElement(e.tagName()).isNull())
+                continue;
+            const int nodeType = e.attribute(QStringLiteral("NodeType")).trimmed().toInt();
+            QString name;
+            if (nodeType == 4)
+                name = e.attribute(QStringLiteral("DBFieldName"));
+            else if (nodeType == 3)
+                name = e.attribute(QStringLiteral("RltDtMappingValuesFtName"));
+            if (!name.isEmpty())
+                fields << TGroupFieldInfo(name, e.attribute(QStringLiteral("Caption")));
+        }
+    }
+    return fields;
+}
+
+QString JoinGroupFieldNames(const QStringList &names)
+{
+    return names.join(QLatin1Char(','));
+}
+
+QStringList SplitGroupFieldNames(const QString &stored)
+{
+    QStringList names;
+    for (const QString &name : stored.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!name.trimmed().isEmpty())
+            names << name.trimmed();
+    return names;
+}

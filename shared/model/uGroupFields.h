@@ -1,0 +1,31 @@
+#pragma once
+
+#include "mhExport.h"
+
+#include <QList>
+#include <QString>
+
+class QDomDocument;
+class TMdSheet;
+
+// One field a classification can group by: the column name (DBFieldName of a main-table field, or the
+// RltDtMappingValuesFtName of a related one) and its caption.
+class MH_EXPORT TGroupFieldInfo
+{
+public:
+    TGroupFieldInfo(const QString &fieldName, const QString &caption) : FieldName(fieldName), Caption(caption)
+    {
+    }
+
+    QString FieldName;
+    QString Caption;
+};
+
+// The fields of the sheet records can be grouped by, main-table fields first: visible ones (FtVisible 1)
+// of NodeType 4 (main table) or 3 (related table); with a grid-column layout (its document, null for
+// none) only those whose element the layout's root also has.
+MH_EXPORT QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDomDocument &gridColumns);
+
+// FtSortSpStr: the field names in group order joined by ",", and back (empty names dropped).
+MH_EXPORT QString JoinGroupFieldNames(const QStringList &names);
+MH_EXPORT QStringList SplitGroupFieldNames(const QString &stored);
