@@ -1,10 +1,13 @@
 #include "uBillObject.h"
 
+#include "ISessionServices.h"
 #include "TMdSheet.h"
 #include "mhDataSet.h"
 #include "uAuditHd.h"
 #include "uEdRecordPost.h"
 #include "umhUtils.h"
+
+#include <QDateTime>
 
 TBillObject::TBillObject(quint8 billKind, const TMdSheet *sheet) : m_sheet(sheet), m_billKind(billKind)
 {
@@ -114,4 +117,26 @@ QString TBillObject::FieldCaption(const QString &fieldName) const
     const QDomElement field = m_sheet ? m_sheet->FindFieldNode(fieldName) : QDomElement();
     const QString caption = field.attribute(QStringLiteral("Caption"));
     return caption.isEmpty() ? fieldName : caption;
+}
+
+void TBillObject::AddLineStamp(TParameList &values) const
+{
+    const std::shared_ptr<ISessionServices> session = SessionServices();
+    const TUserInfo &user = session->CurrUser();
+    values.Add(QStringLiteral("RcLastModifyDate"),
+               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    values.Add(QStringLiteral("RcLastModifyUserId"), user.ID);
+    values.Add(QStringLiteral("RcLastModifyUserIdValues"), user.Name);
+    values.Add(QStringLiteral("OwnerUserID"), OwnerUserID);
+    values.Add(QStringLiteral("OwnerUserIDValues"), OwnerUserName);
+    values.Add(QStringLiteral("OwnerOrgId"), OwnerOrgID);
+    values.Add(QStringLiteral("OwnerOrgIdValues"), OwnerOrgName);
+}
+
+void TBillObject::AddLineObject(TParameList &values) const
+{
+    values.Add(QStringLiteral("MstRcMdSheetID"), m_objectSheetID);
+    values.Add(QStringLiteral("MstRcMdSheetIDValues"), m_objectSheetCaption);
+    values.Add(QStringLiteral("MstRCID"), m_objectID);
+    values.Add(QStringLiteral("MstRCIDValue"), m_objectText);
 }

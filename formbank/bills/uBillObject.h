@@ -81,6 +81,11 @@ public:
 
     // Caption of a field of the bill's sheet, the field name when the sheet has no caption for it.
     QString FieldCaption(const QString &fieldName) const;
+    // The values every stored line of the bill carries: modified now by the current user, and the bill's
+    // owner.
+    void AddLineStamp(TParameList &values) const;
+    // The bill's object as its stored lines carry it.
+    void AddLineObject(TParameList &values) const;
 
 protected:
     const TMdSheet *m_sheet;

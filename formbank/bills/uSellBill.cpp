@@ -6,7 +6,9 @@
 #include "business.h"
 #include "mhOpenDataSet.h"
 #include "mhSqlNames.h"
+#include "uBillLines.h"
 #include "uEdRecordPost.h"
+#include "uStorageTree.h"
 #include "umhUtils.h"
 
 #include <QDateTime>
@@ -86,10 +88,7 @@ void TSellBill::LoadLines(IDBExec &exec, const QString &billID)
         QVariantList values;
         for (const int i : copied)
             values << source.FieldValue(i);
-        // A line whose unit row is gone counts in base units, so it still shows and is saved again.
-        const qint64 root = source.IsNull(QStringLiteral("LineUnitRoot"))
-                                ? 1
-                                : std::max<qint64>(source.AsInteger(QStringLiteral("LineUnitRoot")), 1);
+        const qint64 root = LineUnitRoot(source, QStringLiteral("LineUnitRoot"));
         const TCurrency count = money(source, "GoodsCount");
         const TCurrency rate = money(source, "Rate");
         values << bound(count / root) << bound(rate * root) << root << bound(money(source, "LineMaxRate"))
@@ -111,23 +110,8 @@ bool TSellBill::hasGoods() const
 
 void TSellBill::AppendBlankLine()
 {
-    const int current = m_lines.RecNo();
-    m_lines.Last();
-    if (m_lines.IsEmpty() || hasGoods()) {
-        const std::shared_ptr<ISessionServices> session = SessionServices();
-        const TUserInfo &user = session->CurrUser();
-        m_lines.Append();
-        m_lines.SetFieldValue(QStringLiteral("ID"), TEdRecordPost::NewRecordID());
-        m_lines.SetFieldValue(QStringLiteral("BalanceCount"), bound(TCurrency(0)));
-        m_lines.SetFieldValue(QStringLiteral("NotBalanceCount"), bound(TCurrency(0)));
-        m_lines.SetFieldValue(QStringLiteral("RcCreateUserId"), user.ID);
-        m_lines.SetFieldValue(QStringLiteral("RcCreateUserIdValues"), user.Name);
-        m_lines.SetFieldValue(QStringLiteral("CreateDate"),
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        m_lines.Post();
-    }
-    if (current > 0)
-        m_lines.SetRecNo(current);
+    AppendBlankBillLine(m_lines, {{QStringLiteral("BalanceCount"), bound(TCurrency(0))},
+                                  {QStringLiteral("NotBalanceCount"), bound(TCurrency(0))}});
 }
 
 void TSellBill::DeleteLine()
@@ -141,10 +125,7 @@ void TSellBill::DeleteLine()
 
 void TSellBill::SetGoods(const TClientDataSet &goods, const QString &displayText)
 {
-    const qint64 root = goods.AsInteger(QStringLiteral("DefUnitageRootNum"));
-    if (root <= 0)
-        throw TMhRegError(904, 0,
-                          QStringLiteral("商品[%1]的默认计量单位换算数量为0，不能选择").arg(displayText));
+    const qint64 root = DefaultUnitRoot(goods, displayText);
     TCurrency price;
     if (BillKind() == bkQuotation || BillKind() == bkSalesOrder)
         price = money(goods, "StandardSellRate");
@@ -196,9 +177,7 @@ void TSellBill::SetGoodsByID(IDBExec &exec, const QString &goodsID, const QStrin
 
 TClientDataSet TSellBill::UnitsOfLine(IDBExec &exec) const
 {
-    return OpenDataSet(
-        exec, QStringLiteral("Select * from s_goods_unititem where GoodsID = :GoodsID order by Serial"),
-        {{QStringLiteral(":GoodsID"), hasGoods() ? m_lines.AsString(GoodsID) : QString()}});
+    return UnitsOfGoods(exec, hasGoods() ? m_lines.AsString(GoodsID) : QString());
 }
 
 bool TSellBill::SetUnit(const TClientDataSet &unit, QString &refusal)
@@ -286,52 +265,14 @@ void TSellBill::SumLines()
 
 TClientDataSet TSellBill::StorageTree(IDBExec &exec) const
 {
-    TClientDataSet rows = OpenDataSet(
-        exec,
-        QStringLiteral(
-            "Select S_storage.ID, S_storage.ParentID, S_storage.Name, s_storage_stocks.StorageCount, "
-            "s_storage_stocks.BookCount From S_Storage Left JOIN s_storage_stocks On "
-            "((S_storage.ID = s_storage_stocks.StorageID) AND (s_storage_stocks.GoodsID = :GoodsID)) "
-            "Order by S_storage.TreeLevel, S_storage.Serial"),
-        {{QStringLiteral(":GoodsID"), m_lines.AsString(GoodsID)}});
-    const qint64 root = std::max<qint64>(m_lines.AsInteger(QStringLiteral("AggUnitRootNum")), 1);
-    TClientDataSet tree;
-    tree.AddFieldDef(QStringLiteral("ID"), ftString, 38);
-    tree.AddFieldDef(QStringLiteral("ParentID"), ftString, 38);
-    tree.AddFieldDef(QStringLiteral("Name"), ftString, 200);
-    tree.AddFieldDef(QStringLiteral("Unitage"), ftString, 50);
-    tree.AddFieldDef(QStringLiteral("BookCount"), ftCurrency);
-    tree.AddFieldDef(QStringLiteral("StorageCount"), ftCurrency);
-    tree.AddFieldDef(QStringLiteral("Allowed"), ftInteger);
-    tree.CreateDataSet();
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        const QString id = rows.AsString(QStringLiteral("ID"));
-        tree.AppendRecord(
-            {id, rows.FieldValue(QStringLiteral("ParentID")), rows.FieldValue(QStringLiteral("Name")),
-             m_lines.FieldValue(QStringLiteral("UnitageIDValues")), bound(money(rows, "BookCount") / root),
-             bound(money(rows, "StorageCount") / root), m_queryStorageIds.contains(id) ? 1 : 0});
-    }
-    tree.First();
-    return tree;
+    return StorageTreeOf(exec, m_lines.AsString(GoodsID), m_lines.AsString(QStringLiteral("UnitageIDValues")),
+                         m_lines.AsInteger(QStringLiteral("AggUnitRootNum")), m_queryStorageIds);
 }
 
 void TSellBill::SetQueryStorageIds(IDBExec &exec, const QStringList &storageIDs)
 {
     m_queryStorageIds = storageIDs;
-    m_defaultStorageID.clear();
-    m_defaultStorageName.clear();
-    if (storageIDs.isEmpty())
-        return;
-    for (const QString &id : storageIDs) {
-        const TClientDataSet row =
-            OpenDataSet(exec, QStringLiteral("Select ID, Name from s_storage where ID = :ID"),
-                        {{QStringLiteral(":ID"), id}});
-        if (!row.IsEmpty()) {
-            m_defaultStorageID = row.AsString(QStringLiteral("ID"));
-            m_defaultStorageName = row.AsString(QStringLiteral("Name"));
-            return;
-        }
-    }
+    DefaultStorageOf(exec, storageIDs, m_defaultStorageID, m_defaultStorageName);
 }
 
 TClientDataSet TSellBill::Linkmen(IDBExec &exec, const QString &objectID)
@@ -435,10 +376,7 @@ void TSellBill::CollectMasterValues(TParameList &values) const
 void TSellBill::QueuePosts(TNUDInfoList &posts, const QString &recordID, bool isNew)
 {
     TBillObject::QueuePosts(posts, recordID, isNew);
-    auto *stored = new TDeleteInfoBase(m_detailTable);
-    stored->Where().Filters().AddStrItem(QStringLiteral("MstBillId"), FilterOp::StrEqual, recordID,
-                                         FilterRel::And);
-    posts.Add(stored);
+    QueueLinesDelete(posts, m_detailTable, recordID);
 
     QStringList usedGoods;
     TClientDataSet lines = m_lines;
@@ -461,17 +399,12 @@ void TSellBill::QueuePosts(TNUDInfoList &posts, const QString &recordID, bool is
 std::unique_ptr<TNewInfoBase> TSellBill::newLineInfo(const TClientDataSet &line,
                                                      const QString &recordID) const
 {
-    const std::shared_ptr<ISessionServices> session = SessionServices();
-    const TUserInfo &user = session->CurrUser();
     auto info = std::make_unique<TNewInfoBase>(m_detailTable);
     info->SetName(line.AsString(QStringLiteral("ID")));
     TParameList &v = info->InsertValues();
     v.Add(QStringLiteral("RcRule"), 2);
     v.Add(QStringLiteral("MstBillId"), recordID);
-    v.Add(QStringLiteral("MstRcMdSheetID"), ObjectSheetID());
-    v.Add(QStringLiteral("MstRcMdSheetIDValues"), ObjectSheetCaption());
-    v.Add(QStringLiteral("MstRCID"), ObjectID());
-    v.Add(QStringLiteral("MstRCIDValue"), ObjectText());
+    AddLineObject(v);
     for (const char *f :
          {"GoodsID", "GoodsIDValues", "GoodsSpecs", "StorageID", "StorageIDValues", "GoodsCount", "Rate",
           "Discount", "Money", "BalanceCount", "NotBalanceCount", "Remark", "UnitageID", "UnitageIDValues",
@@ -479,14 +412,7 @@ std::unique_ptr<TNewInfoBase> TSellBill::newLineInfo(const TClientDataSet &line,
         v.Add(QString::fromLatin1(f), line.FieldValue(QString::fromLatin1(f)));
     v.Add(QStringLiteral("OccurDate"), OccurDate);
     v.Add(QStringLiteral("MstBillIdValues"), Code);
-    v.Add(QStringLiteral("RcLastModifyDate"),
-          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    v.Add(QStringLiteral("RcLastModifyUserId"), user.ID);
-    v.Add(QStringLiteral("RcLastModifyUserIdValues"), user.Name);
-    v.Add(QStringLiteral("OwnerUserID"), OwnerUserID);
-    v.Add(QStringLiteral("OwnerUserIDValues"), OwnerUserName);
-    v.Add(QStringLiteral("OwnerOrgId"), OwnerOrgID);
-    v.Add(QStringLiteral("OwnerOrgIdValues"), OwnerOrgName);
+    AddLineStamp(v);
     addLayoutColumns(line, v);
     return info;
 }

@@ -16,7 +16,7 @@ class TSqlInfo;
 // kept between calls; the descriptions stay the caller's. Errors of the compiler and of the executor reach
 // the caller unchanged; without an executor (no session) the calls raise TMhRegError 1.
 
-// Runs one insert (NudType 0), update (1) or delete (2): the rows matched, -1 when the kind is unknown
+// Runs one insert (NudType 0), update (1), delete (2), insert or update (3) or own statement (4): the rows matched, -1 when the kind is unknown
 // (nothing runs then); a statement the database refuses raises TMhRegError 302 with its message. An insert writes the record ID as its first column: the
 // description's Name, or a new GUID text with braces that is stored into Name. Values already holding a
 // column ID raise TMhRegError 305 "[ID]" before anything runs.

@@ -14,7 +14,7 @@ namespace
 
 bool knownKind(const TNudInfoBase &info)
 {
-    return info.NudType() <= 3;
+    return info.NudType() <= 3 || dynamic_cast<const TSqlNudInfo *>(&info);
 }
 
 } // namespace
@@ -54,6 +54,13 @@ std::unique_ptr<TSqlInfo> TNudHandler::BuildSql(TNudInfoBase &info)
         return sc_UpdateCp(info);
     case 2:
         return sc_DeleteCp(info);
+    case 4:
+        if (const auto *own = dynamic_cast<const TSqlNudInfo *>(&info)) {
+            auto statement = std::make_unique<TSqlInfo>(own->Statement().GetSql());
+            statement->GetParams()->Assign(*own->Statement().GetParams());
+            return statement;
+        }
+        return nullptr;
     default:
         return nullptr;
     }

@@ -15,7 +15,7 @@ public:
     int TransactionExec(const TNUDInfoList &list) const;
 
 private:
-    // The statement of one description; null for a NudType other than 0, 1 and 2.
+    // The statement of one description; null for a kind it does not know.
     static std::unique_ptr<TSqlInfo> BuildSql(TNudInfoBase &info);
     static std::unique_ptr<TSqlInfo> BuildInsertSql(TNudInfoBase &info);
     static void UndoInsertId(TNudInfoBase &info, const QString &name);

@@ -11,7 +11,7 @@
 #include <vector>
 
 // A write description (InfoKind 2) that the ledger compiles and runs. NudType: 0 insert, 1 update, 2 delete,
-// 3 insert or update (TUpsertInfoBase).
+// 3 insert or update (TUpsertInfoBase), 4 a statement of the program's own (TSqlNudInfo).
 // The value lists are named after the table and hold bare column names; an update value with the expression
 // flag is SQL text written into its assignment. Where's Filters select the rows of an update or a delete.
 // Name is the ID of the record to insert; the ledger makes one when it is empty.
@@ -77,6 +77,20 @@ public:
 
 private:
     QStringList m_keyFields;
+};
+
+// A statement the program wrote, with its values bound (NudType 4), run as it stands at its place in the
+// list: a write whose amounts are read by the statement itself from rows the same transaction sees
+// ("... set Count = Count + (select sum(...) ...)"). Its text holds names and SQL of the program only.
+class MH_EXPORT TSqlNudInfo : public TNudInfoBase
+{
+public:
+    explicit TSqlNudInfo(const QString &sql) : TNudInfoBase(QString(), 4), m_statement(sql) {}
+    TSqlInfo &Statement() { return m_statement; }
+    const TSqlInfo &Statement() const { return m_statement; }
+
+private:
+    TSqlInfo m_statement;
 };
 
 // Write descriptions posted in one transaction, in list order; the list owns them.

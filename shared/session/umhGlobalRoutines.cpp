@@ -15,6 +15,7 @@
 #include "umhInfo.h"
 #include "umhNudInfo.h"
 #include "umhScramble.h"
+#include "umhStockEffects.h"
 
 #include <QComboBox>
 #include <QLocale>
@@ -214,14 +215,6 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
 {
     if (kind < 0 || kind > 2)
         throw TMhRegError(1, 2, QStringLiteral("无效的库存类型[%1]").arg(kind));
-    const auto addCounts = [kind](TNudInfoBase &info, const QString &change) {
-        if (kind == 0 || kind == 2)
-            info.UpdateValues().Add(QStringLiteral("BookCount"), QStringLiteral("BookCount + ") + change, 1);
-        if (kind == 1 || kind == 2)
-            info.UpdateValues().Add(QStringLiteral("StorageCount"),
-                                    QStringLiteral("StorageCount + ") + change, 1);
-    };
-
     dataSet.DisableControls();
     const struct TEnable {
         TClientDataSet &Ds;
@@ -232,32 +225,9 @@ void UpdateStorageStock(TClientDataSet &dataSet, TNUDInfoList &nudList, const QS
         const double q = qty.toDouble();
         if (!qty.isValid() || qty.isNull() || q == 0)
             continue;
-        // Written by us from a number, in C-locale form, so it is safe inside the expression.
-        const QString change = QString::number(increase ? q : -q, 'g', QLocale::FloatingPointShortest);
-        const QString goods = dataSet.AsString("GoodsID");
-        const QString storage = dataSet.AsString("StorageID");
-
-        // The unique key on (GoodsID, StorageID) turns the insert into the update when the row exists, also
-        // when another bill made it a moment ago; a new row starts at the change itself. Both are part of
-        // the bill's own transaction.
-        auto stock = std::make_unique<TUpsertInfoBase>(
-            QStringLiteral("s_storage_stocks"),
-            QStringList{QStringLiteral("GoodsID"), QStringLiteral("StorageID")});
-        TParameList &row = stock->InsertValues();
-        row.Add(QStringLiteral("StorageID"), storage);
-        row.Add(QStringLiteral("StorageIDValues"), dataSet.FieldValue("StorageIDValues"));
-        row.Add(QStringLiteral("GoodsID"), goods);
-        row.Add(QStringLiteral("GoodsIDValues"), dataSet.FieldValue("GoodsIDValues"));
-        row.Add(QStringLiteral("StorageCount"), kind == 1 || kind == 2 ? (increase ? q : -q) : 0.0);
-        row.Add(QStringLiteral("BookCount"), kind == 0 || kind == 2 ? (increase ? q : -q) : 0.0);
-        addCounts(*stock, change);
-        nudList.Add(stock.release());
-
-        auto goodsRow = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_Goods"));
-        addCounts(*goodsRow, change);
-        goodsRow->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, goods,
-                                               FilterRel::And);
-        nudList.Add(goodsRow.release());
+        stockeffects::MoveOne(nudList, dataSet.AsString("GoodsID"), dataSet.AsString("GoodsIDValues"),
+                              dataSet.AsString("StorageID"), dataSet.AsString("StorageIDValues"),
+                              increase ? q : -q, TStockCounters(kind));
     }
 }
 
