@@ -48,9 +48,11 @@ start_mariadb() {
   mkdir -p "$workdir/data" "$workdir/tmp"
   mariadb-install-db --no-defaults --datadir="$workdir/data" --auth-root-authentication-method=normal \
       --user="$(id -un)" --skip-test-db >"$workdir/log" 2>&1 || fail "mariadb-install-db failed"
+  # Tables in the shared tablespace: hundreds of test databases per run, each a file per table, filled the disk
+  # when several suites ran on one machine.
   /usr/sbin/mariadbd --no-defaults --datadir="$workdir/data" --tmpdir="$workdir/tmp" --socket="$workdir/sock" --port="$port" \
       --bind-address=127.0.0.1 --lower-case-table-names=1 --character-set-server=utf8mb4 \
-      --collation-server=utf8mb4_general_ci --default-storage-engine=InnoDB --skip-name-resolve \
+      --collation-server=utf8mb4_general_ci --default-storage-engine=InnoDB --innodb-file-per-table=0 --skip-name-resolve \
       --pid-file="$workdir/mariadb.pid" --user="$(id -un)" --innodb-buffer-pool-size="${MH_MARIADB_BUFFER_POOL:-64M}" \
       --log-error="$workdir/log" >/dev/null 2>&1 &
   echo $! >"$pidfile"
