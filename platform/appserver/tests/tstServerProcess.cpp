@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <mhTestServers.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 MH_EXTERN_C void CreateSocketPool(std::shared_ptr<IReservoir> &pool);
 
@@ -39,6 +40,37 @@ bool answersAsAppServer(quint16 port)
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port);
     return probe.waitForConnected(100) && !probe.waitForReadyRead(150);
+}
+
+// Whether the process itself listens on the loopback port: another program can hold a port picked here.
+bool listensInProcess(qint64 pid, quint16 port)
+{
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return false;
+    const QString local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    QString inode;
+    tcp.readLine();
+    while (!tcp.atEnd()) {
+        const QStringList f = QString::fromLatin1(tcp.readLine()).simplified().split(QLatin1Char(' '));
+        // sl, local address, remote address, state (0A listening), ..., inode at 9.
+        if (f.size() > 9 && f.at(1) == local && f.at(3) == QLatin1String("0A")) {
+            inode = f.at(9);
+            break;
+        }
+    }
+    if (inode.isEmpty())
+        return false;
+    const QString socket = QStringLiteral("socket:[%1]").arg(inode);
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(fds.filePath(fd));
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        if (n > 0 && QLatin1String(target, n) == socket)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -173,7 +205,7 @@ QString TServerProcess::StartOnFreePorts(const QString &db, const QString &admin
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 90000) {
-        if (answersAsAppServer(m_port))
+        if (answersAsAppServer(m_port) && listensInProcess(m_process.processId(), m_port))
             return QString();
         if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(50))
             return QStringLiteral("appserver exited with %1").arg(m_process.exitCode());
