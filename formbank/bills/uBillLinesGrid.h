@@ -43,8 +43,6 @@ signals:
     void LinesChanged();
 
 private:
-    void fillStorages(class TmhCkTreeList &tree) const;
-
     TSellBill &m_bill;
     TDataSetModel *m_model;
 };

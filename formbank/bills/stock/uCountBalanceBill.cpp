@@ -162,12 +162,12 @@ void TCountBalanceBill::LoadBalanceItems(IDBExec &exec, const QString &objectID,
         lines.AppendRecord(values);
     }
     m_lines = std::move(lines);
-    applyBalanceCounts();
+    ApplyBalanceCounts();
     m_lines.First();
 }
 
 // An approved bill shows the order lines as they were before it: its own counts given back.
-void TCountBalanceBill::applyBalanceCounts()
+void TCountBalanceBill::ApplyBalanceCounts()
 {
     if (AuditState != asPassed)
         return;

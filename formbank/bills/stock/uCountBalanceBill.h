@@ -65,7 +65,7 @@ protected:
     TStockLines StoredLines(const QString &recordID) const;
 
 private:
-    void applyBalanceCounts();
+    void ApplyBalanceCounts();
     std::unique_ptr<TNewInfoBase> newLineInfo(const TClientDataSet &line, const QString &recordID) const;
 
     const TMdSheet *m_detailSheet;

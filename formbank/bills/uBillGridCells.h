@@ -1,0 +1,60 @@
+#pragma once
+
+#include "mhDataSet.h"
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+class TmhCkTreeList;
+
+// Cells of the bill grids: each edit is one of the bill's operations on its current line.
+
+// A cell whose editor the bill makes and whose committed value goes to the bill. Sync moves the bill's current
+// line to the grid's current row; Changed runs after a commit.
+class TBillCellDelegate : public QStyledItemDelegate
+{
+public:
+    using TCreate = std::function<QWidget *(QWidget *parent)>;
+    using TCommit = std::function<void(QWidget *editor)>;
+
+    TBillCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed, TCreate create,
+                      TCommit commit);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
+    void setEditorData(QWidget *, const QModelIndex &) const override {}
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override;
+
+private:
+    QWidget *m_grid;
+    std::function<void()> m_sync;
+    std::function<void()> m_changed;
+    TCreate m_create;
+    TCommit m_commit;
+};
+
+// A cell the user does not type into: goods are chosen, money is worked out.
+class TNoEditDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return nullptr;
+    }
+};
+
+// The unit cell of a line: a list of the goods' units (Units, read when it opens) showing Current; the chosen
+// unit row goes to SetUnit, whose refusal is shown.
+TBillCellDelegate *UnitCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
+                                    std::function<TClientDataSet()> units, std::function<QString()> current,
+                                    std::function<bool(const TClientDataSet &unit, QString &refusal)> setUnit);
+// A storage cell of a line: a drop-down tree of the places (Places, read when it drops down) showing Current;
+// the chosen place goes to SetStorage, whose refusal is shown.
+TBillCellDelegate *StorageCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
+                                       std::function<TClientDataSet()> places, std::function<QString()> current,
+                                       std::function<bool(const QString &id, const QString &name, QString &refusal)>
+                                           setStorage);
+
+// The storage tree of a line (StorageTreeOf's rows) in a drop-down tree: the place ID as the first column's
+// user data; places the user may not use greyed.
+void FillStorageTree(TmhCkTreeList &tree, TClientDataSet places);

@@ -1,0 +1,143 @@
+// The lines grid of the transfer and other in/out bills driven as a user does: goods chosen, counts typed,
+// units and both storage places chosen go through the bill, whose stored count follows the shown one.
+#include "ISessionServices.h"
+#include "TmhCkTreeList.h"
+#include "TmhCurrencyEdit.h"
+#include "TmhPopupTreeEdit.h"
+#include "tstBill.h"
+#include "tstSystemSession.h"
+#include "uStockLineBill.h"
+#include "uStockLinesGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tstsystem;
+using namespace tstbill;
+
+namespace
+{
+const QString Transfer = QStringLiteral("{FB11C9BA-564B-4186-A7D7-354DCBA3048C}");
+const QString FarStore = QStringLiteral("{0B1D5A00-0000-4000-8000-00000000F0D5}");
+} // namespace
+
+class StockGrid : public TSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        TSessionTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(execSql("insert into s_goods (ID, Code, Name, UnitageName, DefUnitageId, DefUnitageName, "
+                          "DefUnitageRootNum, Actived) values (:P0, 'P', '钢笔', '支', '{U2}', '盒', 12, 1)",
+                          {Pen}),
+                  1);
+        ASSERT_EQ(execSql("insert into s_goods_unititem (ID, GoodsId, Name, RootBaseNumber) values "
+                          "('{U1}', :P0, '支', 1), ('{U2}', :P0, '盒', 12)",
+                          {Pen}),
+                  2);
+        ASSERT_EQ(execSql("insert into s_storage (ID, ParentID, Name, TreeLevel) values (:P0, :P1, '分仓', 1), "
+                          "(:P2, :P1, '外仓', 1)",
+                          {OtherStore, MainStore, FarStore}),
+                  2);
+        bill = std::make_unique<TGoodsTransferBill>(SessionServices()->AppCache()->GetMdSheet(Transfer, false));
+        bill->SetQueryStorageIds(*exec(), {MainStore, OtherStore});
+        bill->LoadLines(*exec(), QStringLiteral("-1"));
+        grid = std::make_unique<TStockLinesGrid>(
+            *bill, QList<TStockLinesGrid::TStorageColumn>{{"GvColOutStorage", QStringLiteral("OutStorageID")},
+                                                          {"GvColInStorage", QStringLiteral("InStorageID")}});
+        grid->OnChooseGoods = [this] { bill->SetGoodsByID(*exec(), Pen, QStringLiteral("钢笔")); };
+        grid->resize(900, 300);
+        grid->show();
+        SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+            messages << text;
+            return int(QMessageBox::Ok);
+        });
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        TSessionTest::TearDown();
+    }
+    QWidget *open(int row, TmhGridColumn *column)
+    {
+        QTableView *table = grid->Table();
+        const QModelIndex index = table->model()->index(row, column->Index());
+        table->setCurrentIndex(index);
+        table->edit(index);
+        return table->indexWidget(index) ? table->indexWidget(index) : QApplication::focusWidget();
+    }
+    static void commit(QWidget *editor)
+    {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    void chooseUnit(const QString &name)
+    {
+        auto *unit = qobject_cast<QComboBox *>(open(0, grid->GvColUnitage));
+        ASSERT_NE(unit, nullptr);
+        unit->setCurrentIndex(unit->findText(name));
+        commit(unit);
+        bill->Lines().First();
+    }
+    // Opens the storage column's tree and picks the node of that name with Return.
+    void chooseStorage(int column, const QString &name)
+    {
+        auto *storage = qobject_cast<TmhPopupTreeEdit *>(open(0, grid->StorageColumns.at(column)));
+        ASSERT_NE(storage, nullptr);
+        QTest::mouseClick(storage->Button(), Qt::LeftButton);
+        ASSERT_TRUE(storage->PopupVisible());
+        const QList<QTreeWidgetItem *> found = storage->Tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        storage->Tree()->setCurrentItem(found.first());
+        QTest::keyClick(storage->Tree(), Qt::Key_Return);
+        bill->Lines().First();
+    }
+    std::unique_ptr<TGoodsTransferBill> bill;
+    std::unique_ptr<TStockLinesGrid> grid;
+    QStringList messages;
+};
+
+TEST_P(StockGrid, AUnitChosenInTheGridRecomputesTheStoredCount)
+{
+    QTableView *table = grid->Table();
+    table->setCurrentIndex(table->model()->index(0, grid->GvColGoodsName->Index()));
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_EQ(table->model()->rowCount(), 2); // the goods' line and the empty one
+
+    auto *count = qobject_cast<TmhCurrencyEdit *>(open(0, grid->GvColCount));
+    ASSERT_NE(count, nullptr);
+    count->selectAll();
+    QTest::keyClicks(count, "2");
+    commit(count);
+    bill->Lines().First();
+    EXPECT_EQ(bill->Lines().AsCurrency("TransferCount"), cur("24")); // 2 boxes of 12
+
+    ASSERT_NO_FATAL_FAILURE(chooseUnit(QStringLiteral("支")));
+    EXPECT_EQ(bill->Lines().AsCurrency("AggGoodsCount"), cur("2"));
+    EXPECT_EQ(bill->Lines().AsCurrency("TransferCount"), cur("2"));
+    EXPECT_EQ(table->model()->index(0, grid->GvColUnitage->Index()).data().toString(), QStringLiteral("支"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_P(StockGrid, BothStoragePlacesAreChosenInTheirTreesAndOthersRefused)
+{
+    QTableView *table = grid->Table();
+    table->setCurrentIndex(table->model()->index(0, grid->GvColGoodsName->Index()));
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(chooseStorage(0, QStringLiteral("总仓库")));
+    ASSERT_NO_FATAL_FAILURE(chooseStorage(1, QStringLiteral("分仓")));
+    EXPECT_EQ(bill->Lines().AsString("OutStorageID"), MainStore);
+    EXPECT_EQ(bill->Lines().AsString("InStorageIDValues"), QStringLiteral("分仓"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(chooseStorage(1, QStringLiteral("外仓")));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("您没有足够的权限选择此货位")});
+    EXPECT_EQ(bill->Lines().AsString("InStorageID"), OtherStore);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StockGrid, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
