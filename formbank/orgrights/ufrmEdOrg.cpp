@@ -8,6 +8,7 @@
 #include "mhLoader.h"
 #include "mhModal.h"
 #include "mhMsgBox.h"
+#include "uCodePanel.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "uEdFormRegistry.h"
 #include "uGrantLimit.h"
@@ -64,7 +65,8 @@ TfrmEdOrg::TfrmEdOrg(QWidget *owner) : TfrmCustomEdBase(owner)
     form->addRow(QStringLiteral("部门名称："), edtCaption);
     form->addRow(QStringLiteral("上级部门："), pickerRow(tabInfo, btnEdtParentOrg, btnParentOrg));
     form->addRow(QStringLiteral("部门负责人："), pickerRow(tabInfo, btnEdtDepMgr, btnDepMgr));
-    form->addRow(QString(), new QLabel(QStringLiteral("所选部门负责人默认可查看部门内所有员工的资料。"), tabInfo));
+    form->addRow(QString(),
+                 new QLabel(QStringLiteral("所选部门负责人默认可查看部门内所有员工的资料。"), tabInfo));
     form->addRow(QStringLiteral("可用仓库："), pickerRow(tabInfo, btnEdtStorage, btnStorage));
     form->addRow(QString(), new QLabel(QStringLiteral("部门人员可对以上仓库中的商品进行销售 。"), tabInfo));
     cxm1 = new QPlainTextEdit(tabInfo);
@@ -79,12 +81,14 @@ TfrmEdOrg::TfrmEdOrg(QWidget *owner) : TfrmCustomEdBase(owner)
     config->addWidget(new QLabel(QStringLiteral("部门默认操作权限："), tabConfig));
     cklstOpRule = new TmhCkTreeList(tabConfig);
     cklstOpRule->setColumnCount(3);
-    cklstOpRule->setHeaderLabels({QStringLiteral("功能模块"), QStringLiteral("操作授权"), QStringLiteral("OPCtrIDs")});
+    cklstOpRule->setHeaderLabels(
+        {QStringLiteral("功能模块"), QStringLiteral("操作授权"), QStringLiteral("OPCtrIDs")});
     cklstOpRule->setColumnHidden(colOpIds, true);
     cklstOpRule->header()->resizeSection(colCaption, 200);
     cklstOpRule->SetAutoChecked(true);
     config->addWidget(cklstOpRule, 1);
-    config->addWidget(new QLabel(QStringLiteral("注：部门内所有人员均默认拥有以上勾选的模块操作权限。"), tabConfig));
+    config->addWidget(
+        new QLabel(QStringLiteral("注：部门内所有人员均默认拥有以上勾选的模块操作权限。"), tabConfig));
     PgEdit->addTab(tabConfig, QStringLiteral("部门配置"));
 
     btnEdtDepMgr->installEventFilter(this);
@@ -96,7 +100,7 @@ TfrmEdOrg::TfrmEdOrg(QWidget *owner) : TfrmCustomEdBase(owner)
     connect(btnStorage, &QToolButton::clicked, this, run(&TfrmEdOrg::btnEdtStoragePropertiesButtonClick));
     connect(cklstOpRule, &QTreeWidget::itemDoubleClicked, this, [this, run](QTreeWidgetItem *, int column) {
         if (column == colOpNames)
-            run(&TfrmEdOrg::LstColOpNamesPropertiesButtonClick)();
+            run (&TfrmEdOrg::LstColOpNamesPropertiesButtonClick)();
     });
 }
 
@@ -105,20 +109,7 @@ void TfrmEdOrg::UpdateCaption()
     TfrmCustomEdBase::UpdateCaption();
     if (edtCode)
         return;
-    // The code box is the framework's, so the sheet's code rule fills it and draws its number on save.
-    QDomElement field = Sheet->MstTbNode.firstChildElement(QStringLiteral("Code")).cloneNode(true).toElement();
-    field.setAttribute(QStringLiteral("Left"), 0);
-    field.setAttribute(QStringLiteral("Top"), 0);
-    field.setAttribute(QStringLiteral("Width"), 300);
-    field.setAttribute(QStringLiteral("Height"), 23);
-    field.setAttribute(QStringLiteral("CtrLblWidth"), 80);
-    edtCode = new TCustomEdCtrItemPnl(tabInfo, IsExisting, field, MdSheetID);
-    edtCode->setMinimumHeight(25);
-    static_cast<QFormLayout *>(tabInfo->layout())->insertRow(0, edtCode);
-    PanelList.append({QStringLiteral("Code"), edtCode});
-    CodeEditor = edtCode->GetEditor();
-    if (IsExisting)
-        edtCode->ShowValue(RowData.FieldValue(QStringLiteral("Code")));
+    edtCode = AddCodePanel(*this, tabInfo);
 }
 
 void TfrmEdOrg::AfterInit()
@@ -171,7 +162,8 @@ void TfrmEdOrg::showEvent(QShowEvent *event)
 void TfrmEdOrg::BuildRuleTree()
 {
     m_treeBuilt = true;
-    m_tree.Build(CurrentUserModules(), m_org->GroupRule.isNull() ? QDomElement() : m_org->GroupRule.documentElement());
+    m_tree.Build(CurrentUserModules(),
+                 m_org->GroupRule.isNull() ? QDomElement() : m_org->GroupRule.documentElement());
     m_nodes = FillRuleTreeList(cklstOpRule, m_tree);
     for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it)
         showNode(it.key());

@@ -37,14 +37,7 @@ TMoneyPlan::TMoneyPlan(quint8 planKind, const TMdSheet *sheet) : TBillObject(pla
 
 QString TMoneyPlan::PlanTable() const
 {
-    switch (PlanKind()) {
-    case pkGathering:
-        return QStringLiteral("s_gatheringplan");
-    case pkSell:
-        return QStringLiteral("s_sellplan");
-    default:
-        return QString();
-    }
+    return m_sheet ? m_sheet->GetDtName() : QString();
 }
 
 QString TMoneyPlan::SourceTable() const

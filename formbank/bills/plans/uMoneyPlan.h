@@ -29,7 +29,8 @@ public:
     TMoneyPlan(quint8 planKind, const TMdSheet *sheet);
 
     quint8 PlanKind() const { return BillKind(); }
-    // The plan's table and the table of the bills it counts (none for a purchase plan).
+    // The plan's table (its sheet's) and the table of the bills it counts (none but for gathering and sell
+    // plans, whose approval then only sets the state).
     QString PlanTable() const;
     QString SourceTable() const;
     // The sheets a plan object may come from: sales sheets, purchase sheets for kind 12.

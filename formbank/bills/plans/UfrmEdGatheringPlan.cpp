@@ -1,0 +1,5 @@
+#include "UfrmEdGatheringPlan.h"
+
+#include "uEdFormRegistry.h"
+
+MH_REGISTER_EDFORM(TfrmEdGatheringPlan);

@@ -1,0 +1,5 @@
+#include "ufrmEdSellPlan.h"
+
+#include "uEdFormRegistry.h"
+
+MH_REGISTER_EDFORM(TfrmEdSellPlan);

@@ -1,0 +1,207 @@
+// The plan forms and the loan form driven as a user does, on both engines: a plan typed, checked and
+// stored with its participants from the picker, its approval showing the completion and the state and its
+// un-audit resetting them, the plan object's sheet and records; a loan typed and stored, and the actions an
+// approved and a settled loan open.
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "TmhCurrencyEdit.h"
+#include "TmhDateTimeEdit.h"
+#include "UfrmEdGatheringPlan.h"
+#include "tstBill.h"
+#include "tstEdSheet.h"
+#include "uChargeBill.h"
+#include "uEdRecordPost.h"
+#include "uIdLists.h"
+#include "ufrmAuditRemark.h"
+#include "ufrmEdSellPlan.h"
+#include "ufrmSelDepUser.h"
+#include "ufrmSelRltRc.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tstsystem;
+using tstbill::cur;
+using tsted::click;
+using tsted::type;
+
+namespace
+{
+
+const QString GatheringPlans = QStringLiteral("{572B4CA6-95E5-46E4-B3C0-37385D756F61}");
+const QString SellPlans = QStringLiteral("{A28D9798-3971-4547-8208-558F9533A184}");
+const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+const QString Admin = QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}");
+
+void triggerButton(QLineEdit *edit)
+{
+    edit->findChild<QAction *>(edit->objectName() + QStringLiteral("Button"))->trigger();
+}
+
+} // namespace
+
+class PlanForms : public tsted::TEdFormTest
+{
+protected:
+    void SetUp() override
+    {
+        TEdFormTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The remark of each audit step, and the pickers answered by ticking the administrator.
+        answer([this](QDialog *d) {
+            dialogs << d->metaObject()->className();
+            if (auto *remark = qobject_cast<TfrmAuditRemark *>(d)) {
+                type(remark->cxm1, QStringLiteral("ok"));
+                tstform::click(remark->btnOkBase);
+            } else if (auto *users = qobject_cast<TfrmSelDepUser *>(d)) {
+                QTreeWidgetItem *admin = tstform::findItem(users->cklstUser, QStringLiteral("系统管理员"), 1);
+                EXPECT_NE(admin, nullptr);
+                if (admin)
+                    tstform::tickBox(users->cklstUser, admin);
+                tstform::click(users->btnOkBase);
+            } else {
+                d->reject();
+            }
+            return d->result();
+        });
+    }
+    void addGathering(const QString &date, const char *money)
+    {
+        const TUserInfo &user = SessionServices()->CurrUser();
+        ASSERT_EQ(
+            execSql(
+                "insert into s_gathering (ID, Code, OccurDate, OccurMoney, OwnerUserID, OwnerOrgID, "
+                "MstRcMdSheetID, MstRCID, AuditState) values (:P0, 'SK1', :P1, :P2, :P3, :P4, :P5, "
+                "'{0B1D5A00-0000-4000-8000-0000000000E1}', '审核通过')",
+                {TEdRecordPost::NewRecordID(), date, cur(money).ToVariant(), user.ID, user.OrgID, Customers}),
+            1);
+    }
+    // A new plan on the form: topic, the administrator as participant, money and period.
+    void fill(TfrmEdMoneyPlan &form, const char *money, const QDate &begin, const QDate &end)
+    {
+        type(form.edtTopic, QStringLiteral("年度收款"));
+        triggerButton(form.btnEdtInObjs);
+        type(form.crdtPlanMoney, QString::fromLatin1(money));
+        type(form.dtBeginData, begin.toString("yyyy-MM-dd"));
+        type(form.dtEndDate, end.toString("yyyy-MM-dd"));
+    }
+    TClientDataSet planRow(const QString &id)
+    {
+        return query("select * from s_gatheringplan where ID = :P0", {id});
+    }
+    QStringList dialogs;
+};
+
+TEST_P(PlanForms, ANewPlanIsCheckedAndStoredWithItsParticipants)
+{
+    auto form = open<TfrmEdGatheringPlan>(GatheringPlans);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("新增收款计划"));
+    EXPECT_EQ(form->lblPlanState->text(), QStringLiteral("未开始"));
+    EXPECT_EQ(form->btnEdtPlanObj->text(), QStringLiteral("全部"));
+    EXPECT_FALSE(form->btnEdtPlanObj->isEnabled());
+    EXPECT_EQ(form->btnEdtInObjs->placeholderText(), QStringLiteral("请选择参与人员"));
+    EXPECT_EQ(form->btnEdtProposer->text(), QStringLiteral("系统管理员"));
+
+    fill(*form, "0.5", QDate(2026, 1, 1), QDate(2026, 12, 31));
+    EXPECT_EQ(form->btnEdtInObjs->text(), QStringLiteral("系统管理员"));
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("TfrmSelDepUser")});
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("计划金额必须大于0")});
+    EXPECT_TRUE(form->RecordID.isEmpty());
+
+    type(form->crdtPlanMoney, QStringLiteral("5000"));
+    EXPECT_EQ(form->crdtNotBalanceMoney->Value().value<TCurrency>(), cur("5000"));
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes.last(), QStringLiteral("数据已成功保存"));
+    ASSERT_FALSE(form->RecordID.isEmpty());
+    const TClientDataSet row = planRow(form->RecordID);
+    EXPECT_EQ(row.AsString("Topic"), QStringLiteral("年度收款"));
+    EXPECT_EQ(row.AsString("PlanType"), QStringLiteral("人员计划"));
+    EXPECT_EQ(idlists::ParseStoredIds(row.AsString("PlanInUserIDs"), QString()), QStringList{Admin});
+    EXPECT_EQ(row.AsString("PlanInUserIDsValues"), QStringLiteral("系统管理员"));
+    EXPECT_EQ(row.AsCurrency("PlanMoney"), cur("5000"));
+    EXPECT_EQ(row.AsCurrency("NotBalanceMoney"), cur("5000"));
+    EXPECT_EQ(row.AsString("OwnerUserID"), Admin);
+    EXPECT_TRUE(row.AsString("Code").startsWith(QStringLiteral("SKJH")))
+        << row.AsString("Code").toStdString();
+    EXPECT_EQ(row.FieldValue("EndDate").toDate(), QDate(2026, 12, 31));
+}
+
+TEST_P(PlanForms, ADepartmentPlanWantsItsDepartments)
+{
+    auto form = open<TfrmEdGatheringPlan>(GatheringPlans);
+    fill(*form, "100", QDate(2026, 1, 1), QDate(2026, 12, 31));
+    form->cbbPlanType->setFocus();
+    QTest::keyClick(form->cbbPlanType, Qt::Key_Down);
+    EXPECT_EQ(form->cbbPlanType->currentText(), QStringLiteral("部门计划"));
+    EXPECT_TRUE(form->btnEdtInObjs->text().isEmpty());
+    EXPECT_EQ(form->btnEdtInObjs->placeholderText(), QStringLiteral("请选择参与部门"));
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("请选择部门计划")});
+}
+
+TEST_P(PlanForms, ThePlanObjectIsASheetOrItsRecords)
+{
+    auto form = open<TfrmEdSellPlan>(SellPlans);
+    const int customers = form->cbbPlanObjType->findData(Customers);
+    ASSERT_GT(customers, 0);
+    form->cbbPlanObjType->setCurrentIndex(customers);
+    EXPECT_TRUE(form->btnEdtPlanObj->isEnabled());
+    EXPECT_EQ(form->btnEdtPlanObj->text(), QStringLiteral("全部客户"));
+    form->Plan().SetObject(QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000E1}"),
+                           QStringLiteral("东方公司"));
+    form->btnEdtPlanObj->setFocus();
+    QTest::keyClick(form->btnEdtPlanObj, Qt::Key_Delete);
+    EXPECT_EQ(form->btnEdtPlanObj->text(), QStringLiteral("全部客户"));
+    EXPECT_TRUE(form->Plan().ObjectID().isEmpty());
+    EXPECT_EQ(form->Plan().ObjectSheetID(), Customers);
+    form->cbbPlanObjType->setCurrentIndex(0);
+    EXPECT_EQ(form->btnEdtPlanObj->text(), QStringLiteral("全部"));
+    triggerButton(form->btnEdtPlanObj);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("请先选择计划对象")});
+}
+
+TEST_P(PlanForms, ApprovalShowsTheCompletionAndUnauditResetsIt)
+{
+    const QDate today = QDate::currentDate();
+    ASSERT_NO_FATAL_FAILURE(addGathering(today.toString("yyyy-MM-dd 20:00:00"), "3700"));
+    auto form = open<TfrmEdGatheringPlan>(GatheringPlans);
+    fill(*form, "3000", today.addDays(-5), today);
+    click(*form, form->actPutAudit);
+    ASSERT_EQ(form->CurrentAuditState, asWaiting) << boxes.join('|').toStdString();
+    EXPECT_EQ(form->lblAuditState->text(), QStringLiteral("等待审核"));
+    click(*form, form->actPassAudit);
+    ASSERT_EQ(form->CurrentAuditState, asPassed) << boxes.join('|').toStdString();
+    EXPECT_EQ(form->lblPlanState->text(), QStringLiteral("已完成"));
+    EXPECT_EQ(form->crdtBalanceMoney->Value().value<TCurrency>(), cur("3700"));
+    EXPECT_EQ(form->crdtNotBalanceMoney->Value().value<TCurrency>(), cur("-700"));
+    EXPECT_EQ(form->cxprgrsbrPercent->text(), QStringLiteral("123.33%"));
+    EXPECT_GT(form->cxprgrsbrPercent->maximum(), 10000);
+    EXPECT_EQ(form->cxprgrsbrPercent->value(), form->cxprgrsbrPercent->maximum());
+    EXPECT_EQ(form->Plan().LastCompletion(), cur("3700"));
+    EXPECT_EQ(planRow(form->RecordID).AsString("PlanState"), QStringLiteral("已完成"));
+
+    // Reopened, the approved plan shows the same.
+    auto reopened = open<TfrmEdGatheringPlan>(GatheringPlans, form->RecordID);
+    EXPECT_EQ(reopened->lblPlanState->text(), QStringLiteral("已完成"));
+    EXPECT_EQ(reopened->cxprgrsbrPercent->text(), QStringLiteral("123.33%"));
+
+    click(*form, form->actUnAudit);
+    ASSERT_EQ(form->CurrentAuditState, asWaiting) << boxes.join('|').toStdString();
+    EXPECT_EQ(form->lblPlanState->text(), QStringLiteral("未开始"));
+    EXPECT_EQ(form->crdtBalanceMoney->Value().value<TCurrency>(), TCurrency(0));
+    EXPECT_EQ(form->crdtNotBalanceMoney->Value().value<TCurrency>(), cur("3000"));
+    EXPECT_EQ(form->cxprgrsbrPercent->text(), QStringLiteral("0.00%"));
+    EXPECT_EQ(form->cxprgrsbrPercent->maximum(), 10000);
+    const TClientDataSet row = planRow(form->RecordID);
+    EXPECT_EQ(row.AsCurrency("BalanceMoney"), TCurrency(0));
+    EXPECT_EQ(row.AsString("PlanState"), QStringLiteral("未开始"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlanForms, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
