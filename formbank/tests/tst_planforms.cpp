@@ -13,6 +13,7 @@
 #include "uEdRecordPost.h"
 #include "uIdLists.h"
 #include "ufrmAuditRemark.h"
+#include "ufrmEdLoan.h"
 #include "ufrmEdSellPlan.h"
 #include "ufrmSelDepUser.h"
 #include "ufrmSelRltRc.h"
@@ -204,4 +205,87 @@ TEST_P(PlanForms, ApprovalShowsTheCompletionAndUnauditResetsIt)
     EXPECT_EQ(row.AsString("PlanState"), QStringLiteral("未开始"));
 }
 
+class LoanForm : public PlanForms
+{
+protected:
+    QString addLoan(const char *money, const char *audit = "审核通过", const char *balance = "未核销",
+                    const QString &claim = QString())
+    {
+        const QString id = TEdRecordPost::NewRecordID();
+        const TUserInfo &user = SessionServices()->CurrUser();
+        EXPECT_EQ(
+            execSql("insert into s_loan (ID, Code, Topic, TotalMoney, AuditState, BalanceState, "
+                    "BalanceChargeBillID, OwnerUserID, OwnerUserIDValues, OwnerOrgId, OwnerOrgIdValues) "
+                    "values (:P0, 'JK-1', '出差', :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8)",
+                    {id, cur(money).ToVariant(), QString::fromUtf8(audit), QString::fromUtf8(balance), claim,
+                     user.ID, user.Name, user.OrgID, user.OrgName}),
+            1);
+        return id;
+    }
+    TClientDataSet loanRow(const QString &id) { return query("select * from s_loan where ID = :P0", {id}); }
+};
+
+TEST_P(LoanForm, TheLoanFormsActionsFollowItsStates)
+{
+    const QString claim = TEdRecordPost::NewRecordID();
+    const struct {
+        const char *audit;
+        const char *balance;
+        bool button, unAudit, create, show;
+        const char *buttonText;
+    } cases[] = {
+        {"未提交", "未核销", false, false, false, false, "生成报销单"},
+        {"审核通过", "未核销", true, true, true, false, "生成报销单"},
+        {"审核通过", "核销审核中", true, false, false, true, "查看核销单据"},
+        {"审核通过", "已核销", true, false, false, true, "查看核销单据"},
+    };
+    for (const auto &c : cases) {
+        const QString id = addLoan("300", c.audit, c.balance, claim);
+        auto form = open<TfrmEdLoan>(TChargeBill::LoanSheetID, id);
+        const std::string name = std::string(c.audit) + "/" + c.balance;
+        EXPECT_EQ(form->cxlblBalanceState->text(), QString::fromUtf8(c.balance)) << name;
+        EXPECT_EQ(form->brbtnChargeBilOpItem->isVisible(), c.button) << name;
+        EXPECT_EQ(form->actUnAudit->isEnabled(), c.unAudit) << name;
+        EXPECT_EQ(form->actCreateChargeBill->isEnabled(), c.create) << name;
+        EXPECT_EQ(form->actShowBalanceBill->isEnabled(), c.show) << name;
+        EXPECT_EQ(form->brbtnChargeBilOp->text(), QString::fromUtf8(c.buttonText)) << name;
+        EXPECT_EQ(form->cxedtTopic->isEnabled(), form->actSave->isEnabled()) << name;
+    }
+}
+
+TEST_P(LoanForm, ANewLoanIsCheckedAndStoredOpen)
+{
+    auto form = open<TfrmEdLoan>(TChargeBill::LoanSheetID);
+    EXPECT_EQ(form->cxlblBalanceState->text(), QStringLiteral("未核销"));
+    EXPECT_EQ(form->btnProposer->text(), QStringLiteral("系统管理员"));
+    EXPECT_EQ(form->cxdtProposDate->Value().toDateTime().date(), QDate::currentDate());
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("请输入主题")});
+    type(form->cxedtTopic, QStringLiteral("出差借款"));
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes.last(), QStringLiteral("请输入借支金额"));
+    type(form->cxcrncydtMoney, QStringLiteral("1500"));
+    type(form->cxmContent, QStringLiteral("上海"));
+    click(*form, form->actSave);
+    ASSERT_FALSE(form->RecordID.isEmpty()) << boxes.join('|').toStdString();
+    const TClientDataSet row = loanRow(form->RecordID);
+    EXPECT_EQ(row.AsString("Topic"), QStringLiteral("出差借款"));
+    EXPECT_EQ(row.AsCurrency("TotalMoney"), cur("1500"));
+    EXPECT_EQ(row.AsString("Content"), QStringLiteral("上海"));
+    EXPECT_EQ(row.AsString("BalanceState"), QStringLiteral("未核销"));
+    EXPECT_TRUE(row.AsString("Code").startsWith(QStringLiteral("JKD"))) << row.AsString("Code").toStdString();
+}
+
+TEST_P(LoanForm, WithoutTheClaimsEditorNoClaimIsMade)
+{
+    const QString loan = addLoan("880");
+    auto form = open<TfrmEdLoan>(TChargeBill::LoanSheetID, loan);
+    form->brbtnChargeBilOp->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("记录编辑窗体[TfrmEdCharge]不可用：没有这个窗体类")});
+    EXPECT_EQ(query("select count(*) as N from s_charge").AsInteger("N"), 0);
+    EXPECT_EQ(loanRow(loan).AsString("BalanceState"), QStringLiteral("未核销"));
+    EXPECT_TRUE(form->isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(, PlanForms, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
+INSTANTIATE_TEST_SUITE_P(, LoanForm, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);

@@ -6,8 +6,8 @@
 #include "TmhDateTimeEdit.h"
 #include "mhModal.h"
 #include "mhMsgBox.h"
-#include "uCodePanel.h"
 #include "uCustomEdCtrItemPnl.h"
+#include "uEdFormParts.h"
 #include "uEdFormRegistry.h"
 #include "uFrmSelDep.h"
 #include "uIdLists.h"
@@ -363,16 +363,10 @@ void TfrmEdMoneyPlan::btnEdtInUsersPropertiesButtonClick()
 
 void TfrmEdMoneyPlan::btnEdtProposerPropertiesButtonClick()
 {
-    TfrmSelDepUser dialog(this, QStringLiteral("Name"), false, false);
-    if (ExecModal(&dialog) != QDialog::Accepted || dialog.Ids.isEmpty())
+    if (!PickProposer(*this, btnEdtProposer))
         return;
-    OwnerUser = dialog.Ids;
-    OwnerOrg = dialog.OrgIds;
-    OwnerOrgName = dialog.OrgNames;
-    btnEdtProposer->setText(dialog.Names);
-    btnEdtOwnerUser->setText(dialog.Names);
     m_plan->OwnerUserID = OwnerUser;
-    m_plan->OwnerUserName = dialog.Names;
+    m_plan->OwnerUserName = btnEdtProposer->text();
     m_plan->OwnerOrgID = OwnerOrg;
     m_plan->OwnerOrgName = OwnerOrgName;
 }

@@ -1,10 +1,13 @@
-#include "uCodePanel.h"
+#include "uEdFormParts.h"
 
 #include "TMdSheet.h"
+#include "mhModal.h"
 #include "uCustomEdCtrItemPnl.h"
-#include "ufrmCustomEdBase.h"
+#include "ufrmEdRcByPro.h"
+#include "ufrmSelDepUser.h"
 
 #include <QFormLayout>
+#include <QLineEdit>
 
 TCustomEdCtrItemPnl *AddCodePanel(TfrmCustomEdBase &form, QWidget *page)
 {
@@ -23,4 +26,17 @@ TCustomEdCtrItemPnl *AddCodePanel(TfrmCustomEdBase &form, QWidget *page)
     if (form.IsExisting)
         panel->ShowValue(form.RowData.FieldValue(QStringLiteral("Code")));
     return panel;
+}
+
+bool PickProposer(TfrmEdRcByPro &form, QLineEdit *proposer)
+{
+    TfrmSelDepUser dialog(&form, QStringLiteral("Name"), false, false);
+    if (ExecModal(&dialog) != QDialog::Accepted || dialog.Ids.isEmpty())
+        return false;
+    form.OwnerUser = dialog.Ids;
+    form.OwnerOrg = dialog.OrgIds;
+    form.OwnerOrgName = dialog.OrgNames;
+    proposer->setText(dialog.Names);
+    form.btnEdtOwnerUser->setText(dialog.Names);
+    return true;
 }
