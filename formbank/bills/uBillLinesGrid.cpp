@@ -9,43 +9,45 @@
 
 #include <QTableView>
 
-
 TBillLinesGrid::TBillLinesGrid(TSellBill &bill, QWidget *parent)
     : TmhGridView(parent), m_bill(bill), m_model(new TDataSetModel(&bill.Lines(), this))
 {
-    const auto column = [this](const char *name, const char *field, int width) {
+    // Captions are the detail sheet's field names until the sheet's captions replace them (Tag 1).
+    const auto column = [this](const char *name, const char *field, const char *caption, int width) {
         TmhGridColumn *c = CreateColumn(QString::fromLatin1(name));
         c->SetFieldName(QString::fromLatin1(field));
+        c->SetCaption(QString::fromLatin1(caption));
         c->SetWidth(width);
-        c->SetTag(1); // the caption comes from the detail sheet
+        c->SetTag(1);
         return c;
     };
-    GvColGoodsName = column("GvColGoodsName", "GoodsIDValues", 160);
-    GvColSpecs = column("GvColSpecs", "GoodsSpecs", 100);
-    GvColStorage = column("GvColStorage", "StorageIDValues", 100);
-    GvColGoodsUnit = column("GvColGoodsUnit", "UnitageIDValues", 70);
-    GvColCount = column("GvColCount", "AggGoodsCount", 80);
-    GvColRate = column("GvColRate", "AggRate", 80);
-    GvColDiscount = column("GvColDiscount", "Discount", 70);
-    GvColMoney = column("GvColMoney", "Money", 100);
-    GvColRemark = column("GvColRemark", "Remark", 150);
-    for (TmhGridColumn *c : {GvColCount, GvColRate, GvColDiscount})
+    column("GvColGoodsName", "GoodsIDValues", "GoodsIDValues", 160);
+    column("GvColSpecs", "GoodsSpecs", "GoodsSpecs", 100);
+    column("GvColStorage", "StorageIDValues", "StorageIDValues", 100);
+    column("GvColGoodsUnit", "UnitageIDValues", "UnitageIDValues", 70);
+    TmhGridColumn *count = column("GvColCount", "AggGoodsCount", "GoodsCount", 80);
+    TmhGridColumn *rate = column("GvColRate", "AggRate", "Rate", 80);
+    TmhGridColumn *discount = column("GvColDiscount", "Discount", "Discount", 70);
+    TmhGridColumn *money = column("GvColMoney", "Money", "Money", 100);
+    column("GvColRemark", "Remark", "Remark", 150);
+    for (TmhGridColumn *c : {count, rate, discount})
         c->SetCurrencyProperties(TCurrencyEditProperties());
-    GvColMoney->SetCurrencyProperties(
-        {QStringLiteral("￥,0.00;-￥,0.00"), QStringLiteral(",0.00;-,0.00"), 2});
+    money->SetCurrencyProperties({QStringLiteral("￥,0.00;-￥,0.00"), QStringLiteral(",0.00;-,0.00"), 2});
     SetDataModel(m_model);
     SetShowRowNumbers(true);
 
-    QTableView *table = Table();
-    const auto sync = [this] { SyncCurrentLine(); };
-    const auto changed = [this] { emit LinesChanged(); };
-    const auto amount = [this, sync, changed](const std::function<void(const TCurrency &)> &set, TmhGridColumn *c) {
+    const auto amount = [this](const char *field, const std::function<void(const TCurrency &)> &set,
+                               const std::function<bool()> &editable) {
+        const QString name = QString::fromLatin1(field);
         return new TBillCellDelegate(
-            this, sync, changed,
-            [this, c](QWidget *parent) {
+            this, [this] { SyncCurrentLine(); }, [this] { emit LinesChanged(); },
+            [this, name, editable](QWidget *parent) -> QWidget * {
+                if (!editable())
+                    return nullptr;
                 auto *edit = new TmhCurrencyEdit(parent);
-                edit->SetProperties(c->CurrencyProperties());
-                edit->SetValue(m_bill.Lines().FieldValue(c->FieldName()));
+                if (const TmhGridColumn *c = FindColumnByFieldName(name))
+                    edit->SetProperties(c->CurrencyProperties());
+                edit->SetValue(m_bill.Lines().FieldValue(name));
                 return edit;
             },
             [set](QWidget *editor) {
@@ -53,33 +55,46 @@ TBillLinesGrid::TBillLinesGrid(TSellBill &bill, QWidget *parent)
                 set(v.isValid() ? v.value<TCurrency>() : TCurrency(0));
             });
     };
-    table->setItemDelegateForColumn(GvColCount->Index(),
-                                    amount([this](const TCurrency &v) { m_bill.SetCount(v); }, GvColCount));
-    table->setItemDelegateForColumn(
-        GvColRate->Index(), amount([this](const TCurrency &v) { m_bill.SetShownRate(v); }, GvColRate));
-    table->setItemDelegateForColumn(
-        GvColDiscount->Index(), amount([this](const TCurrency &v) { m_bill.SetDiscount(v); }, GvColDiscount));
+    const auto always = [] { return true; };
+    m_editors.append({QStringLiteral("AggGoodsCount"),
+                      amount(
+                          "AggGoodsCount", [this](const TCurrency &v) { m_bill.SetCount(v); }, always)});
+    // Goods whose price is forced keep it.
+    m_editors.append(
+        {QStringLiteral("AggRate"),
+         amount(
+             "AggRate", [this](const TCurrency &v) { m_bill.SetShownRate(v); },
+             [this] { return m_bill.Lines().AsInteger(QStringLiteral("CanModifyRate")) != 0; })});
+    m_editors.append({QStringLiteral("Discount"),
+                      amount(
+                          "Discount", [this](const TCurrency &v) { m_bill.SetDiscount(v); }, always)});
 
-    table->setItemDelegateForColumn(
-        GvColGoodsUnit->Index(),
-        UnitCellDelegate(
-            this, sync, changed, [this] { return m_bill.UnitsOfLine(*SessionServices()->DbExec()); },
-            [this] { return m_bill.Lines().AsString(QStringLiteral("UnitageIDValues")); },
-            [this](const TClientDataSet &unit, QString &refusal) { return m_bill.SetUnit(unit, refusal); }));
-    table->setItemDelegateForColumn(
-        GvColStorage->Index(),
-        StorageCellDelegate(
-            this, sync, changed, [this] { return m_bill.StorageTree(*SessionServices()->DbExec()); },
-            [this] { return m_bill.Lines().AsString(QStringLiteral("StorageIDValues")); },
-            [this](const QString &id, const QString &name, QString &refusal) {
-                return m_bill.SetStorage(id, name, refusal);
-            }));
+    const auto sync = [this] { SyncCurrentLine(); };
+    const auto changed = [this] { emit LinesChanged(); };
+    m_editors.append(
+        {QStringLiteral("UnitageIDValues"),
+         UnitCellDelegate(
+             this, sync, changed, [this] { return m_bill.UnitsOfLine(*SessionServices()->DbExec()); },
+             [this] { return m_bill.Lines().AsString(QStringLiteral("UnitageIDValues")); },
+             [this](const TClientDataSet &unit, QString &refusal) {
+                 return m_bill.SetUnit(unit, refusal);
+             })});
+    m_editors.append(
+        {QStringLiteral("StorageIDValues"),
+         StorageCellDelegate(
+             this, sync, changed, [this] { return m_bill.StorageTree(*SessionServices()->DbExec()); },
+             [this] { return m_bill.Lines().AsString(QStringLiteral("StorageIDValues")); },
+             [this](const QString &id, const QString &name, QString &refusal) {
+                 return m_bill.SetStorage(id, name, refusal);
+             })});
 
-    for (TmhGridColumn *c : {GvColGoodsName, GvColMoney})
-        table->setItemDelegateForColumn(c->Index(), new TNoEditDelegate(this));
+    for (const char *field : {"GoodsIDValues", "Money"})
+        m_editors.append({QString::fromLatin1(field), new TNoEditDelegate(this)});
+    BindEditors();
 
+    QTableView *table = Table();
     connect(table, &QTableView::activated, this, [this](const QModelIndex &index) {
-        if (index.column() == GvColGoodsName->Index() && OnChooseGoods && !ReadOnly()) {
+        if (index.column() == columnOf(GvColGoodsName) && OnChooseGoods && !ReadOnly()) {
             SyncCurrentLine();
             RunShowingErrors(this, OnChooseGoods);
             emit LinesChanged();
@@ -87,6 +102,40 @@ TBillLinesGrid::TBillLinesGrid(TSellBill &bill, QWidget *parent)
     });
     connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { SyncCurrentLine(); });
+}
+
+void TBillLinesGrid::BindEditors()
+{
+    GvColGoodsName = FindColumnByFieldName(QStringLiteral("GoodsIDValues"));
+    GvColSpecs = FindColumnByFieldName(QStringLiteral("GoodsSpecs"));
+    GvColStorage = FindColumnByFieldName(QStringLiteral("StorageIDValues"));
+    GvColGoodsUnit = FindColumnByFieldName(QStringLiteral("UnitageIDValues"));
+    GvColCount = FindColumnByFieldName(QStringLiteral("AggGoodsCount"));
+    GvColRate = FindColumnByFieldName(QStringLiteral("AggRate"));
+    GvColDiscount = FindColumnByFieldName(QStringLiteral("Discount"));
+    GvColMoney = FindColumnByFieldName(QStringLiteral("Money"));
+    GvColRemark = FindColumnByFieldName(QStringLiteral("Remark"));
+    QTableView *table = Table();
+    for (int i = 0; i < std::max(ColumnCount(), m_boundColumns); ++i)
+        table->setItemDelegateForColumn(i, nullptr);
+    m_boundColumns = ColumnCount();
+    for (const auto &[field, editor] : std::as_const(m_editors))
+        if (const TmhGridColumn *c = FindColumnByFieldName(field))
+            table->setItemDelegateForColumn(c->Index(), editor);
+}
+
+void TBillLinesGrid::SetFieldReadOnly(const QString &fieldName)
+{
+    for (const auto &[field, editor] : std::as_const(m_editors))
+        if (field == fieldName)
+            return;
+    m_editors.append({fieldName, new TNoEditDelegate(this)});
+    BindEditors();
+}
+
+int TBillLinesGrid::columnOf(const TmhGridColumn *column) const
+{
+    return column ? column->Index() : -1;
 }
 
 TBillLinesGrid::~TBillLinesGrid() = default;

@@ -5,6 +5,7 @@
 #include "mhDataSet.h"
 #include "uAuditHd.h"
 #include "uEdRecordPost.h"
+#include "umhGlobalRoutines.h"
 #include "umhUtils.h"
 
 #include <QDateTime>
@@ -28,6 +29,9 @@ IAppCache::TModuleList TBillObject::ObjectKinds(IAppCache &cache) const
     case bkPayment:
     case bkInStorage:
         return cache.GetPurchaseModules();
+    case bkExpenseClaim:
+        // A claim belongs to a record of a sheet its own sheet is related to.
+        return m_sheet ? RltMasterSheets(m_sheet->ID) : IAppCache::TModuleList();
     default:
         return {};
     }

@@ -39,6 +39,8 @@ public:
               const QDomDocument &detailLayout = QDomDocument());
 
     const QString &DetailTable() const { return m_detailTable; }
+    // The detail layout changed (the column dialog stored another).
+    void SetDetailLayout(const QDomDocument &layout) { m_detailLayout = layout; }
     TClientDataSet &Lines() { return m_lines; }
     const TClientDataSet &Lines() const { return m_lines; }
 

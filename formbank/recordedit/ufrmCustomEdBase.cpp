@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -416,11 +417,11 @@ void TfrmCustomEdBase::DoCodeRule(bool generate)
     ApplyCodeRule(generate);
     if (!generate)
         return;
-    TCustomEdCtrItemPnl *panel = PanelOf(QStringLiteral("Code"));
-    panel->Modified = true;
+    if (TCustomEdCtrItemPnl *panel = PanelOf(QStringLiteral("Code")))
+        panel->Modified = true;
     const int field = RowData.FieldIndex(QStringLiteral("Code"));
     if (field >= 0)
-        setRowValue(RowData, field, panel->GetValue());
+        setRowValue(RowData, field, codeText());
 }
 
 void TfrmCustomEdBase::ApplyCodeRule(bool generate)
@@ -431,8 +432,7 @@ void TfrmCustomEdBase::ApplyCodeRule(bool generate)
         QString code;
         TCodeRuleHd::GetCode(Sheet->CodeRuleNode, true, code);
         m_previewCode = PreviewMode ? QString() : code;
-        if (TCustomEdCtrItemPnl *panel = PanelOf(QStringLiteral("Code")); panel && panel->Handler)
-            panel->Handler->SetEditValue(code);
+        setCodeText(code);
     }
     const QString canModify = Sheet->CodeRuleNode.attribute(QStringLiteral("CanModify"));
     CodeEditor->setEnabled(CodeEditor->isEnabled() &&
@@ -443,16 +443,32 @@ void TfrmCustomEdBase::takeCodeNumber()
 {
     if (m_previewCode.isEmpty())
         return;
-    TCustomEdCtrItemPnl *panel = PanelOf(QStringLiteral("Code"));
-    if (!panel || !panel->Handler || panel->GetValue().toString() != m_previewCode) {
+    if (codeText() != m_previewCode) {
         m_previewCode.clear();
         return;
     }
     QString code;
     TCodeRuleHd::GetCode(Sheet->CodeRuleNode, false, code);
-    panel->Handler->SetEditValue(code);
-    TEdRecordPost::SetValue(ChangedValues, panel->FieldName, code);
+    setCodeText(code);
+    TEdRecordPost::SetValue(ChangedValues, QStringLiteral("Code"), code);
     m_previewCode.clear();
+}
+
+QString TfrmCustomEdBase::codeText() const
+{
+    if (TCustomEdCtrItemPnl *panel = PanelOf(QStringLiteral("Code")); panel && panel->Handler)
+        return panel->GetValue().toString();
+    if (auto *edit = qobject_cast<QLineEdit *>(CodeEditor))
+        return edit->text();
+    return QString();
+}
+
+void TfrmCustomEdBase::setCodeText(const QString &code)
+{
+    if (TCustomEdCtrItemPnl *panel = PanelOf(QStringLiteral("Code")); panel && panel->Handler)
+        panel->Handler->SetEditValue(code);
+    else if (auto *edit = qobject_cast<QLineEdit *>(CodeEditor))
+        edit->setText(code);
 }
 
 // --- hooks ---
@@ -475,8 +491,7 @@ void TfrmCustomEdBase::InitNewRecord()
 void TfrmCustomEdBase::ShowRecord()
 {
     if (CodeEditor)
-        if (TCustomEdCtrItemPnl *panel = PanelOf(QStringLiteral("Code")); panel && panel->Handler)
-            panel->Handler->SetEditValue(RowData.AsString(QStringLiteral("Code")));
+        setCodeText(RowData.AsString(QStringLiteral("Code")));
 }
 
 bool TfrmCustomEdBase::ValidateRecord()

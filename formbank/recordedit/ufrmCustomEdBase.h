@@ -103,6 +103,7 @@ public:
     TClientDataSet RowData;
     TParameList ChangedValues;
     QString MdSheetID;
+    // The editor of the code: a field panel's, or a designed QLineEdit a form sets in UpdateCaption.
     QWidget *CodeEditor = nullptr;
     QWidget *AuditStateEditor = nullptr;
     // Once a save succeeded it stays set, so the opener rereads the row whatever happens later.
@@ -140,6 +141,10 @@ protected:
 
     // Runs a save action: the editor with focus gives up its value first; a failure shows its reason.
     bool runSave();
+    // The code a new record gets: drawn from the code rule when it is saved, unless the user typed another.
+    // Once drawn it stays, so calling it again does nothing; forms that write the code elsewhere too (a
+    // bill's lines) draw it before they queue those writes.
+    void takeCodeNumber();
 
 private:
     // Printing needs the report library, which the stand-alone version does not have.
@@ -147,8 +152,9 @@ private:
     QWidget *pageOf(TCustomEdCtrItemPnl *panel) const;
     void movePage(QWidget *page, int index);
     void readRow();
-    // The code a new record gets: drawn from the code rule when it is saved, unless the user typed another.
-    void takeCodeNumber();
+    // The code editor's text: its field panel's, or a designed line edit's (CodeEditor).
+    QString codeText() const;
+    void setCodeText(const QString &code);
 
     std::unique_ptr<TEdRecordPost> m_post;
     // The code shown for a new record before it is saved; empty when none is pending.

@@ -211,7 +211,7 @@ void TGridHd::ApplyGridColXml(TmhGridView *view, const TMdSheet *sheet, const QD
         return;
     TColumnMasking masking(sheet);
     const TUpdateGuard update(view);
-    // Designed columns: listed ones take the layout's width, unlisted bound ones go.
+    // Designed columns: listed ones (no NodeType, or -1) take the layout's width, unlisted bound ones go.
     for (int i = 0; i < view->ColumnCount();) {
         TmhGridColumn *column = view->Column(i);
         const QString fieldName = column->FieldName();
@@ -222,7 +222,8 @@ void TGridHd::ApplyGridColXml(TmhGridView *view, const TMdSheet *sheet, const QD
             if (width == 0)
                 column->SetVisible(false);
         }
-        if (fieldName.isEmpty() || (!e.isNull() && !e.hasAttribute(QStringLiteral("NodeType"))))
+        // The column dialog writes NodeType -1 for them: no sheet field either.
+        if (fieldName.isEmpty() || (!e.isNull() && intAttr(e, "NodeType", -1) == -1))
             ++i;
         else
             view->DeleteColumn(column);

@@ -127,19 +127,27 @@ void SelectComboItemByValue(const QVariant &value, QComboBox *combo)
     }
 }
 
+IAppCache::TModuleList RltMasterSheets(const QString &mdSheetId)
+{
+    TSqlInfo sql(QStringLiteral("Select distinct mstmdid,MstMdCaption from s_mdsheet_rlt where "
+                                "(ChildMdId = :ChildMdId)and(RltType = 2)"));
+    sql.GetParams()->Add(QStringLiteral(":ChildMdId"), mdSheetId);
+    const std::shared_ptr<ISessionServices> session = SessionServices();
+    TClientDataSet ds = OpenDataSet(*session->DbExec(), sql);
+    IAppCache::TModuleList sheets;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (!session->ModuleXmlNd(ds.AsString("mstmdid")).isNull())
+            sheets.append({ds.AsString("mstmdid"), ds.AsString("MstMdCaption")});
+    }
+    return sheets;
+}
+
 void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo)
 {
     combo->setCurrentIndex(-1);
     combo->clearEditText();
-    TSqlInfo sql(QStringLiteral("Select distinct mstmdid,MstMdCaption from s_mdsheet_rlt where "
-                                "(ChildMdId = :ChildMdId)and(RltType = 2)"));
-    sql.GetParams()->Add(QStringLiteral(":ChildMdId"), mdSheetId);
-    TClientDataSet ds = OpenDataSet(*SessionServices()->DbExec(), sql);
-    const std::shared_ptr<ISessionServices> session = SessionServices();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        if (!session->ModuleXmlNd(ds.AsString("mstmdid")).isNull())
-            combo->addItem(ds.AsString("MstMdCaption"), ds.AsString("mstmdid"));
-    }
+    for (const auto &[id, caption] : RltMasterSheets(mdSheetId))
+        combo->addItem(caption, id);
     // Adding to an empty combo selects the first item; the choice is left to the user.
     combo->setCurrentIndex(-1);
     combo->clearEditText();

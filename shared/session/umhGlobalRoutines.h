@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IAppCache.h"
 #include "mhExport.h"
 
 #include <QDomDocument>
@@ -40,6 +41,8 @@ MH_EXPORT void SelectComboItemByValue(const QVariant &value, QComboBox *combo);
 // Clears the combo's edit text and appends the master sheets of the sheet's relations of type 2 that the
 // current user has among his modules: caption shown, master sheet ID as the item's value.
 MH_EXPORT void FillRltMasterSheets(const QString &mdSheetId, QComboBox *combo);
+// Those master sheets (ID, caption) without a combo.
+MH_EXPORT IAppCache::TModuleList RltMasterSheets(const QString &mdSheetId);
 
 // Moves a node of a tree table (ID, ParentID, ParentNo, TreeLevel) and its subtree under a new parent:
 // the leading OldPrefix of every path becomes NewPrefix and the levels shift by NewLevel - OldLevel, all in

@@ -205,7 +205,8 @@ TEST_F(GridHd, ApplyGridColXmlKeepsRemovesHidesAddsAndReorders)
                 {"Qty", {{"NodeType", "4"}, {"ColWidth", "66"}}},
                 {"Name", {{"NodeType", "4"}, {"ColWidth", "90"}}},
                 {"RltDt_9", {{"NodeType", "3"}, {"RltFtName", "RltDt_1"}, {"ColWidth", "75"}}},
-                {"GoodsIDValues", {{"ColWidth", "150"}}}});
+                // as the detail-column dialog stores a fixed column
+                {"GoodsIDValues", {{"ColWidth", "150"}, {"NodeType", "-1"}}}});
     TGridHd::ApplyGridColXml(&view, &sheet, doc);
     EXPECT_EQ(fields(view), (QStringList{"GoodsCount", "Qty", "Name", "OwnerIDValues", "GoodsIDValues", ""}))
         << "Remark is not in the layout and goes; the column without a field stays, after the listed ones";
