@@ -144,7 +144,11 @@ TfrmEdBillBase::TfrmEdBillBase(QWidget *owner) : TfrmAuditBase(owner)
     resize(780, 560);
 }
 
-TfrmEdBillBase::~TfrmEdBillBase() = default;
+TfrmEdBillBase::~TfrmEdBillBase()
+{
+    // The grid works on the bill object's rows: it goes first.
+    delete gridTvDetail;
+}
 
 void TfrmEdBillBase::SetDetailSheet(const QString &detailSheetID)
 {
