@@ -17,9 +17,11 @@
 #include "ufrmSetBillDetailGrid.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -178,9 +180,13 @@ protected:
             if (auto *columns = qobject_cast<TfrmSetBillDetailGrid *>(d); columns && columnsDialog)
                 return columnsDialog(columns);
             if (auto *users = qobject_cast<TfrmSelDepUser *>(d)) {
+                if (proposer)
+                    return proposer(users);
                 tstform::click(users->btnNull);
                 return d->result();
             }
+            if (auto *record = qobject_cast<TfrmCustomEdBase *>(d); record && editor)
+                return editor(record);
             return int(QDialog::Rejected);
         });
     }
@@ -263,6 +269,8 @@ protected:
     QStringList picks;
     QStringList dialogs;
     std::function<int(TfrmSetBillDetailGrid *)> columnsDialog;
+    std::function<int(TfrmSelDepUser *)> proposer;
+    std::function<int(TfrmCustomEdBase *)> editor;
 };
 
 TEST_P(BillForm, AGoodsBillTypedInIsSavedReopenedSubmittedAndPassed)
@@ -540,6 +548,120 @@ TEST_P(BillForm, TheDetailColumnsDialogAddsAColumnAndTheLinesStillEdit)
     ASSERT_NO_FATAL_FAILURE(typeCell(*form, 0, grid->GvColCount, "4"));
     EXPECT_EQ(form->crdtTotal->Value().value<TCurrency>(), cur("40"));
     EXPECT_EQ(cellText(*form, 0, grid->Column(0)), QStringLiteral("4.00"));
+}
+
+TEST_P(BillForm, TheProposerPickedOwnsTheBillAndItsLines)
+{
+    const QString zhang = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D1}");
+    ASSERT_EQ(execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, Actived, "
+                      "SuperUser) values (:P0, '001', '张三', '001', :P1, :P2, 1, 0)",
+                      {zhang, user.OrgID, user.OrgName}),
+              1);
+    SessionServices()->AppCache()->GetQueryUsers(true);
+    auto form = open();
+    ASSERT_NO_FATAL_FAILURE(fill(*form));
+    proposer = [&](TfrmSelDepUser *picker) {
+        QTreeWidgetItem *department = tstform::findItem(picker->cklstDep, user.OrgName);
+        EXPECT_NE(department, nullptr);
+        if (department)
+            tstform::clickRow(picker->cklstDep, department);
+        QTreeWidgetItem *name = tstform::findItem(picker->cklstUser, QStringLiteral("张三"), 1);
+        EXPECT_NE(name, nullptr);
+        if (name)
+            tstform::clickRow(picker->cklstUser, name);
+        tstform::click(picker->btnOkBase);
+        return picker->result();
+    };
+    QTest::mouseClick(form->btnEdtProposer->findChild<QToolButton *>(), Qt::LeftButton);
+    EXPECT_EQ(form->btnEdtProposer->text(), QStringLiteral("张三"));
+    EXPECT_EQ(form->btnEdtOwnerUser->text(), QStringLiteral("张三"));
+    EXPECT_FALSE(form->btnEdtOwnerUser->isEnabled());
+    click(*form, form->actSave);
+    ASSERT_EQ(boxes, QStringList{QStringLiteral("数据已成功保存")});
+    const TClientDataSet row = master(form->RecordID);
+    EXPECT_EQ(row.AsString("OwnerUserID"), zhang);
+    EXPECT_EQ(row.AsString("OwnerUserIDValues"), QStringLiteral("张三"));
+    EXPECT_EQ(row.AsString("OwnerOrgIDValues"), user.OrgName);
+    TClientDataSet stored = lines(form->RecordID);
+    for (stored.First(); !stored.Eof(); stored.Next()) {
+        EXPECT_EQ(stored.AsString("OwnerUserID"), zhang);
+        EXPECT_EQ(stored.AsString("OwnerUserIDValues"), QStringLiteral("张三"));
+    }
+}
+
+TEST_P(BillForm, ALineDeletedFromTheMenuLeavesTheTotalsOfTheRest)
+{
+    auto form = open();
+    ASSERT_NO_FATAL_FAILURE(fill(*form));
+    QTableView *table = form->LinesGrid()->Table();
+    // On the empty line there is nothing to delete.
+    const auto rightClick = [&](int row) {
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        table->setCurrentIndex(table->model()->index(row, 0));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &event);
+        return form->pmBillBase->isVisible();
+    };
+    ASSERT_TRUE(rightClick(2));
+    EXPECT_FALSE(form->actDeleteDetail->isEnabled());
+    EXPECT_FALSE(form->actPrice->isEnabled());
+    form->pmBillBase->hide();
+    ASSERT_TRUE(rightClick(0));
+    EXPECT_TRUE(form->actDeleteDetail->isEnabled());
+    QTest::mouseClick(form->pmBillBase, Qt::LeftButton, {},
+                      form->pmBillBase->actionGeometry(form->actDeleteDetail).center());
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(form->crdtTotal->Value().value<TCurrency>(), cur("10"));
+    EXPECT_EQ(form->crdtReceivables->Value().value<TCurrency>(), cur("0"));
+    EXPECT_EQ(cellText(*form, 0, form->LinesGrid()->GvColGoodsName), QStringLiteral("墨水"));
+}
+
+TEST_P(BillForm, ThePriceListOfALinesGoodsGivesItsPrice)
+{
+    auto form = open();
+    ASSERT_NO_FATAL_FAILURE(fill(*form));
+    QTableView *table = form->LinesGrid()->Table();
+    table->setCurrentIndex(table->model()->index(1, 0));
+    boxes.clear();
+    form->actPrice->trigger();
+    if (GetParam() == TBackend::Sqlite) {
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("单机版不支持此功能")});
+        EXPECT_FALSE(form->pnlPrice->isVisible());
+        return;
+    }
+    ASSERT_TRUE(form->pnlPrice->isVisible());
+    EXPECT_EQ(form->lblGoodsPrice->text(), QStringLiteral("墨水"));
+    QTreeWidgetItem *lowest = tstform::findItem(form->cxtlstPrice, QStringLiteral("最低销售价"));
+    ASSERT_NE(lowest, nullptr);
+    EXPECT_EQ(lowest->text(1), QStringLiteral("4.00"));
+    // Taken from the list: 2.5 bottles at 4 and 80%.
+    tstform::doubleClick(form->cxtlstPrice->viewport(), form->cxtlstPrice->visualItemRect(lowest).center());
+    EXPECT_FALSE(form->pnlPrice->isVisible());
+    EXPECT_EQ(cellText(*form, 1, form->LinesGrid()->GvColMoney), QStringLiteral("￥8.00"));
+    EXPECT_EQ(form->crdtTotal->Value().value<TCurrency>(), cur("368"));
+}
+
+TEST_P(BillForm, QuickNewOpensTheCustomerEditorWithItsValues)
+{
+    auto form = open();
+    EXPECT_TRUE(form->actCustomerNew->isVisible());
+    QStringList opened;
+    const TParameList *given = nullptr;
+    editor = [&](TfrmCustomEdBase *d) {
+        opened << d->MdSheetID;
+        given = d->InitValues;
+        EXPECT_NE(given, nullptr);
+        if (given) {
+            EXPECT_EQ(given->Name(), QStringLiteral("s_customer"));
+            EXPECT_EQ(given->FindParam("RcRltType")->Value().toInt(), 2);
+        }
+        return int(QDialog::Rejected);
+    };
+    form->actCustomerNew->trigger();
+    EXPECT_EQ(opened, QStringList{Customers});
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_EQ(form->Bill().ObjectID(), QString()) << "nothing of it goes into the bill";
 }
 
 INSTANTIATE_TEST_SUITE_P(, BillForm, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);

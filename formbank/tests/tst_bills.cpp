@@ -472,6 +472,25 @@ TEST_P(SellBill, ChoosingAnotherObjectKindForgetsTheObject)
     EXPECT_EQ(values.FindParam("MstRCIDValue")->Value().toString(), QString());
 }
 
+// An expense claim belongs to a record of a master sheet its own sheet is related to (relation type 2).
+TEST_P(SellBill, AnExpenseClaimsObjectsAreItsSheetsMasters)
+{
+    TMdSheet *claims = SessionServices()->AppCache()->GetMdSheet(
+        QStringLiteral("{61254BE3-0F65-4019-BCBD-64A07CEEA330}"), false);
+    ASSERT_NE(claims, nullptr);
+    const IAppCache::TModuleList kinds =
+        TBillObject(bkExpenseClaim, claims).ObjectKinds(*SessionServices()->AppCache());
+    QStringList ids;
+    for (const auto &[id, caption] : kinds) {
+        ids << id;
+        EXPECT_FALSE(caption.isEmpty()) << id.toStdString();
+    }
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"),
+                                QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}"),
+                                QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}")}));
+}
+
 TEST_P(SellBill, LinkmenCarryTheirNumbers)
 {
     const struct {
