@@ -111,3 +111,22 @@ using TPfrmSwSetCustomChildPgFrmProc = decltype(&Pfrm_SwSetCustomChildPgFrm);
 MH_EXTERN_C bool Pfrm_SwSetCustomGridColFrm(QObject *host, TmhGridView *view, TMdSheet &sheet,
                                             const QDomDocument &sheetLayout, const QDomDocument &userLayout);
 using TPfrmSwSetCustomGridColFrmProc = decltype(&Pfrm_SwSetCustomGridColFrm);
+
+class TClientDataSet;
+class TRcFilter;
+// The list tools of a record page, each with the page's sheet, grid, list dataset and the filter of what
+// the list shows. "导出": the selected rows, the page or every record into a spreadsheet file; true when a
+// file was written.
+MH_EXTERN_C bool Pfrm_SmExportRc(QObject *host, const TMdSheet &sheet, TmhGridView *view,
+                                 const TClientDataSet &dataSet, const TRcFilter &filter);
+using TPfrmSmExportRcProc = decltype(&Pfrm_SmExportRc);
+// "批量修改": one field of the selected records; true when the user left after a change.
+MH_EXTERN_C bool Pfrm_SmEditCountsRc(QObject *host, const TMdSheet &sheet, TmhGridView *view,
+                                     const TClientDataSet &dataSet, const TRcFilter &filter);
+using TPfrmSmEditCountsRcProc = decltype(&Pfrm_SmEditCountsRc);
+// The mail-address export and the list printing, which the library does not provide yet: callers reach
+// them by name and get the loader's error while they are missing.
+using TPfrmSmExportMailAddsProc = bool (*)(QObject *host, const TMdSheet &sheet, TmhGridView *view,
+                                           const TClientDataSet &dataSet, const TRcFilter &filter);
+using TPfrmSmPrintRcListProc = bool (*)(QObject *host, const TMdSheet &sheet, const TClientDataSet &dataSet,
+                                        const TRcFilter &filter, TmhGridView *view);

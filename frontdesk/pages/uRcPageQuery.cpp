@@ -78,6 +78,11 @@ void TRcPageQuery::ShowAll()
     replaceList(newListFilter());
 }
 
+void TRcPageQuery::ShowFilter(std::unique_ptr<TRcFilter> filter)
+{
+    replaceList(std::move(filter));
+}
+
 void TRcPageQuery::ApplyFilter(const TFilterBase &filter)
 {
     std::unique_ptr<TRcFilter> list = newListFilter();

@@ -48,6 +48,8 @@ public:
     // The conditions and joins of Filter with this page's sheet, table and rule flag; the filter's own
     // select fields, order and rule flag are not used. The caller keeps Filter.
     void ApplyFilter(const TFilterBase &filter);
+    // Filter as it stands, its own rule flag included.
+    void ShowFilter(std::unique_ptr<TRcFilter> filter);
     // The quick query box: an empty text shows everything, any other searches QuickField for it.
     void QuickSearch(const QString &quickField, const QString &text);
     // The advanced query: within the result its condition narrows the current list, otherwise it

@@ -16,6 +16,7 @@
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
 #include "uChildTabSheet.h"
+#include "uRcPageRecordActions.h"
 #include "uShellRoutines.h"
 #include "umhFilterFields.h"
 #include "umhGlobalRoutines.h"
@@ -175,6 +176,7 @@ TfrmRcPage::TfrmRcPage(QWidget *owner)
             RunShowingErrors(this, [this] { PostQueryState(); });
         });
     }
+    RcActions = new TRcPageRecordActions(this);
 }
 
 TfrmRcPage::~TfrmRcPage()
@@ -198,6 +200,7 @@ void TfrmRcPage::ApplyRights()
     ActionRights = MdSheet ? RcPageActionRights(*MdSheet, MdID, bs_VerifyOpCtr) : TRcPageActionRights();
     MobileField = ActionRights.MobileField;
     actRefashRc->setVisible(true);
+    RcActions->ApplyRights();
 }
 
 void TfrmRcPage::InitPage(const QDomElement &moduleNode, QObject *mainHandle)
@@ -290,6 +293,8 @@ void TfrmRcPage::UpdateActions()
     actEdit->setEnabled(enabled.Edit);
     actDelete->setEnabled(enabled.Edit);
     actRefashRc->setEnabled(true);
+    if (RcActions)
+        RcActions->UpdateActions(enabled);
     PostActionState();
 }
 
@@ -309,6 +314,14 @@ void TfrmRcPage::ApplyFilter(TFilterBase *filter)
         return;
     }
     Query->ApplyFilter(*filter);
+    showNewList();
+}
+
+void TfrmRcPage::ShowFilterAsIs(std::unique_ptr<TRcFilter> filter)
+{
+    if (!Query)
+        return;
+    Query->ShowFilter(std::move(filter));
     showNewList();
 }
 
@@ -499,7 +512,7 @@ void TfrmRcPage::actEditExecute()
 
 void TfrmRcPage::actDeleteExecute()
 {
-    throw TMhRegError(1, 1, QStringLiteral("记录删除功能尚未提供"));
+    RcActions->DeleteSelected();
 }
 
 void TfrmRcPage::actGridSetExecute()

@@ -14,6 +14,7 @@ class TDataSetModel;
 class TmhGridColumn;
 class TmhGridView;
 class TmhRcPageNav;
+class TRcPageRecordActions;
 
 // The page that lists the records of one module sheet: a grid of one page of rows with the sheet's (or
 // the user's) columns and a "保护" column, the pager, footer totals over every matching record, the quick
@@ -51,16 +52,19 @@ public:
     QAction *actShowCustomQry;
     QAction *actShowSortQry;
     QAction *actShowGroupQry;
+    // Owner change, sharing, duplicates, export, batch modify, printing, calls and SMS.
+    TRcPageRecordActions *RcActions = nullptr;
 
     void PostQueryState() override;
     void ApplyRights() override;
     void InitPage(const QDomElement &moduleNode, QObject *mainHandle) override;
     void ApplyFilter(TFilterBase *filter) override;
+    // The list of Filter as it stands, its own rule flag included (ApplyFilter gives a filter the page's).
+    void ShowFilterAsIs(std::unique_ptr<TRcFilter> filter);
     void RefreshPage() override;
 
     virtual void actNewExecute();
     virtual void actEditExecute();
-    // The records' delete is the record actions'; without it the page says so.
     virtual void actDeleteExecute();
     virtual void actRefashRcExecute();
     virtual void actGridSetExecute();
