@@ -3,9 +3,11 @@
 // sharing views, printing refused stand-alone, apply and approve, release, and the open-balance list.
 #include "ISessionServices.h"
 #include "TMdSheet.h"
+#include "TmhCkTreeList.h"
 #include "TmhGridView.h"
 #include "mhModal.h"
 #include "tstRcPageSession.h"
+#include "tstXlsRead.h"
 #include "uChangeUser.h"
 #include "uPageRegistry.h"
 #include "uRcPageRecordActions.h"
@@ -17,7 +19,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -230,6 +234,57 @@ TEST_P(RcPageRecords, TheOpenBalancePageKeepsItsConditionsOnShowAll)
     page->brbtnShowAllRc->trigger();
     EXPECT_EQ(column(page->CDSMst.Data(), "ID"), QStringList{"{NB-A}"});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+TEST_P(RcPageRecords, TheDuplicateSearchAndTheExportRunThroughTheirDialogs)
+{
+    for (const char *name : {"同名", "同名", "独有"})
+        customer(name, ag_CurrUser()->ID);
+    open("TfrmRcPage", 23, CustomerSheetGuid);
+    SetModalHook([](QDialog *d) {
+        auto *fields = d->findChild<TmhCkTreeList *>("cklstGridCol");
+        EXPECT_NE(fields, nullptr);
+        if (!fields)
+            return int(QDialog::Rejected);
+        const QList<QTreeWidgetItem *> found =
+            fields->findItems("客户名称", Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1);
+        if (found.isEmpty())
+            return int(QDialog::Rejected);
+        fields->scrollToItem(found.first());
+        QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->CheckRect(found.first()).center());
+        QTest::mouseClick(d->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
+        return d->result();
+    });
+    action("actSameRecord")->trigger();
+    EXPECT_EQ(names(), (QStringList{"同名", "同名"}));
+
+    // The export is the library's, loaded by name; every record of the list goes into the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dup.xls");
+    SetModalHook([&](QDialog *d) {
+        auto *file = d->findChild<QLineEdit *>("btnFileName");
+        auto *all = d->findChild<QRadioButton *>("rbAll");
+        EXPECT_TRUE(file && all);
+        if (!file || !all)
+            return int(QDialog::Rejected);
+        file->setFocus();
+        QTest::keyClicks(file, path);
+        QTest::mouseClick(all, Qt::LeftButton);
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->text() == "确定")
+                QTest::mouseClick(b, Qt::LeftButton);
+        return d->result();
+    });
+    SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+        boxes << text;
+        return int(QMessageBox::Cancel);
+    });
+    action("actExportExcel")->trigger();
+    EXPECT_EQ(boxes, QStringList{"文件导出成功，是否要立即查看生成的文件"});
+    const tstxls::TSheet sheet = tstxls::readXls(path);
+    ASSERT_EQ(sheet.Error, FREEXL_OK);
+    EXPECT_EQ(sheet.Rows.size(), 3) << "the header and the two records the list shows";
 }
 
 } // namespace
