@@ -152,7 +152,7 @@ int ModifyRecords(const TMdSheet &sheet, const TEditField &field, const QStringL
         posts.Add(log.NewInfo().release());
     }
 
-    auto *update = new TUpdateInfoBase(table);
+    auto update = std::make_unique<TUpdateInfoBase>(table);
     TParameList &values = update->UpdateValues();
     if (areaField) {
         values.Add(QStringLiteral("Area"), area.value(0));
@@ -176,7 +176,7 @@ int ModifyRecords(const TMdSheet &sheet, const TEditField &field, const QStringL
         where.AddStrItem(field.DBFieldName, FilterOp::StrEmpty, QString(), FilterRel::And);
     // A record changed meanwhile takes the whole modify back, history and all.
     update->SetMinRowsAffected(int(changed.size()));
-    posts.Add(update);
+    posts.Add(update.release());
     if (Nud_TransactionExec(posts) <= 0)
         throw TMhRegError(302, 2);
     return int(changed.size());

@@ -134,10 +134,10 @@ QStringList DeleteRecords(const TMdSheet &sheet, const QStringList &ids, bool hi
                          .release());
     }
     const auto addForIds = [&](const QString &text) {
-        auto *sql = new TSqlInfo;
+        auto sql = std::make_unique<TSqlInfo>();
         sql->SetSql(text.arg(BindIdList(*sql, QStringLiteral("Id"), deleted)));
-        list.Add(sql);
-        return sql;
+        list.Add(sql.get());
+        return sql.release();
     };
     if (!sheet.DetailMSNode.firstChildElement().isNull()) {
         for (QDomElement e = sheet.DetailMSNode.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -245,7 +245,7 @@ void TRcChangeRun::changeRow(const TChangeRow &row) const
             const TMdSheet *child = link.isEmpty() ? nullptr : cache->GetMdSheet(related.SheetID, false);
             if (!child)
                 continue;
-            auto *sql = new TSqlInfo;
+            auto sql = std::make_unique<TSqlInfo>();
             TParameList &p = *sql->GetParams();
             QString set;
             if (m_request.Share) {
@@ -270,7 +270,7 @@ void TRcChangeRun::changeRow(const TChangeRow &row) const
             }
             sql->SetSql(text);
             p.Add(QStringLiteral(":Now"), now);
-            list.Add(withId(sql, row.ID));
+            list.Add(withId(sql.release(), row.ID));
         }
     }
 
