@@ -19,7 +19,7 @@ class TmhGridView;
 // "批量修改" + caption: one field of the records selected in a record list set to a value or emptied. The
 // sheet, the grid, its dataset and the list's filter are the caller's. Several changes may be made before
 // the dialog closes; Modified tells whether one was confirmed by leaving.
-class TfrmCustomEditCounts : public TDllfrmDlgBase
+class MH_EXPORT TfrmCustomEditCounts : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:

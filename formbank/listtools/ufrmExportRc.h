@@ -15,7 +15,7 @@ class TmhGridView;
 // "导出" + caption: the selected rows, the page shown or every record of a record list, with the fields
 // the user ticks, into a spreadsheet file. The sheet, the grid, its dataset and the list's filter are the
 // caller's.
-class TfrmExportRc : public TDllfrmDlgBase
+class MH_EXPORT TfrmExportRc : public TDllfrmDlgBase
 {
     Q_OBJECT
 public:
