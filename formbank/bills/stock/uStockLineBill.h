@@ -37,7 +37,7 @@ public:
     void DeleteLine();
 
     // --- the current line ---
-    // Goods is the s_goods row: its default unit, specification and base unit; the count stays. Raises
+    // Goods is the s_goods row: its default unit, Specs and base unit; the count stays. Raises
     // TMhRegError when the default unit's factor is 0.
     virtual void SetGoods(const TClientDataSet &goods, const QString &displayText);
     void SetGoodsByID(IDBExec &exec, const QString &goodsID, const QString &displayText);
@@ -122,7 +122,7 @@ public:
     void SetGoods(const TClientDataSet &goods, const QString &displayText) override;
 
     // Appends a line for every row of the first worksheet of the workbook (titles in the first row; goods
-    // name, specification, count in the goods' default unit and remark in the first four columns). Rows
+    // name, Specs, count in the goods' default unit and remark in the first four columns). Rows
     // whose goods name matches no goods are left out and returned. Raises TMhRegError when the workbook
     // cannot be read; the lines imported until then stay.
     QList<TSkippedRow> ImportXls(IDBExec &exec, const QString &path);
