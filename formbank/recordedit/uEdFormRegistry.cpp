@@ -1,14 +1,11 @@
 #include "uEdFormRegistry.h"
 
-#include <QHash>
-
 namespace
 {
 
-// Class names compare as the run time's class registry compares them: without letter case.
-QHash<QString, TEdFormFactory> &registry()
+TClassRegistry<TfrmCustomEdBase> &registry()
 {
-    static QHash<QString, TEdFormFactory> forms;
+    static TClassRegistry<TfrmCustomEdBase> forms;
     return forms;
 }
 
@@ -16,21 +13,20 @@ QHash<QString, TEdFormFactory> &registry()
 
 void RegisterEdForm(const QString &className, TEdFormFactory factory)
 {
-    registry().insert(className.toLower(), std::move(factory));
+    registry().Add(className, std::move(factory));
 }
 
 void UnregisterEdForm(const QString &className)
 {
-    registry().remove(className.toLower());
+    registry().Remove(className);
 }
 
 bool IsEdFormRegistered(const QString &className)
 {
-    return registry().contains(className.trimmed().toLower());
+    return registry().Contains(className);
 }
 
 TfrmCustomEdBase *CreateEdForm(const QString &className, QWidget *owner)
 {
-    const auto it = registry().constFind(className.trimmed().toLower());
-    return it == registry().constEnd() ? nullptr : (*it)(owner);
+    return registry().Create(className, owner);
 }

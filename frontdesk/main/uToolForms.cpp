@@ -4,15 +4,14 @@
 #include "mhModal.h"
 
 #include <QDialog>
-#include <QMap>
 #include <memory>
 
 namespace
 {
 
-QMap<QString, TToolFormFactory> &registry()
+TClassRegistry<QDialog> &registry()
 {
-    static QMap<QString, TToolFormFactory> forms;
+    static TClassRegistry<QDialog> forms;
     return forms;
 }
 
@@ -20,20 +19,19 @@ QMap<QString, TToolFormFactory> &registry()
 
 void RegisterToolForm(const QString &className, TToolFormFactory factory)
 {
-    registry().insert(className, std::move(factory));
+    registry().Add(className, std::move(factory));
 }
 
 void UnRegisterToolForm(const QString &className)
 {
-    registry().remove(className);
+    registry().Remove(className);
 }
 
 int ShowToolForm(const QString &className, QWidget *owner, std::optional<QPoint> at)
 {
-    const auto found = registry().constFind(className);
-    if (found == registry().constEnd())
+    const std::unique_ptr<QDialog> form(registry().Create(className, owner));
+    if (!form)
         throw TMhRegError(1, 2, QStringLiteral("程序窗体[%1]不可用").arg(className));
-    const std::unique_ptr<QDialog> form((*found)(owner));
     if (at)
         form->move(*at);
     return ExecModal(form.get());

@@ -2,15 +2,12 @@
 
 #include "TMhRegError.h"
 
-#include <QMap>
-
 namespace
 {
 
-// Page classes compare without letter case, as the class registry of the module XML did.
-QMap<QString, std::pair<QString, TPageFactory>> &registry()
+TClassRegistry<TfrmRegMainPage> &registry()
 {
-    static QMap<QString, std::pair<QString, TPageFactory>> pages;
+    static TClassRegistry<TfrmRegMainPage> pages;
     return pages;
 }
 
@@ -18,26 +15,22 @@ QMap<QString, std::pair<QString, TPageFactory>> &registry()
 
 void RegisterPageClass(const QString &className, TPageFactory factory)
 {
-    registry().insert(className.toLower(), {className, std::move(factory)});
+    registry().Add(className, std::move(factory));
 }
 
 void UnRegisterPageClass(const QString &className)
 {
-    registry().remove(className.toLower());
+    registry().Remove(className);
 }
 
 QStringList RegisteredPageClasses()
 {
-    QStringList names;
-    for (const auto &entry : registry())
-        names << entry.first;
-    return names;
+    return registry().Names();
 }
 
 TfrmRegMainPage *CreatePage(const QString &className, QWidget *owner)
 {
-    const auto found = registry().constFind(className.trimmed().toLower());
-    if (found == registry().constEnd())
+    if (!registry().Contains(className))
         throw TMhRegError(1, 2, QStringLiteral("模块页面类[%1]未注册").arg(className));
-    return found->second(owner);
+    return registry().Create(className, owner);
 }
