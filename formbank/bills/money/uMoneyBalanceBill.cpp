@@ -195,9 +195,14 @@ void TMoneyBalanceBill::LoadBalanceItems(IDBExec &exec, const QString &recordID)
 void TMoneyBalanceBill::LoadStored(IDBExec &exec, const TClientDataSet &row, const QString &recordID)
 {
     LoadMaster(row);
-    Amount = row.AsCurrency(QStringLiteral("OccurMoney"));
     LoadPrepay(exec);
     LoadBalanceItems(exec, recordID);
+    TakeStoredAmounts(row);
+}
+
+void TMoneyBalanceBill::TakeStoredAmounts(const TClientDataSet &row)
+{
+    Amount = row.AsCurrency(QStringLiteral("OccurMoney"));
     // The approved bill's own margin is already in the object's prepayment.
     if (AuditState == asPassed)
         m_prepay -= row.AsCurrency(QStringLiteral("MarginMoney"));

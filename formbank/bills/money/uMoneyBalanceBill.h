@@ -73,6 +73,9 @@ public:
     void LoadBalanceItems(IDBExec &exec, const QString &recordID);
     // A stored bill: its master values, prepayment and tree, as the form shows it again.
     void LoadStored(IDBExec &exec, const TClientDataSet &row, const QString &recordID);
+    // The stored amount, and for an approved bill the prepayment without its own margin (once the master,
+    // prepayment and tree are loaded).
+    void TakeStoredAmounts(const TClientDataSet &row);
 
     const QList<TBalanceOrder> &Orders() const { return m_orders; }
     // Item -1 names the order itself.
