@@ -169,17 +169,7 @@ void TOrgRecord::PrepareSave(TParameList &values, TNUDInfoList &posts, const QDo
         if (moves.isEmpty())
             throw TMhRegError(302, 2, QStringLiteral("更新部门所属关系失败"));
         // Every row of the subtree must still be where it was read.
-        for (const TTreeNodeMove &m : moves) {
-            TUpdateInfoBase *update = updateOf(QStringLiteral("s_org"), QStringLiteral("ID"), m.ID);
-            update->Where().Filters().AddStrItem(QStringLiteral("ParentNo"), FilterOp::StrEqual, m.OldParentNo,
-                                                 FilterRel::And);
-            if (m.ID.compare(ID, Qt::CaseInsensitive) == 0)
-                update->UpdateValues().Add(QStringLiteral("ParentID"), ParentID);
-            update->UpdateValues().Add(QStringLiteral("ParentNo"), m.ParentNo);
-            update->UpdateValues().Add(QStringLiteral("TreeLevel"), m.TreeLevel);
-            update->SetMinRowsAffected(1);
-            posts.Add(update);
-        }
+        AddTreeNodeMoves(posts, QStringLiteral("s_org"), moves, ID, ParentID);
     }
 
     const QString groupName = caption + QStringLiteral("默认权限组");

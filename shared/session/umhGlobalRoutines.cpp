@@ -199,6 +199,23 @@ QList<TTreeNodeMove> TreeNodePathMoves(const QString &table, const QString &oldP
     return moves;
 }
 
+void AddTreeNodeMoves(TNUDInfoList &posts, const QString &table, const QList<TTreeNodeMove> &moves,
+                      const QString &nodeId, const QString &newParentId)
+{
+    for (const TTreeNodeMove &m : moves) {
+        auto *update = new TUpdateInfoBase(table);
+        update->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, m.ID, FilterRel::And);
+        update->Where().Filters().AddStrItem(QStringLiteral("ParentNo"), FilterOp::StrEqual, m.OldParentNo,
+                                             FilterRel::And);
+        if (m.ID.compare(nodeId, Qt::CaseInsensitive) == 0)
+            update->UpdateValues().Add(QStringLiteral("ParentID"), newParentId);
+        update->UpdateValues().Add(QStringLiteral("ParentNo"), m.ParentNo);
+        update->UpdateValues().Add(QStringLiteral("TreeLevel"), m.TreeLevel);
+        update->SetMinRowsAffected(1);
+        posts.Add(update);
+    }
+}
+
 void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount, double &storageCount)
 {
     TSqlInfo sql(

@@ -62,6 +62,10 @@ struct TTreeNodeMove {
 // OldPrefix.
 MH_EXPORT QList<TTreeNodeMove> TreeNodePathMoves(const QString &table, const QString &oldPrefix,
                                                  const QString &newPrefix, int oldLevel, int newLevel);
+// Appends to Posts the update of every node of Moves, each only where its path is still the one it was read
+// with (else the transaction fails); the node NodeId also gets NewParentId as its parent.
+MH_EXPORT void AddTreeNodeMoves(TNUDInfoList &posts, const QString &table, const QList<TTreeNodeMove> &moves,
+                                const QString &nodeId, const QString &newParentId);
 
 // The counters of one goods in one storage; 0 and 0 without a counter row.
 MH_EXPORT void GetStockCounts(const QString &goodsId, const QString &storageId, double &bookCount,
