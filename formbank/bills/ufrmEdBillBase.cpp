@@ -48,14 +48,6 @@ QString rowValue(const TClientDataSet &row, const char *field)
 
 } // namespace
 
-QLabel *TfrmEdBillBase::FieldLabel(QWidget *parent, const char *objectName, const char *fieldName)
-{
-    auto *label = new QLabel(QString::fromLatin1(fieldName), parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setProperty("mhTag", 1);
-    return label;
-}
-
 QLineEdit *TfrmEdBillBase::PickerEdit(QWidget *parent, const char *objectName)
 {
     auto *edit = new QLineEdit(parent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uBillObject.h"
+#include "uEdFormParts.h"
 #include "uFrmAuditBase.h"
 
 #include <memory>
@@ -127,9 +128,8 @@ protected:
     bool AskOkCancel(const QString &question);
     // Whether the bill may be edited now (its save is open).
     bool Editable() const;
-    // Designed controls of the bill forms: a label whose text is a sheet field's name until the sheet's
-    // caption replaces it, and a read-only box whose button (its first action) opens a picker.
-    static QLabel *FieldLabel(QWidget *parent, const char *objectName, const char *fieldName);
+    // A read-only box of the bill forms whose button (its first action) opens a picker; their labels are
+    // FieldLabel's.
     static QLineEdit *PickerEdit(QWidget *parent, const char *objectName);
 
 private:

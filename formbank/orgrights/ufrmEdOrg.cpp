@@ -18,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,30 +29,6 @@
 
 MH_REGISTER_EDFORM(TfrmEdOrg);
 
-namespace
-{
-
-// A read-only box with its ellipsis button, as one row.
-QHBoxLayout *pickerRow(QWidget *parent, QLineEdit *&box, QToolButton *&button)
-{
-    auto *row = new QHBoxLayout;
-    box = new QLineEdit(parent);
-    box->setReadOnly(true);
-    button = new QToolButton(parent);
-    button->setText(QStringLiteral("..."));
-    row->addWidget(box, 1);
-    row->addWidget(button);
-    return row;
-}
-
-QString initValue(const TParameList *values, const char *name)
-{
-    const TParame *item = values ? values->FindParam(QString::fromLatin1(name)) : nullptr;
-    return item ? item->Value().toString() : QString();
-}
-
-} // namespace
-
 TfrmEdOrg::TfrmEdOrg(QWidget *owner) : TfrmCustomEdBase(owner)
 {
     setObjectName(QStringLiteral("frmEdOrg"));
@@ -63,11 +38,11 @@ TfrmEdOrg::TfrmEdOrg(QWidget *owner) : TfrmCustomEdBase(owner)
     auto *form = new QFormLayout(tabInfo);
     edtCaption = new QLineEdit(tabInfo);
     form->addRow(QStringLiteral("部门名称："), edtCaption);
-    form->addRow(QStringLiteral("上级部门："), pickerRow(tabInfo, btnEdtParentOrg, btnParentOrg));
-    form->addRow(QStringLiteral("部门负责人："), pickerRow(tabInfo, btnEdtDepMgr, btnDepMgr));
+    form->addRow(QStringLiteral("上级部门："), PickerRow(tabInfo, btnEdtParentOrg, btnParentOrg));
+    form->addRow(QStringLiteral("部门负责人："), PickerRow(tabInfo, btnEdtDepMgr, btnDepMgr));
     form->addRow(QString(),
                  new QLabel(QStringLiteral("所选部门负责人默认可查看部门内所有员工的资料。"), tabInfo));
-    form->addRow(QStringLiteral("可用仓库："), pickerRow(tabInfo, btnEdtStorage, btnStorage));
+    form->addRow(QStringLiteral("可用仓库："), PickerRow(tabInfo, btnEdtStorage, btnStorage));
     form->addRow(QString(), new QLabel(QStringLiteral("部门人员可对以上仓库中的商品进行销售 。"), tabInfo));
     cxm1 = new QPlainTextEdit(tabInfo);
     form->addRow(QStringLiteral("描述："), cxm1);
@@ -117,10 +92,10 @@ void TfrmEdOrg::AfterInit()
     TfrmCustomEdBase::AfterInit();
     m_org = std::make_unique<TOrgRecord>(IsExisting ? RecordID : QString());
     m_ops = ReadOperations(*SessionServices()->DbExec());
-    const QString parent = initValue(InitValues, "ParentID");
+    const QString parent = InitValueText(InitValues, "ParentID");
     if (!parent.isEmpty()) {
         m_org->ParentID = parent;
-        btnEdtParentOrg->setText(initValue(InitValues, "ParentIDValues"));
+        btnEdtParentOrg->setText(InitValueText(InitValues, "ParentIDValues"));
     }
 }
 
@@ -135,8 +110,8 @@ void TfrmEdOrg::InitNewRecord()
     chkbxActived->setChecked(true);
     btnParentOrg->setEnabled(!m_org->IsTop());
     // A new department starts with the warehouses it was given (its parent's).
-    m_org->StorageIDs = initValue(InitValues, "StorageIDs");
-    m_org->StorageIDValues = initValue(InitValues, "StorageIDValues");
+    m_org->StorageIDs = InitValueText(InitValues, "StorageIDs");
+    m_org->StorageIDValues = InitValueText(InitValues, "StorageIDValues");
     btnEdtStorage->setText(m_org->StorageIDValues);
 }
 

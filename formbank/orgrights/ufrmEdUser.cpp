@@ -11,6 +11,7 @@
 #include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
 #include "uCustomEdCtrItemPnl.h"
+#include "uEdFormParts.h"
 #include "uEdFormRegistry.h"
 #include "uCustomerFields.h"
 #include "uEdCtrRules.h"
@@ -30,7 +31,6 @@
 #include <QScrollArea>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -43,12 +43,6 @@ MH_REGISTER_EDFORM(TfrmEdUser);
 
 namespace
 {
-
-QString initValue(const TParameList *values, const char *name)
-{
-    const TParame *item = values ? values->FindParam(QString::fromLatin1(name)) : nullptr;
-    return item ? item->Value().toString() : QString();
-}
 
 QDate dateOf(const TmhDateTimeEdit *edit)
 {
@@ -71,14 +65,7 @@ TfrmEdUser::TfrmEdUser(QWidget *owner) : TfrmCustomEdBase(owner)
     auto *info = new QFormLayout(tabInfo);
     cxedtName = new QLineEdit(tabInfo);
     info->addRow(QStringLiteral("姓名："), cxedtName);
-    auto *orgRow = new QHBoxLayout;
-    btnOwnerOrg = new QLineEdit(tabInfo);
-    btnOwnerOrg->setReadOnly(true);
-    btnOwnerOrgButton = new QToolButton(tabInfo);
-    btnOwnerOrgButton->setText(QStringLiteral("..."));
-    orgRow->addWidget(btnOwnerOrg, 1);
-    orgRow->addWidget(btnOwnerOrgButton);
-    info->addRow(QStringLiteral("所属部门："), orgRow);
+    info->addRow(QStringLiteral("所属部门："), PickerRow(tabInfo, btnOwnerOrg, btnOwnerOrgButton));
     cxmrdtheadship = new QComboBox(tabInfo);
     cxmrdtheadship->setEditable(true);
     info->addRow(QStringLiteral("职务："), cxmrdtheadship);
@@ -200,10 +187,10 @@ void TfrmEdUser::AfterInit()
 {
     TfrmCustomEdBase::AfterInit();
     m_user = std::make_unique<TUserRecord>(IsExisting ? RecordID : QString());
-    const QString org = initValue(InitValues, "MstRCID");
+    const QString org = InitValueText(InitValues, "MstRCID");
     if (!org.isEmpty()) {
         m_user->OwnerOrgID = org;
-        m_user->OwnerOrgIDValues = initValue(InitValues, "MstRCIDValue");
+        m_user->OwnerOrgIDValues = InitValueText(InitValues, "MstRCIDValue");
     }
     btnOwnerOrg->setText(m_user->OwnerOrgIDValues);
     edtFirstPwd->setEnabled(!IsExisting);

@@ -1,13 +1,18 @@
 #include "uEdFormParts.h"
 
 #include "TMdSheet.h"
+#include "mhDataSet.h"
 #include "mhModal.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "ufrmEdRcByPro.h"
 #include "ufrmSelDepUser.h"
+#include "umhInfo.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 TCustomEdCtrItemPnl *AddCodePanel(TfrmCustomEdBase &form, QWidget *page)
 {
@@ -39,4 +44,36 @@ bool PickProposer(TfrmEdRcByPro &form, QLineEdit *proposer)
     proposer->setText(dialog.Names);
     form.btnEdtOwnerUser->setText(dialog.Names);
     return true;
+}
+
+QLabel *FieldLabel(QWidget *parent, const char *objectName, const char *fieldName)
+{
+    auto *label = new QLabel(QString::fromLatin1(fieldName), parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setProperty("mhTag", 1);
+    return label;
+}
+
+QHBoxLayout *PickerRow(QWidget *parent, QLineEdit *&box, QToolButton *&button)
+{
+    auto *row = new QHBoxLayout;
+    box = new QLineEdit(parent);
+    box->setReadOnly(true);
+    button = new QToolButton(parent);
+    button->setText(QStringLiteral("..."));
+    row->addWidget(box, 1);
+    row->addWidget(button);
+    return row;
+}
+
+bool RowFlag(const TClientDataSet &row, const char *field)
+{
+    const QString name = QString::fromLatin1(field);
+    return !row.IsEmpty() && row.FieldIndex(name) >= 0 && row.FieldValue(name).toInt() == 1;
+}
+
+QString InitValueText(const TParameList *values, const char *name)
+{
+    const TParame *item = values ? values->FindParam(QString::fromLatin1(name)) : nullptr;
+    return item ? item->Value().toString() : QString();
 }

@@ -2,9 +2,16 @@
 
 #include "mhExport.h"
 
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QToolButton;
 class QWidget;
+class TClientDataSet;
 class TCustomEdCtrItemPnl;
+class TParameList;
 class TfrmCustomEdBase;
 class TfrmEdRcByPro;
 
@@ -16,3 +23,16 @@ MH_EXPORT TCustomEdCtrItemPnl *AddCodePanel(TfrmCustomEdBase &form, QWidget *pag
 // The proposer of a record chosen with the user picker: he becomes the record's owner (OwnerUser,
 // OwnerOrg, OwnerOrgName) and his name shows in Proposer and the owner box. False when none was chosen.
 MH_EXPORT bool PickProposer(TfrmEdRcByPro &form, QLineEdit *proposer);
+
+// A label showing a sheet field's name until the form's sheet gives it the field's caption (a required
+// field's label turns red).
+MH_EXPORT QLabel *FieldLabel(QWidget *parent, const char *objectName, const char *fieldName);
+
+// A read-only box with its ellipsis button, as one row.
+MH_EXPORT QHBoxLayout *PickerRow(QWidget *parent, QLineEdit *&box, QToolButton *&button);
+
+// Whether the row's column holds 1 (a flag of any column type); false without the column or the row.
+MH_EXPORT bool RowFlag(const TClientDataSet &row, const char *field);
+
+// The value of an initial value of the opener, empty when it gave none.
+MH_EXPORT QString InitValueText(const TParameList *values, const char *name);

@@ -9,6 +9,7 @@
 #include "mhLoader.h"
 #include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
+#include "uEdFormParts.h"
 #include "uEdFormRegistry.h"
 #include "uEdRcByProRules.h"
 #include "umhGlobalRoutines.h"
@@ -36,14 +37,6 @@ namespace
 
 const QString CustomerSheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString PotentialCustomerSheet = QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}");
-
-// A label whose text names a field: the sheet's caption replaces it.
-QLabel *fieldLabel(const char *field, QWidget *parent)
-{
-    auto *label = new QLabel(QString::fromLatin1(field), parent);
-    label->setProperty("mhTag", 1);
-    return label;
-}
 
 QLineEdit *buttonEdit(QWidget *parent, const QString &tip)
 {
@@ -95,8 +88,8 @@ TfrmEdRcByPro::TfrmEdRcByPro(QWidget *owner) : TfrmCustomEdBase(owner)
     cbbRltObjPro->setObjectName(QStringLiteral("cbbRltObjPro"));
     btnRltRcPro = buttonEdit(cxgrpbxRlt, QStringLiteral("选择相关信息"));
     btnRltRcPro->setObjectName(QStringLiteral("btnRltRcPro"));
-    rlt->addRow(fieldLabel("MstRcMdSheetIDValues", cxgrpbxRlt), cbbRltObjPro);
-    rlt->addRow(fieldLabel("MstRCIDValue", cxgrpbxRlt), btnRltRcPro);
+    rlt->addRow(FieldLabel(cxgrpbxRlt, "lblMstRcMdSheetIDValues", "MstRcMdSheetIDValues"), cbbRltObjPro);
+    rlt->addRow(FieldLabel(cxgrpbxRlt, "lblMstRCIDValue", "MstRCIDValue"), btnRltRcPro);
     page->addWidget(pnlRlt);
 
     pnlPro = new QFrame(pgTabSysPro);
@@ -115,13 +108,13 @@ TfrmEdRcByPro::TfrmEdRcByPro(QWidget *owner) : TfrmCustomEdBase(owner)
     cxdtEdtCreateDate = shownText(cxgrpbxRcPro);
     cxedtModifyUser = shownText(cxgrpbxRcPro);
     cxdtEdtModifyDate = shownText(cxgrpbxRcPro);
-    pro->addRow(fieldLabel("OwnerUserIDValues", cxgrpbxRcPro), btnEdtOwnerUser);
+    pro->addRow(FieldLabel(cxgrpbxRcPro, "lblOwnerUserIDValues", "OwnerUserIDValues"), btnEdtOwnerUser);
     pro->addRow(QString(), cxchckbxReadOnly);
     pro->addRow(QStringLiteral("所属分组"), cxpdtEdtGroup);
-    pro->addRow(fieldLabel("RcCreateUserIdValues", cxgrpbxRcPro), cxedtCreateUser);
-    pro->addRow(fieldLabel("CreateDate", cxgrpbxRcPro), cxdtEdtCreateDate);
-    pro->addRow(fieldLabel("RcLastModifyUserIDValues", cxgrpbxRcPro), cxedtModifyUser);
-    pro->addRow(fieldLabel("RcLastModifyDate", cxgrpbxRcPro), cxdtEdtModifyDate);
+    pro->addRow(FieldLabel(cxgrpbxRcPro, "lblRcCreateUserIdValues", "RcCreateUserIdValues"), cxedtCreateUser);
+    pro->addRow(FieldLabel(cxgrpbxRcPro, "lblCreateDate", "CreateDate"), cxdtEdtCreateDate);
+    pro->addRow(FieldLabel(cxgrpbxRcPro, "lblRcLastModifyUserIDValues", "RcLastModifyUserIDValues"), cxedtModifyUser);
+    pro->addRow(FieldLabel(cxgrpbxRcPro, "lblRcLastModifyDate", "RcLastModifyDate"), cxdtEdtModifyDate);
     page->addWidget(pnlPro);
 
     cxgrpbxRcRule = new QGroupBox(QStringLiteral("数据查询权限"), pgTabSysPro);

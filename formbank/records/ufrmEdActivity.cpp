@@ -14,7 +14,6 @@
 #include "uCustomEdCtrItemPnl.h"
 #include "uEdFormRegistry.h"
 #include "uEdFormParts.h"
-#include "uRecordFormParts.h"
 #include "ufrmDrogOption.h"
 #include "ufrmEdPhrase.h"
 #include "umhFilter.h"
@@ -101,20 +100,20 @@ TfrmEdActivity::TfrmEdActivity(QWidget *owner) : TfrmAuditBase(owner)
     };
     cbbMdRltObj = new QComboBox(pgTabActivity);
     cbbMdRltObj->setObjectName(QStringLiteral("cbbMdRltObj"));
-    add(FieldLabel(pgTabActivity, "MstRcMdSheetIDValues"), cbbMdRltObj, 0);
-    add(FieldLabel(pgTabActivity, "MstRCIDValue"), PickerRow(pgTabActivity, btnObjRc, btnObjRcButton), 1);
+    add(FieldLabel(pgTabActivity, "lblMstRcMdSheetIDValues", "MstRcMdSheetIDValues"), cbbMdRltObj, 0);
+    add(FieldLabel(pgTabActivity, "lblMstRCIDValue", "MstRCIDValue"), PickerRow(pgTabActivity, btnObjRc, btnObjRcButton), 1);
     ++row;
-    add(FieldLabel(pgTabActivity, "LinkmanValues"), PickerRow(pgTabActivity, btnLinkman, btnLinkmanButton), 0);
-    add(FieldLabel(pgTabActivity, "PrincipalIDValues"), PickerRow(pgTabActivity, btnUserId, btnUserIdButton), 1);
+    add(FieldLabel(pgTabActivity, "lblLinkmanValues", "LinkmanValues"), PickerRow(pgTabActivity, btnLinkman, btnLinkmanButton), 0);
+    add(FieldLabel(pgTabActivity, "lblPrincipalIDValues", "PrincipalIDValues"), PickerRow(pgTabActivity, btnUserId, btnUserIdButton), 1);
     ++row;
-    lblTopic = FieldLabel(pgTabActivity, "Topic");
+    lblTopic = FieldLabel(pgTabActivity, "lblTopic", "Topic");
     add(lblTopic, optionRow(pgTabActivity, cxedtTopic, cxedtTopicButton), 0);
-    add(FieldLabel(pgTabActivity, "Type"), optionRow(pgTabActivity, cxmrdtType, cxmrdtTypeButton), 1);
+    add(FieldLabel(pgTabActivity, "lblType", "Type"), optionRow(pgTabActivity, cxmrdtType, cxmrdtTypeButton), 1);
     ++row;
     cxdtStart = new TmhDateTimeEdit(pgTabActivity);
     cxdtEnd = new TmhDateTimeEdit(pgTabActivity);
-    add(FieldLabel(pgTabActivity, "StartDate"), cxdtStart, 0);
-    add(FieldLabel(pgTabActivity, "EndDate"), cxdtEnd, 1);
+    add(FieldLabel(pgTabActivity, "lblStartDate", "StartDate"), cxdtStart, 0);
+    add(FieldLabel(pgTabActivity, "lblEndDate", "EndDate"), cxdtEnd, 1);
     ++row;
     auto *hours = new QHBoxLayout;
     cxspndtHoure = new TmhSpinEdit(pgTabActivity);
@@ -122,7 +121,7 @@ TfrmEdActivity::TfrmEdActivity(QWidget *owner) : TfrmAuditBase(owner)
     cxspndtHoure->SetMaxValue(999999);
     hours->addWidget(cxspndtHoure, 1);
     hours->addWidget(new QLabel(QStringLiteral("小时"), pgTabActivity));
-    add(FieldLabel(pgTabActivity, "TimeConsume"), hours, 0);
+    add(FieldLabel(pgTabActivity, "lblTimeConsume", "TimeConsume"), hours, 0);
     cxdtNextTouchTime = new TmhDateTimeEdit(pgTabActivity);
     cxdtNextTouchTime->SetKind(dekDate);
     add(new QLabel(QStringLiteral("下次联系时间:"), pgTabActivity), cxdtNextTouchTime, 1);
@@ -136,12 +135,12 @@ TfrmEdActivity::TfrmEdActivity(QWidget *owner) : TfrmAuditBase(owner)
     grid->addWidget(chkCbbphrase, row, 1, 1, 3);
     ++row;
     cxmRemark = new QPlainTextEdit(pgTabActivity);
-    grid->addWidget(FieldLabel(pgTabActivity, "Remark"), row, 0, Qt::AlignTop);
+    grid->addWidget(FieldLabel(pgTabActivity, "lblRemark", "Remark"), row, 0, Qt::AlignTop);
     grid->addWidget(cxmRemark, row, 1, 1, 3);
     ++row;
     lblvAuditState = new QLabel(pgTabActivity);
     lblvAuditState->setObjectName(QStringLiteral("lblvAuditState"));
-    grid->addWidget(FieldLabel(pgTabActivity, "AuditState"), row, 0);
+    grid->addWidget(FieldLabel(pgTabActivity, "lblAuditState", "AuditState"), row, 0);
     grid->addWidget(lblvAuditState, row, 1);
     PgEdit->insertTab(0, pgTabActivity, QStringLiteral("活动"));
     PgEdit->setCurrentIndex(0);

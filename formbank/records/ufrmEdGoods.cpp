@@ -11,7 +11,6 @@
 #include "uCustomEdCtrItemPnl.h"
 #include "uEdFormRegistry.h"
 #include "uEdFormParts.h"
-#include "uRecordFormParts.h"
 #include "ufrmEdUnitageItem.h"
 #include "umhDocFiles.h"
 #include "umhGlobalRoutines.h"
@@ -70,10 +69,10 @@ TfrmEdGoods::TfrmEdGoods(QWidget *owner) : TfrmCustomEdBase(owner)
     grid->addWidget(img1, 0, 4, 4, 1);
     int row = 1;
     const auto addRow = [&](const char *field, QWidget *left, const char *field2, QWidget *right) {
-        grid->addWidget(FieldLabel(pgTabGoodsPro, field), row, 0);
+        grid->addWidget(FieldLabel(pgTabGoodsPro, (QByteArray("lbl") + field).constData(), field), row, 0);
         grid->addWidget(left, row, 1);
         if (right) {
-            grid->addWidget(FieldLabel(pgTabGoodsPro, field2), row, 2);
+            grid->addWidget(FieldLabel(pgTabGoodsPro, (QByteArray("lbl") + field2).constData(), field2), row, 2);
             grid->addWidget(right, row, 3);
         }
         ++row;

@@ -3,7 +3,7 @@
 #include "ISessionServices.h"
 #include "mhMsgBox.h"
 #include "uEdFormRegistry.h"
-#include "uRecordFormParts.h"
+#include "uEdFormParts.h"
 #include "uStorageRecord.h"
 
 #include <QAction>
@@ -46,11 +46,11 @@ TfrmEdNew::TfrmEdNew(QWidget *owner) : TfrmCustomEdBase(owner)
     auto *form = new QFormLayout(pgTabInfo);
     edtTopic = new QLineEdit(pgTabInfo);
     edtTopic->setObjectName(QStringLiteral("edtTopic"));
-    form->addRow(FieldLabel(pgTabInfo, "Topic"), edtTopic);
+    form->addRow(FieldLabel(pgTabInfo, "lblTopic", "Topic"), edtTopic);
     cxmRrmark = new QPlainTextEdit(pgTabInfo);
     cxmRrmark->setObjectName(QStringLiteral("cxmRrmark"));
     cxmRrmark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    form->addRow(FieldLabel(pgTabInfo, "Remark"), cxmRrmark);
+    form->addRow(FieldLabel(pgTabInfo, "lblRemark", "Remark"), cxmRrmark);
     auto *kinds = new QHBoxLayout;
     rbPublic = new QRadioButton(QStringLiteral("公司新闻"), pgTabInfo);
     rbDep = new QRadioButton(QStringLiteral("部门新闻"), pgTabInfo);

@@ -5,7 +5,6 @@
 #include "uCustomEdCtrItemPnl.h"
 #include "uEdFormRegistry.h"
 #include "uEdFormParts.h"
-#include "uRecordFormParts.h"
 #include "ufrmSelStroage.h"
 
 #include <QFormLayout>
@@ -27,16 +26,16 @@ TfrmEdStorage::TfrmEdStorage(QWidget *owner) : TfrmCustomEdBase(owner)
     auto *form = new QFormLayout(pgTabInfo);
     edtName = new QLineEdit(pgTabInfo);
     edtName->setObjectName(QStringLiteral("edtName"));
-    form->addRow(FieldLabel(pgTabInfo, "Name"), edtName);
-    form->addRow(FieldLabel(pgTabInfo, "ParentID"), PickerRow(pgTabInfo, btnEdtParent, btnParent));
+    form->addRow(FieldLabel(pgTabInfo, "lblName", "Name"), edtName);
+    form->addRow(FieldLabel(pgTabInfo, "lblParentID", "ParentID"), PickerRow(pgTabInfo, btnEdtParent, btnParent));
     edtPrincipal = new QLineEdit(pgTabInfo);
-    form->addRow(FieldLabel(pgTabInfo, "Principal"), edtPrincipal);
+    form->addRow(FieldLabel(pgTabInfo, "lblPrincipal", "Principal"), edtPrincipal);
     edtAddress = new QLineEdit(pgTabInfo);
-    form->addRow(FieldLabel(pgTabInfo, "Address"), edtAddress);
+    form->addRow(FieldLabel(pgTabInfo, "lblAddress", "Address"), edtAddress);
     edtPhone1 = new QLineEdit(pgTabInfo);
-    form->addRow(FieldLabel(pgTabInfo, "Phone1"), edtPhone1);
+    form->addRow(FieldLabel(pgTabInfo, "lblPhone1", "Phone1"), edtPhone1);
     cxmRemark = new QPlainTextEdit(pgTabInfo);
-    form->addRow(FieldLabel(pgTabInfo, "Remark"), cxmRemark);
+    form->addRow(FieldLabel(pgTabInfo, "lblRemark", "Remark"), cxmRemark);
     PgEdit->addTab(pgTabInfo, QStringLiteral("仓库信息"));
     connect(btnParent, &QToolButton::clicked, this,
             [this] { RunShowingErrors(this, [this] { btnEdtParentPropertiesButtonClick(); }); });
