@@ -188,12 +188,39 @@ QVariant reversedRows(const QVariant &data)
     return result.Data();
 }
 
+// Data's rows and then at most Count of More's.
+QVariant appendedRows(const QVariant &data, const QVariant &more, int count)
+{
+    TClientDataSet head, tail;
+    head.SetData(data);
+    tail.SetData(more);
+    QCborMap packet = head.ToCbor().toMap();
+    QCborArray rows = packet.value(QStringLiteral("rows")).toArray();
+    const QCborArray extra = tail.ToCbor().toMap().value(QStringLiteral("rows")).toArray();
+    for (qsizetype i = 0; i < extra.size() && i < count; ++i)
+        rows.append(extra.at(i));
+    packet.insert(QStringLiteral("rows"), rows);
+    if (head.FieldCount() == 0)
+        packet.insert(QStringLiteral("cols"), tail.ToCbor().toMap().value(QStringLiteral("cols")));
+    TClientDataSet result;
+    result.FromCbor(packet);
+    return result.Data();
+}
+
+// The row's values by lower-case column name.
 QVariantMap rowValues(const TClientDataSet &ds, int row)
 {
     QVariantMap values;
     for (int i = 0; i < ds.FieldCount(); ++i)
-        values.insert(ds.FieldDef(i).Name, ds.RowValue(row, i));
+        values.insert(ds.FieldDef(i).Name.toLower(), ds.RowValue(row, i));
     return values;
+}
+
+qint64 rowCount(const QVariant &data)
+{
+    TClientDataSet ds;
+    ds.SetData(data);
+    return ds.RecordCount();
 }
 
 } // namespace
@@ -239,24 +266,41 @@ bool TRcPageQuery::readContinuing(int pageRows, qint64 offset, QVariant &data) c
     const qint64 expected = known ? qMin<qint64>(pageRows, m_knownCount - offset) : pageRows;
     if (expected <= 0)
         return false;
+    const bool forward = nearest->Page < page;
+    const std::unique_ptr<TRcFilter> list = forward ? copyOf(*m_pageFilter) : reversedFilter();
+    const QVariantMap &from = forward ? nearest->Last : nearest->First;
+    const int distance = qAbs(page - nearest->Page);
+    std::unique_ptr<TRcFilter> seek = copyOf(*list);
+    seek->SetSeekAfter(from);
+    seek->SetPageIndex(distance);
     QVariant read;
-    if (nearest->Page < page) {
-        std::unique_ptr<TRcFilter> after = copyOf(*m_pageFilter);
-        after->SetSeekAfter(nearest->Last);
-        after->SetPageIndex(page - nearest->Page);
-        bs_GetCDS(read, *after, true);
-    } else {
-        std::unique_ptr<TRcFilter> before = reversedFilter();
-        before->SetSeekAfter(nearest->First);
-        before->SetPageIndex(nearest->Page - page);
-        bs_GetCDS(read, *before, false);
-        read = reversedRows(read);
+    bs_GetCDS(read, *seek, forward);
+    qint64 got = rowCount(read);
+    // The first order column as business completes the order: the page's own, else the newest change.
+    const TOrderBys &order = list->OrderBys();
+    const QString first =
+        order.Count() > 0 ? order.GetItem(0)->OrderFieldName() : QStringLiteral("RcLastModifyDate");
+    const bool firstDesc = order.Count() == 0 || order.GetItem(0)->OrderType() == otDesc;
+    if (got < expected && firstDesc && !from.value(first.toLower()).isNull()) {
+        // The NULLs of a descending first column come last and are read apart when the rows before them
+        // ended inside this page. No row at all may as well mean that the row gone on from changed.
+        if (got == 0)
+            return false;
+        auto nulls = std::make_unique<TRcFilter>(list->DBTableName());
+        nulls->Assign(*list);
+        nulls->Filters().Clear();
+        if (list->Filters().Count() > 0)
+            nulls->Filters().AddGroupItem(FilterRel::And)->SubFilters().Assign(list->Filters());
+        nulls->Filters().AddNumItem(first, FilterOp::NumNull, QVariant(), FilterRel::And);
+        nulls->SetPageIndex(1);
+        QVariant tail;
+        bs_GetCDS(tail, *nulls, forward);
+        read = appendedRows(read, tail, int(expected - got));
+        got = rowCount(read);
     }
-    TClientDataSet ds;
-    ds.SetData(read);
-    if (ds.RecordCount() != expected)
+    if (got != expected)
         return false;
-    data = read;
+    data = forward ? read : reversedRows(read);
     return true;
 }
 

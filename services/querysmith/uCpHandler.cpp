@@ -420,17 +420,21 @@ void TCpHandlerBase::BuildSeek(const TOrderBys &orderBys, const QVariantMap &row
                                      : QString(columns.at(i) + " = " + param);
     };
     // Strictly after in column I alone; empty when nothing is.
+    QStringList params;
+    for (int i = 0; i < n; ++i)
+        params.append(values.at(i).isNull() ? QString() : AddValueParam(values.at(i), info));
+    // A descending first column's NULLs come after all its values; "or NULL" there would keep an index on it
+    // from seeking, so they are left to the caller (see TFilterBase::SeekAfter).
+    const bool firstDesc = orderBys.GetItem(0)->OrderType() == otDesc;
+    const bool nullsApart = firstDesc && !values.at(0).isNull();
     const auto after = [&](int i, const QString &param) -> QString {
         const bool desc = orderBys.GetItem(i)->OrderType() == otDesc;
         if (values.at(i).isNull())
             return desc ? QString() : QString(columns.at(i) + " IS NOT NULL");
-        if (desc)
+        if (desc && !(i == 0 && nullsApart))
             return "(" + columns.at(i) + " < " + param + " OR " + columns.at(i) + " IS NULL)";
-        return columns.at(i) + " > " + param;
+        return columns.at(i) + " " + (desc ? "<" : ">") + " " + param;
     };
-    QStringList params;
-    for (int i = 0; i < n; ++i)
-        params.append(values.at(i).isNull() ? QString() : AddValueParam(values.at(i), info));
     // after0 OR (equal0 AND (after1 OR (equal1 AND ...))), built from the unique last column back.
     QString rest = after(n - 1, params.at(n - 1));
     if (rest.isEmpty())
@@ -442,11 +446,10 @@ void TCpHandlerBase::BuildSeek(const TOrderBys &orderBys, const QVariantMap &row
     }
     // The first column's bound alone, so that an index on it seeks to the row instead of scanning to it.
     QString bound;
-    const bool firstDesc = orderBys.GetItem(0)->OrderType() == otDesc;
     if (values.at(0).isNull() && firstDesc)
         bound = columns.at(0) + " IS NULL";
-    else if (!values.at(0).isNull() && firstDesc)
-        bound = "(" + columns.at(0) + " <= " + params.at(0) + " OR " + columns.at(0) + " IS NULL)";
+    else if (nullsApart)
+        bound = columns.at(0) + " <= " + params.at(0);
     else if (!values.at(0).isNull())
         bound = columns.at(0) + " >= " + params.at(0);
     QString condition = "EXISTS (SELECT 1 FROM " + QuoteName(info.TableName) + " mhSeek WHERE " +

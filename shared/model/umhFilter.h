@@ -499,7 +499,9 @@ public:
     // this filter's order, the row whose values these are (by column name, any letter case; every order
     // column must be among them and the order must end in the unique Serial), and only while that row
     // still holds them; PageIndex then counts pages from that row on. A list continues from a page it
-    // read this way without skipping the rows before it. Not stored with saved searches.
+    // read this way without skipping the rows before it. When the first order column is descending and
+    // the row's value in it is not NULL, the rows with NULL there (which come last) are left out, so that
+    // an index on it seeks: the caller reads them on their own. Not stored with saved searches.
     const QVariantMap &SeekAfter() const { return m_seekAfter; }
     void SetSeekAfter(const QVariantMap &rowValues);
 

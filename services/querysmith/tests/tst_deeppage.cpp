@@ -105,7 +105,7 @@ protected:
     {
         QVariantMap values;
         for (int i = 0; i < ds.FieldCount(); ++i)
-            values.insert(ds.FieldDef(i).Name, ds.RowValue(row, i));
+            values.insert(ds.FieldDef(i).Name.toLower(), ds.RowValue(row, i));
         return values;
     }
 
@@ -143,11 +143,20 @@ protected:
                         .arg(PageRows)
                         .arg(qint64(page - 1) * PageRows));
     }
-    static QStringList idsOf(const TClientDataSet &ds)
+    // Without the rows whose first order column is NULL when the continuation leaves them to the caller:
+    // it is descending and the row gone on from has a value there.
+    static QStringList idsOf(const TClientDataSet &ds,
+                             const QList<std::pair<QString, EOrderType>> &order = {},
+                             const QVariantMap &from = {})
     {
+        const bool nullsApart = !order.isEmpty() && order.first().second == otDesc &&
+                                !from.value(order.first().first.toLower()).isNull();
         QStringList out;
-        for (int i = 0; i < ds.RecordCount(); ++i)
+        for (int i = 0; i < ds.RecordCount(); ++i) {
+            if (nullsApart && ds.RowValue(i, ds.FieldIndex(order.first().first)).isNull())
+                continue;
             out << ds.RowValue(i, ds.FieldIndex("ID")).toString();
+        }
         return out;
     }
 };
@@ -197,11 +206,12 @@ TEST_P(DeepPage, ContinuingFromARowOfANeighbourGivesTheOffsetRows)
             ASSERT_EQ(before.RecordCount(), PageRows);
             TRcFilter filter("t_deep");
             listOf(c, filter);
-            filter.SetSeekAfter(rowValues(before, PageRows - 1));
+            const QVariantMap from = rowValues(before, PageRows - 1);
+            filter.SetSeekAfter(from);
             filter.SetPageIndex(distance);
             const std::unique_ptr<TSqlInfo> sql = sc_SelectCp(filter);
             EXPECT_TRUE(sql->GetSql().contains("mhSeek"));
-            EXPECT_EQ(ids(*sql), idsOf(offsetPage(page)))
+            EXPECT_EQ(ids(*sql), idsOf(offsetPage(page), c.Order, from))
                 << "page " << page << " on from " << page - distance;
         }
         // Back from the first row of the next page, in the reverse order.
@@ -210,11 +220,16 @@ TEST_P(DeepPage, ContinuingFromARowOfANeighbourGivesTheOffsetRows)
             continue;
         TRcFilter filter("t_deep");
         listOf(c, filter, true);
-        filter.SetSeekAfter(rowValues(next, 0));
+        const QVariantMap from = rowValues(next, 0);
+        filter.SetSeekAfter(from);
         filter.SetPageIndex(1);
         QStringList back = ids(*sc_SelectCp(filter));
         std::reverse(back.begin(), back.end());
-        EXPECT_EQ(back, idsOf(offsetPage(page))) << "page " << page << " back from " << page + 1;
+        QList<std::pair<QString, EOrderType>> reversed;
+        for (const auto &[field, type] : c.Order)
+            reversed.append({field, type == otDesc ? otAsc : otDesc});
+        EXPECT_EQ(back, idsOf(offsetPage(page), reversed, from))
+            << "page " << page << " back from " << page + 1;
     }
 }
 
