@@ -426,11 +426,14 @@ bool TfrmEdGoods::ChoosePicture(const QString &path)
 
 void TfrmEdGoods::actUpdateImgExecute()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(),
+    QFileDialog dlgOpen1(this);
+    dlgOpen1.setObjectName(QStringLiteral("dlgOpen1"));
+    dlgOpen1.setFileMode(QFileDialog::ExistingFile);
+    dlgOpen1.setOption(QFileDialog::DontUseNativeDialog);
+    dlgOpen1.setNameFilter(
         QStringLiteral("所有支持的文件(*.jpg *.jpeg *.bmp *.ico *.gif);;图像(*.jpg *.jpeg *.bmp *.gif);;光标(*.ico)"));
-    if (!path.isEmpty())
-        ChoosePicture(path);
+    if (ExecModal(&dlgOpen1) == QDialog::Accepted && !dlgOpen1.selectedFiles().isEmpty())
+        ChoosePicture(dlgOpen1.selectedFiles().first());
 }
 
 void TfrmEdGoods::actShowImgExecute()

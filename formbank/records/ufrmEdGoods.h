@@ -82,8 +82,6 @@ public:
     void edtUnitagePropertiesEditValueChanged();
     void GvColDefPropertiesEditValueChanged(int row);
     void LoadGoodsTypes();
-    // Picks the file as the new picture; false, with the reason shown, when it cannot be one.
-    bool ChoosePicture(const QString &path);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -91,6 +89,8 @@ protected:
 
 private:
     void ShowUnits();
+    // Picks the file as the new picture; false, with the reason shown, when it cannot be one.
+    bool ChoosePicture(const QString &path);
     void CollectGoodsValues();
     void showPicture(const QString &path);
     void mask(TmhCurrencyEdit *edit);

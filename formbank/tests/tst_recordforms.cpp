@@ -30,6 +30,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -416,14 +418,44 @@ QString picture(const QString &path, Qt::GlobalColor color)
     return path;
 }
 
+// A picture whose file is Kib KiB long.
+QString largePicture(const QString &path, qint64 kib)
+{
+    picture(path, Qt::green);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.resize(kib * 1024));
+    return path;
+}
+
+// Answers the goods form's open dialog as a user does: the file's path typed into the name box, then Return.
+int openFile(QDialog *d, const QString &path)
+{
+    auto *files = qobject_cast<QFileDialog *>(d);
+    EXPECT_NE(files, nullptr);
+    auto *name = files ? files->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+    EXPECT_NE(name, nullptr);
+    if (!name)
+        return int(QDialog::Rejected);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+    return files->result();
+}
+
 } // namespace
 
 TEST_P(RecordForms, ANewGoodsIsSavedWithItsUnitChainPricesAndPicture)
 {
-    const bool store = SessionServices()->LoginType() == 1;
+    TDocStore store;
+    store.Open(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     QTemporaryDir dir;
     int unitDialogs = 0;
+    QStringList files{largePicture(dir.filePath("big.png"), 15001), picture(dir.filePath("pen.png"), Qt::blue)};
     answer([&](QDialog *d) {
+        if (qobject_cast<QFileDialog *>(d))
+            return openFile(d, files.takeFirst());
         if (auto *unit = qobject_cast<TfrmEdUnitageItem *>(d)) {
             switch (unitDialogs++) {
             case 0:
@@ -465,14 +497,22 @@ TEST_P(RecordForms, ANewGoodsIsSavedWithItsUnitChainPricesAndPicture)
         QTest::mouseClick(form->gridTvUnit->viewport(), Qt::LeftButton, {}, box.center());
         EXPECT_EQ(form->gridTvUnit->item(1, TfrmEdGoods::GvColDef)->checkState(), Qt::Checked);
         EXPECT_EQ(form->gridTvUnit->item(0, TfrmEdGoods::GvColDef)->checkState(), Qt::Unchecked);
-        if (store) {
-            EXPECT_TRUE(form->ChoosePicture(picture(dir.filePath("pen.png"), Qt::blue)));
-        }
+        // A picture over 15000 KiB is refused and changes nothing; a double click on the picture picks another.
+        form->PgEdit->setCurrentWidget(form->pgTabGoodsPro);
+        click(form->dxbrTools->widgetForAction(form->actUpdateImg));
+        EXPECT_FALSE(form->Picture().Changed());
+        EXPECT_FALSE(form->actShowImg->isEnabled());
+        QTest::mouseDClick(form->img1, Qt::LeftButton);
+        EXPECT_EQ(form->Picture().Name(), QStringLiteral("pen.png"));
+        EXPECT_TRUE(form->actShowImg->isEnabled());
         save(form);
         return d->result();
     });
     ASSERT_TRUE(modifyRecord(Goods, QString(), nullptr));
-    EXPECT_TRUE(boxes == QStringList{QStringLiteral("单位名称已存在，请重新输入名称")}) << boxes.join('|').toStdString();
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_TRUE(boxes == QStringList({QStringLiteral("单位名称已存在，请重新输入名称"),
+                                      QStringLiteral("上传图片不能大于15M")}))
+        << boxes.join('|').toStdString();
     const TClientDataSet row = query("select * from s_goods where Name = :P0", {QStringLiteral("签字笔")});
     ASSERT_EQ(row.RecordCount(), 1);
     const QString id = row.AsString("ID");
@@ -489,18 +529,38 @@ TEST_P(RecordForms, ANewGoodsIsSavedWithItsUnitChainPricesAndPicture)
     EXPECT_EQ(crate.AsInteger("RootBaseNumber"), 120);
     EXPECT_EQ(crate.AsString("BaseUnitName"), QStringLiteral("盒"));
     EXPECT_EQ(query("select count(*) as N from s_goods_unititem where GoodsId = :P0", {id}).AsInteger("N"), 3);
-    if (!store)
-        return;
     const QString first = row.AsString("ImgFileGuid");
     EXPECT_EQ(row.AsString("ImgFileName"), QStringLiteral("pen.png"));
     EXPECT_EQ(query("select count(*) as N from s_doc where ID = :P0", {first}).AsInteger("N"), 1);
 
     // Reopened, it shows the stored picture; a new one replaces it once the goods names it.
+    // The box, edited from 12 to 6 pieces, takes the crate down its chain to 60; the box is never defined on the
+    // crate made of it.
+    files = QStringList{picture(dir.filePath("pen2.jpg"), Qt::red)};
+    boxes.clear();
     answer([&](QDialog *d) {
+        if (qobject_cast<QFileDialog *>(d))
+            return openFile(d, files.takeFirst());
+        if (auto *unit = qobject_cast<TfrmEdUnitageItem *>(d)) {
+            EXPECT_EQ(unit->edtName->text(), QStringLiteral("盒"));
+            fillUnit(unit, QStringLiteral("盒"), QStringLiteral("箱"), "2");
+            EXPECT_EQ(d->result(), QDialog::Rejected);
+            unit->cbbBaseUnit->setCurrentIndex(-1);
+            fillUnit(unit, QStringLiteral("盒"), QStringLiteral("支"), "6");
+            return d->result();
+        }
         auto *form = qobject_cast<TfrmEdGoods *>(d);
         EXPECT_TRUE(form->actShowImg->isEnabled());
         EXPECT_EQ(form->gridTvUnit->rowCount(), 3);
-        EXPECT_TRUE(form->ChoosePicture(picture(dir.filePath("pen2.jpg"), Qt::red)));
+        form->PgEdit->setCurrentWidget(form->pgTabUnitageItem);
+        const QRect boxRow = form->gridTvUnit->visualItemRect(form->gridTvUnit->item(1, TfrmEdGoods::GvColName));
+        QTest::mouseClick(form->gridTvUnit->viewport(), Qt::LeftButton, {}, boxRow.center());
+        QTest::mouseDClick(form->gridTvUnit->viewport(), Qt::LeftButton, {}, boxRow.center());
+        EXPECT_EQ(cell(form->gridTvUnit, 2, TfrmEdGoods::GvColConverNum), QStringLiteral("10"));
+        EXPECT_EQ(cell(form->gridTvUnit, 2, TfrmEdGoods::GvColStandardRate), QStringLiteral("180.00"));
+        form->PgEdit->setCurrentWidget(form->pgTabGoodsPro);
+        click(form->dxbrTools->widgetForAction(form->actUpdateImg));
+        EXPECT_EQ(form->Picture().Name(), QStringLiteral("pen2.jpg"));
         save(form);
         return d->result();
     });
@@ -508,6 +568,12 @@ TEST_P(RecordForms, ANewGoodsIsSavedWithItsUnitChainPricesAndPicture)
     const TClientDataSet again = query("select * from s_goods where ID = :P0", {id});
     EXPECT_NE(again.AsString("ImgFileGuid"), first);
     EXPECT_EQ(again.AsString("ImgFileName"), QStringLiteral("pen2.jpg"));
+    EXPECT_EQ(again.AsInteger("DefUnitageRootNum"), 6);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("基础单位不能为本单位或其下级单位")});
+    EXPECT_EQ(query("select RootBaseNumber from s_goods_unititem where GoodsId = :P0 and Name = :P1",
+                    {id, QStringLiteral("箱")})
+                  .AsInteger("RootBaseNumber"),
+              60);
     EXPECT_EQ(query("select count(*) as N from s_doc where ID = :P0", {first}).AsInteger("N"), 0);
     EXPECT_EQ(query("select count(*) as N from s_doc where ID = :P0", {again.AsString("ImgFileGuid")}).AsInteger("N"),
               1);

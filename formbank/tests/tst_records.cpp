@@ -262,8 +262,10 @@ TEST(GoodsPictureChecks, PicturesUpTo15000KiBWithAPictureNamePass)
 
 TEST_P(Records, TheOldPictureGoesOnlyAfterTheGoodsNamesTheNewOne)
 {
-    if (SessionServices()->LoginType() != 1)
-        GTEST_SKIP() << "a server-side session has no document store";
+    TDocStore store;
+    store.Open(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     QTemporaryDir dir;
     const auto picture = [&](const QString &name, Qt::GlobalColor color) {
         QImage image(8, 8, QImage::Format_RGB32);
