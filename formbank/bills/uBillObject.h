@@ -44,8 +44,8 @@ public:
 
     // The module sheets the bill's object may come from (sheet ID, caption): customers for the sales side,
     // suppliers for the purchase side, for an expense claim the master sheets its own sheet is related to
-    // (of the user's modules), none for other kinds.
-    IAppCache::TModuleList ObjectKinds(IAppCache &cache) const;
+    // (of the user's modules), none for other kinds; a bill with objects of its own overrides it.
+    virtual IAppCache::TModuleList ObjectKinds(IAppCache &cache) const;
     // Choosing another kind of object forgets the chosen object, in the stored fields too.
     void SetObjectKind(const QString &sheetID, const QString &caption);
     void SetObject(const QString &recordID, const QString &displayText);

@@ -7,6 +7,7 @@
 #include "TmhCurrencyEdit.h"
 #include "TmhGridView.h"
 #include "tstBill.h"
+#include "tstBillDriver.h"
 #include "tstEdSheet.h"
 #include "uBillLinesGrid.h"
 #include "uGridHd.h"
@@ -148,30 +149,12 @@ protected:
                         {id, QString::fromUtf8(name), QString::fromUtf8(unit), cur(sell).ToVariant(),
                          cur(minSell).ToVariant(), rateCheck, unitID, goodsKind, user.ID, user.OrgID}),
                 1);
-        for (const auto &[id, goods, name, root] :
-             {std::tuple{PenPiece, Pen, "支", 1}, std::tuple{PenBox, Pen, "盒", 12},
-              std::tuple{InkBottle, Ink, "瓶", 1}})
-            ASSERT_EQ(
-                execSql("insert into s_goods_unititem (ID, GoodsId, Name, RootBaseNumber, ConverNum) values "
-                        "(:P0, :P1, :P2, :P3, :P3)",
-                        {id, goods, QString::fromUtf8(name), root}),
-                1);
+        ASSERT_NO_FATAL_FAILURE(insertUnits({{PenPiece, Pen, "支", 1}, {PenBox, Pen, "盒", 12}, {InkBottle, Ink, "瓶", 1}}));
         // Pickers pick the record queued for them; remarks are typed; other dialogs are cancelled.
         answer([this](QDialog *d) -> int {
             dialogs << d->metaObject()->className();
-            if (auto *pick = qobject_cast<TfrmSelRltRc *>(d)) {
-                if (picks.isEmpty())
-                    return int(QDialog::Rejected);
-                const QString id = picks.takeFirst();
-                const int field = pick->CDSRc.FieldIndex(QStringLiteral("ID"));
-                QTableView *table = pick->gridTvRc->Table();
-                for (int r = 0; r < pick->CDSRc.RecordCount(); ++r)
-                    if (pick->CDSRc.RowValue(r, field).toString() == id)
-                        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                                          table->visualRect(table->model()->index(r, 0)).center());
-                tstform::click(pick->btnOkBase);
-                return d->result();
-            }
+            if (auto *pick = qobject_cast<TfrmSelRltRc *>(d))
+                return pickQueued(pick, picks);
             if (auto *remark = qobject_cast<TfrmAuditRemark *>(d)) {
                 type(remark->cxm1, QStringLiteral("同意"));
                 tstform::click(remark->btnOkBase);
@@ -195,48 +178,21 @@ protected:
     {
         return TEdFormTest::open<TOrderForm>(SalesOrder, id, init);
     }
-    // The object picked through the object box's button.
     static void chooseObject(TOrderForm &form, QStringList &queue, const QString &id)
     {
-        queue << id;
-        QToolButton *button = form.btnEdtBillObj->findChild<QToolButton *>();
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+        tstbill::chooseObject(form, queue, id);
     }
-    // Goods picked for the grid's row as the user does: Enter on its goods cell.
     void chooseGoods(TOrderForm &form, int row, const QString &goods)
     {
-        picks << goods;
-        QTableView *table = form.LinesGrid()->Table();
-        const QModelIndex index = table->model()->index(row, form.LinesGrid()->GvColGoodsName->Index());
-        table->setCurrentIndex(index);
-        QTest::keyClick(table, Qt::Key_Return);
+        tstbill::chooseGoods(form.LinesGrid(), row, form.LinesGrid()->GvColGoodsName, picks, goods);
     }
-    // Types into a cell's editor and leaves it with Enter.
     static void typeCell(TOrderForm &form, int row, TmhGridColumn *column, const char *text)
     {
-        QTableView *table = form.LinesGrid()->Table();
-        const QModelIndex index = table->model()->index(row, column->Index());
-        table->setCurrentIndex(index);
-        table->edit(index);
-        auto *edit = qobject_cast<TmhCurrencyEdit *>(table->indexWidget(index));
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents();
+        tstbill::typeCell(form.LinesGrid(), row, column, text);
     }
     static void chooseUnit(TOrderForm &form, int row, const QString &unit)
     {
-        QTableView *table = form.LinesGrid()->Table();
-        const QModelIndex index = table->model()->index(row, form.LinesGrid()->GvColGoodsUnit->Index());
-        table->setCurrentIndex(index);
-        table->edit(index);
-        auto *combo = qobject_cast<QComboBox *>(table->indexWidget(index));
-        ASSERT_NE(combo, nullptr);
-        combo->setCurrentIndex(combo->findText(unit));
-        QTest::keyClick(combo, Qt::Key_Return);
-        QCoreApplication::processEvents();
+        tstbill::chooseUnit(form.LinesGrid(), row, form.LinesGrid()->GvColGoodsUnit, unit);
     }
     // The order of the tests: 3 boxes of pens at 10, 2.5 bottles of ink at 5 and 80%, 10 off the bill.
     void fill(TOrderForm &form)
@@ -262,7 +218,7 @@ protected:
     int count(const char *sql) { return int(query(sql).AsInteger("N")); }
     static QString cellText(TOrderForm &form, int row, TmhGridColumn *column)
     {
-        return form.LinesGrid()->Table()->model()->index(row, column->Index()).data().toString();
+        return tstbill::cellText(form.LinesGrid(), row, column);
     }
 
     TUserInfo user;

@@ -6,6 +6,7 @@
 #include "corehub.h"
 #include "mhOpenDataSet.h"
 #include "tstBill.h"
+#include "tstBillDriver.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
 #include "uCountBalanceBill.h"
@@ -33,14 +34,6 @@ using namespace tstbill;
 namespace
 {
 
-const QString PurchaseLines = QStringLiteral("{CC54FD4F-888F-478C-A993-634D24D6AB1F}");
-const QString InStorage = QStringLiteral("{F1E0E472-2B2B-4AD9-A74A-5B6DB75DF9DB}");
-const QString InStorageLines = QStringLiteral("{D750303D-DB79-4DED-AA54-E7BF072FDE32}");
-const QString OutStorage = QStringLiteral("{932C3B02-2202-464B-8713-3988DE6940D4}");
-const QString OutStorageLines = QStringLiteral("{0707C145-C494-4848-846A-DF0CED7B70EB}");
-const QString Transfer = QStringLiteral("{FB11C9BA-564B-4186-A7D7-354DCBA3048C}");
-const QString OtherIn = QStringLiteral("{3A6FCF1A-D37B-4B14-B538-E1F2FF7F039E}");
-const QString OtherOut = QStringLiteral("{6B62291B-BD5F-4982-B6AB-A2B0C469398C}");
 const QString Suppliers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
 const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString Supplier = QStringLiteral("{5C000000-0000-4000-8000-000000000001}");
@@ -333,12 +326,7 @@ protected:
                           "1, 1, 0)",
                           {Ink, InkBottle}),
                   1);
-        for (const auto &[id, goods, name, root] : {std::tuple{PenPiece, Pen, "支", 1}, std::tuple{PenBox, Pen, "盒", 12},
-                                                    std::tuple{InkBottle, Ink, "瓶", 1}})
-            ASSERT_EQ(execSql("insert into s_goods_unititem (ID, GoodsId, Name, RootBaseNumber, ConverNum) values "
-                              "(:P0, :P1, :P2, :P3, :P3)",
-                              {id, goods, QString::fromUtf8(name), root}),
-                      1);
+        ASSERT_NO_FATAL_FAILURE(insertUnits({{PenPiece, Pen, "支", 1}, {PenBox, Pen, "盒", 12}, {InkBottle, Ink, "瓶", 1}}));
         ASSERT_EQ(execSql("insert into s_storage (ID, ParentID, Name, TreeLevel) values (:P0, :P1, '分仓', 1)",
                           {OtherStore, MainStore}),
                   1);

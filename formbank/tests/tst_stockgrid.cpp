@@ -5,6 +5,7 @@
 #include "TmhCurrencyEdit.h"
 #include "TmhPopupTreeEdit.h"
 #include "tstBill.h"
+#include "tstBillDriver.h"
 #include "tstSystemSession.h"
 #include "uStockLineBill.h"
 #include "uStockLinesGrid.h"
@@ -20,7 +21,6 @@ using namespace tstbill;
 
 namespace
 {
-const QString Transfer = QStringLiteral("{FB11C9BA-564B-4186-A7D7-354DCBA3048C}");
 const QString FarStore = QStringLiteral("{0B1D5A00-0000-4000-8000-00000000F0D5}");
 } // namespace
 
@@ -84,17 +84,9 @@ protected:
         commit(unit);
         bill->Lines().First();
     }
-    // Opens the storage column's tree and picks the node of that name with Return.
     void chooseStorage(int column, const QString &name)
     {
-        auto *storage = qobject_cast<TmhPopupTreeEdit *>(open(0, grid->StorageColumns.at(column)));
-        ASSERT_NE(storage, nullptr);
-        QTest::mouseClick(storage->Button(), Qt::LeftButton);
-        ASSERT_TRUE(storage->PopupVisible());
-        const QList<QTreeWidgetItem *> found = storage->Tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        storage->Tree()->setCurrentItem(found.first());
-        QTest::keyClick(storage->Tree(), Qt::Key_Return);
+        tstbill::chooseStorage(grid.get(), 0, grid->StorageColumns.at(column), name);
         bill->Lines().First();
     }
     std::unique_ptr<TGoodsTransferBill> bill;

@@ -281,6 +281,11 @@ bool TGoodsTransferBill::Validate(const TBillAsk &, QString &refusal) const
     return true;
 }
 
+IAppCache::TModuleList TGoodsTransferBill::ObjectKinds(IAppCache &) const
+{
+    return {};
+}
+
 void TGoodsTransferBill::addLineValues(const TClientDataSet &, TParameList &) const
 {
 }
@@ -312,6 +317,11 @@ IAppCache::TModuleList TOtherStorageBill::FixedObjectKinds()
             {QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}"), QStringLiteral("供应商")}};
 }
 
+IAppCache::TModuleList TOtherStorageBill::ObjectKinds(IAppCache &) const
+{
+    return FixedObjectKinds();
+}
+
 void TOtherStorageBill::SetGoods(const TClientDataSet &goods, const QString &displayText)
 {
     TClientDataSet &lines = Lines();
@@ -322,7 +332,8 @@ void TOtherStorageBill::SetGoods(const TClientDataSet &goods, const QString &dis
     TStockLineBill::SetGoods(goods, displayText);
 }
 
-QList<TSkippedRow> TOtherStorageBill::ImportXls(IDBExec &exec, const QString &path)
+QList<TSkippedRow> TOtherStorageBill::ImportXls(IDBExec &exec, const QString &path,
+                                                const std::function<void(int row, int count)> &progress)
 {
     const QList<QVariantList> rows = ReadFirstXlsSheet(path);
     QList<TSkippedRow> skipped;
@@ -330,6 +341,8 @@ QList<TSkippedRow> TOtherStorageBill::ImportXls(IDBExec &exec, const QString &pa
         return column < row.size() ? row.at(column) : QVariant();
     };
     for (int r = 1; r < rows.size(); ++r) {
+        if (progress)
+            progress(r, int(rows.size()) - 1);
         const QVariantList &row = rows.at(r);
         const QString name = cell(row, 0).toString().trimmed();
         if (name.isEmpty())

@@ -90,6 +90,9 @@ class MH_EXPORT TGoodsTransferBill : public TStockLineBill
 public:
     explicit TGoodsTransferBill(const TMdSheet *sheet);
 
+    // A transfer belongs to no object.
+    IAppCache::TModuleList ObjectKinds(IAppCache &cache) const override;
+
     bool Validate(const TBillAsk &ask, QString &refusal) const override;
     void QueuePassEffects(TNUDInfoList &posts, const QString &recordID) override;
     void QueueUnauditEffects(TNUDInfoList &posts, const QString &recordID) override;
@@ -117,15 +120,18 @@ public:
 
     // The kinds of object the bill may name: customers, potential customers and suppliers.
     static IAppCache::TModuleList FixedObjectKinds();
+    IAppCache::TModuleList ObjectKinds(IAppCache &cache) const override;
 
     // New lines start in the default storage.
     void SetGoods(const TClientDataSet &goods, const QString &displayText) override;
 
     // Appends a line for every row of the first worksheet of the workbook (titles in the first row; goods
     // name, Specs, count in the goods' default unit and remark in the first four columns). Rows
-    // whose goods name matches no goods are left out and returned. Raises TMhRegError when the workbook
-    // cannot be read; the lines imported until then stay.
-    QList<TSkippedRow> ImportXls(IDBExec &exec, const QString &path);
+    // whose goods name matches no goods are left out and returned. Progress, when set, hears each row
+    // done (from 1) and the count of rows. Raises TMhRegError when the workbook cannot be read; the lines
+    // imported until then stay.
+    QList<TSkippedRow> ImportXls(IDBExec &exec, const QString &path,
+                                 const std::function<void(int row, int count)> &progress = {});
 
     bool Validate(const TBillAsk &ask, QString &refusal) const override;
     void QueuePassEffects(TNUDInfoList &posts, const QString &recordID) override;

@@ -13,11 +13,14 @@
 TStockLinesGrid::TStockLinesGrid(TStockLineBill &bill, const QList<TStorageColumn> &storages, QWidget *parent)
     : TmhGridView(parent), m_bill(bill), m_model(new TDataSetModel(&bill.Lines(), this))
 {
-    const auto column = [this](const QString &name, const QString &field, int width) {
+    // Each caption starts as the detail sheet's field it comes from (the count's is the stored count).
+    const auto column = [this](const QString &name, const QString &field, int width,
+                               const QString &captionField = QString()) {
         TmhGridColumn *c = CreateColumn(name);
         c->SetFieldName(field);
+        c->SetCaption(captionField.isEmpty() ? field : captionField);
         c->SetWidth(width);
-        c->SetTag(1); // the caption comes from the detail sheet
+        c->SetTag(1);
         return c;
     };
     GvColGoodsName = column(QStringLiteral("GvColGoodsName"), QStringLiteral("GoodsIDValues"), 160);
@@ -25,7 +28,7 @@ TStockLinesGrid::TStockLinesGrid(TStockLineBill &bill, const QList<TStorageColum
     GvColUnitage = column(QStringLiteral("GvColUnitage"), QStringLiteral("UnitageIDValues"), 70);
     for (const TStorageColumn &s : storages)
         StorageColumns << column(QString::fromLatin1(s.Name), s.Field + QStringLiteral("Values"), 100);
-    GvColCount = column(QStringLiteral("GvColCount"), QStringLiteral("AggGoodsCount"), 80);
+    GvColCount = column(QStringLiteral("GvColCount"), QStringLiteral("AggGoodsCount"), 80, bill.CountField());
     GvColRemark = column(QStringLiteral("GvColRemark"), QStringLiteral("Remark"), 150);
     GvColCount->SetCurrencyProperties(TCurrencyEditProperties());
     SetDataModel(m_model);

@@ -1,0 +1,127 @@
+#pragma once
+
+// Driving the bill forms' grids and pickers as a user does, for the bill form tests.
+
+#include "TmhCurrencyEdit.h"
+#include "TmhGridView.h"
+#include "TmhCkTreeList.h"
+#include "TmhPopupTreeEdit.h"
+#include "tstSystemSession.h"
+#include "ufrmEdBillBase.h"
+#include "ufrmSelRltRc.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <tuple>
+
+namespace tstbill
+{
+
+// The unit rows of goods: ID, goods, name and base units per unit.
+inline void insertUnits(std::initializer_list<std::tuple<QString, QString, const char *, int>> units)
+{
+    for (const auto &[id, goods, name, root] : units)
+        ASSERT_EQ(tstsystem::execSql("insert into s_goods_unititem (ID, GoodsId, Name, RootBaseNumber, ConverNum) "
+                                     "values (:P0, :P1, :P2, :P3, :P3)",
+                                     {id, goods, QString::fromUtf8(name), root}),
+                  1);
+}
+
+// The record picker answered with the row of the first queued ID (rejected when none is queued).
+inline int pickQueued(TfrmSelRltRc *pick, QStringList &queue)
+{
+    if (queue.isEmpty())
+        return int(QDialog::Rejected);
+    const QString id = queue.takeFirst();
+    const int field = pick->CDSRc.FieldIndex(QStringLiteral("ID"));
+    QTableView *table = pick->gridTvRc->Table();
+    for (int r = 0; r < pick->CDSRc.RecordCount(); ++r)
+        if (pick->CDSRc.RowValue(r, field).toString() == id)
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(r, 0)).center());
+    QTest::mouseClick(pick->btnOkBase, Qt::LeftButton);
+    return pick->result();
+}
+
+// The bill's object picked through the object box's button.
+inline void chooseObject(TfrmEdBillBase &form, QStringList &queue, const QString &id)
+{
+    queue << id;
+    QToolButton *button = form.btnEdtBillObj->findChild<QToolButton *>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+inline QModelIndex cellOf(TmhGridView *grid, int row, TmhGridColumn *column)
+{
+    return grid->Table()->model()->index(row, column->Index());
+}
+
+inline QString cellText(TmhGridView *grid, int row, TmhGridColumn *column)
+{
+    return cellOf(grid, row, column).data().toString();
+}
+
+// Goods picked for the grid's row as the user does: Enter on its goods cell.
+inline void chooseGoods(TmhGridView *grid, int row, TmhGridColumn *goodsColumn, QStringList &queue,
+                        const QString &goods)
+{
+    queue << goods;
+    grid->Table()->setCurrentIndex(cellOf(grid, row, goodsColumn));
+    QTest::keyClick(grid->Table(), Qt::Key_Return);
+}
+
+// Types into a number cell's editor and leaves it with Enter.
+inline void typeCell(TmhGridView *grid, int row, TmhGridColumn *column, const char *text)
+{
+    QTableView *table = grid->Table();
+    const QModelIndex index = cellOf(grid, row, column);
+    table->setCurrentIndex(index);
+    table->edit(index);
+    auto *edit = qobject_cast<TmhCurrencyEdit *>(table->indexWidget(index));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// Chooses the unit of that name in the unit cell's list.
+inline void chooseUnit(TmhGridView *grid, int row, TmhGridColumn *unitColumn, const QString &unit)
+{
+    QTableView *table = grid->Table();
+    const QModelIndex index = cellOf(grid, row, unitColumn);
+    table->setCurrentIndex(index);
+    table->edit(index);
+    auto *combo = qobject_cast<QComboBox *>(table->indexWidget(index));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(combo->findText(unit));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// Opens the storage cell's tree and picks the place of that name with Return.
+inline void chooseStorage(TmhGridView *grid, int row, TmhGridColumn *column, const QString &name)
+{
+    QTableView *table = grid->Table();
+    const QModelIndex index = cellOf(grid, row, column);
+    table->setCurrentIndex(index);
+    table->edit(index);
+    auto *edit = qobject_cast<TmhPopupTreeEdit *>(table->indexWidget(index));
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit->Button(), Qt::LeftButton);
+    ASSERT_TRUE(edit->PopupVisible());
+    const QList<QTreeWidgetItem *> found = edit->Tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    edit->Tree()->setCurrentItem(found.first());
+    QTest::keyClick(edit->Tree(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+} // namespace tstbill
