@@ -9,6 +9,7 @@
 #include "UfrmEdGatheringPlan.h"
 #include "tstBill.h"
 #include "tstEdSheet.h"
+#include "tstLoan.h"
 #include "uChargeBill.h"
 #include "uEdRecordPost.h"
 #include "uIdLists.h"
@@ -30,6 +31,8 @@ using namespace tstsystem;
 using tstbill::cur;
 using tsted::click;
 using tsted::type;
+using tstloan::addLoan;
+using tstloan::loanRow;
 
 namespace
 {
@@ -207,22 +210,6 @@ TEST_P(PlanForms, ApprovalShowsTheCompletionAndUnauditResetsIt)
 
 class LoanForm : public PlanForms
 {
-protected:
-    QString addLoan(const char *money, const char *audit = "审核通过", const char *balance = "未核销",
-                    const QString &claim = QString())
-    {
-        const QString id = TEdRecordPost::NewRecordID();
-        const TUserInfo &user = SessionServices()->CurrUser();
-        EXPECT_EQ(
-            execSql("insert into s_loan (ID, Code, Topic, TotalMoney, AuditState, BalanceState, "
-                    "BalanceChargeBillID, OwnerUserID, OwnerUserIDValues, OwnerOrgId, OwnerOrgIdValues) "
-                    "values (:P0, 'JK-1', '出差', :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8)",
-                    {id, cur(money).ToVariant(), QString::fromUtf8(audit), QString::fromUtf8(balance), claim,
-                     user.ID, user.Name, user.OrgID, user.OrgName}),
-            1);
-        return id;
-    }
-    TClientDataSet loanRow(const QString &id) { return query("select * from s_loan where ID = :P0", {id}); }
 };
 
 TEST_P(LoanForm, TheLoanFormsActionsFollowItsStates)
@@ -276,15 +263,41 @@ TEST_P(LoanForm, ANewLoanIsCheckedAndStoredOpen)
     EXPECT_TRUE(row.AsString("Code").startsWith(QStringLiteral("JKD"))) << row.AsString("Code").toStdString();
 }
 
-TEST_P(LoanForm, WithoutTheClaimsEditorNoClaimIsMade)
+TEST_P(LoanForm, ALoanMakesAndLinksItsClaimOnlyWhenTheClaimCanBeSaved)
 {
+    // A loan of no money gives a claim line without money, which the claim refuses: nothing is made.
+    const QString empty = addLoan("0");
+    auto refused = open<TfrmEdLoan>(TChargeBill::LoanSheetID, empty);
+    QTest::mouseClick(refused->brbtnChargeBilOp, Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("明细第1行，请输入费用金额")});
+    EXPECT_EQ(query("select count(*) as N from s_charge").AsInteger("N"), 0);
+    EXPECT_EQ(loanRow(empty).AsString("BalanceState"), QStringLiteral("未核销"));
+    EXPECT_TRUE(refused->isVisible());
+
+    boxes.clear();
     const QString loan = addLoan("880");
     auto form = open<TfrmEdLoan>(TChargeBill::LoanSheetID, loan);
-    form->brbtnChargeBilOp->click();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("记录编辑窗体[TfrmEdCharge]不可用：没有这个窗体类")});
-    EXPECT_EQ(query("select count(*) as N from s_charge").AsInteger("N"), 0);
-    EXPECT_EQ(loanRow(loan).AsString("BalanceState"), QStringLiteral("未核销"));
-    EXPECT_TRUE(form->isVisible());
+    QTest::mouseClick(form->brbtnChargeBilOp, Qt::LeftButton);
+    const TClientDataSet claim = query("select * from s_charge");
+    ASSERT_EQ(claim.RecordCount(), 1) << boxes.join('|').toStdString();
+    const QString claimID = claim.AsString("ID");
+    EXPECT_EQ(claim.AsString("Topic"), QStringLiteral("出差"));
+    EXPECT_EQ(claim.AsString("AuditState"), QStringLiteral("未提交"));
+    EXPECT_EQ(claim.AsCurrency("TotalMoney"), cur("880"));
+    EXPECT_EQ(claim.AsCurrency("BalanceLoanMoney"), cur("880"));
+    EXPECT_EQ(claim.AsCurrency("BalanceMoney"), TCurrency(0));
+    EXPECT_EQ(claim.AsInteger("Protected"), 1);
+    const TClientDataSet lines = query("select * from s_charge_detail where MstBillId = :P0", {claimID});
+    ASSERT_EQ(lines.RecordCount(), 1);
+    EXPECT_EQ(lines.AsString("Summary"), QStringLiteral("出差"));
+    EXPECT_EQ(lines.AsString("Type"), QStringLiteral("(无)"));
+    EXPECT_EQ(lines.AsCurrency("Money"), cur("880"));
+    EXPECT_EQ(loanRow(loan).AsString("BalanceState"), QStringLiteral("核销审核中"));
+    EXPECT_EQ(loanRow(loan).AsString("BalanceChargeBillID"), claimID);
+    // The loan form closes for its opener to read the loan again.
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->Saved, 1);
+    EXPECT_EQ(boxes, QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(, PlanForms, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);

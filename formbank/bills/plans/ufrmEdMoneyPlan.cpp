@@ -300,7 +300,7 @@ bool TfrmEdMoneyPlan::PickRecords(const QString &sheetID, bool multiple, QString
         names = dialog.ExtraValue.toString();
         return true;
     }
-    TFilters filters;
+    TFilters filters(sheet ? sheet->GetDtName() : QString());
     if (table == QStringLiteral("s_goods"))
         filters.AddBoolItem(QStringLiteral("Actived"), FilterOp::BoolTrue, FilterRel::And);
     TfrmSelRltRc dialog(this, sheetID, sheet ? sheet->GetQuickQryName() : QString(), multiple, &filters);

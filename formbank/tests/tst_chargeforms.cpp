@@ -1,0 +1,333 @@
+// The expense claim form driven as a user does, on both engines: expense lines typed into the grid,
+// checked and stored, the grid always ending in an empty line; loans added only to a saved claim (those
+// another claim took are not offered) and removed from the loans' page with the balance shown; the
+// claim's approval settling its loans, its un-audit and overrule giving them back to the claim.
+#include "ISessionServices.h"
+#include "TmhCurrencyEdit.h"
+#include "TmhGridView.h"
+#include "tstBill.h"
+#include "tstEdSheet.h"
+#include "tstLoan.h"
+#include "uChargeBill.h"
+#include "uEdRecordPost.h"
+#include "ufrmAuditRemark.h"
+#include "ufrmEdCharge.h"
+#include "ufrmSelRltRc.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace tstsystem;
+using tstbill::cur;
+using tsted::click;
+using tsted::type;
+using tstloan::addLoan;
+using tstloan::loanRow;
+
+namespace
+{
+
+TCurrency shown(const TmhCurrencyEdit *edit)
+{
+    return TCurrency::FromVariant(edit->Value());
+}
+
+} // namespace
+
+class ClaimForm : public tsted::TEdFormTest
+{
+protected:
+    void SetUp() override
+    {
+        TEdFormTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The loan picker records what it offers and picks the loans queued in Picks; remarks are typed.
+        answer([this](QDialog *d) -> int {
+            if (auto *picker = qobject_cast<TfrmSelRltRc *>(d)) {
+                offered.clear();
+                const int field = picker->CDSRc.FieldIndex(QStringLiteral("ID"));
+                QTableView *table = picker->gridTvRc->Table();
+                for (int r = 0; r < picker->CDSRc.RecordCount(); ++r) {
+                    const QString id = picker->CDSRc.RowValue(r, field).toString();
+                    offered << id;
+                    if (picks.contains(id))
+                        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                          table->visualRect(table->model()->index(r, 0)).center());
+                }
+                picks.clear();
+                tstform::click(picker->btnOkBase);
+                return d->result();
+            }
+            if (auto *remark = qobject_cast<TfrmAuditRemark *>(d)) {
+                type(remark->cxm1, QStringLiteral("同意"));
+                tstform::click(remark->btnOkBase);
+                return d->result();
+            }
+            return int(QDialog::Rejected);
+        });
+    }
+    // Opens the cell's editor with F2 as the user does; the editor of the cell, or nullptr.
+    static QWidget *openCell(TfrmEdCharge &form, int row, const TmhGridColumn *column)
+    {
+        QTableView *table = form.gridTvDetail->Table();
+        const QModelIndex cell = table->model()->index(row, column->Index());
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_F2);
+        return table->indexWidget(cell);
+    }
+    // An expense type typed into the type cell's box, left with Enter.
+    static void typeType(TfrmEdCharge &form, int row, const QString &text)
+    {
+        auto *combo = qobject_cast<QComboBox *>(openCell(form, row, form.GvColType));
+        ASSERT_NE(combo, nullptr);
+        QLineEdit *edit = combo->lineEdit();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static void typeMoney(TfrmEdCharge &form, int row, const char *text)
+    {
+        auto *edit = qobject_cast<TmhCurrencyEdit *>(openCell(form, row, form.GvColMoney));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static QString cellText(TfrmEdCharge &form, int row, const TmhGridColumn *column)
+    {
+        return form.gridTvDetail->Table()->model()->index(row, column->Index()).data().toString();
+    }
+    // The loans' page shown with a click on its tab, and the loan rows clicked (Ctrl for the further ones).
+    static void selectLoans(TfrmEdCharge &form, std::initializer_list<int> rows)
+    {
+        QTabBar *tabs = form.PgEdit->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form.PgEdit->indexOf(form.pgTabBalanceLoad)).center());
+        ASSERT_TRUE(form.gridTvBalance->isVisible());
+        QTableView *table = form.gridTvBalance->Table();
+        Qt::KeyboardModifiers keys;
+        for (const int r : rows) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, keys,
+                              table->visualRect(table->model()->index(r, 0)).center());
+            keys = Qt::ControlModifier;
+        }
+    }
+    // The loans' menu opened on the loans grid; the item of Action clicked when it is enabled. False when
+    // it was not.
+    static bool chooseFromLoanMenu(TfrmEdCharge &form, QAction *action)
+    {
+        QTableView *table = form.gridTvBalance->Table();
+        const QPoint at = table->visualRect(table->model()->index(0, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &event);
+        auto *menu = form.findChild<QMenu *>(QStringLiteral("pmBalanceLoan"));
+        EXPECT_TRUE(menu && menu->isVisible());
+        if (!menu || !menu->isVisible())
+            return false;
+        const bool enabled = action->isEnabled();
+        if (enabled)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        menu->hide();
+        return enabled;
+    }
+    TClientDataSet claimRow(const QString &id) { return query("select * from s_charge where ID = :P0", {id}); }
+    int claims() { return int(query("select count(*) as N from s_charge").AsInteger("N")); }
+    // A saved claim of one expense line of Money.
+    std::unique_ptr<TfrmEdCharge> savedClaim(const char *money)
+    {
+        auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+        type(form->edtTopic, QStringLiteral("报销"));
+        typeType(*form, 0, QStringLiteral("交通费"));
+        typeMoney(*form, 0, money);
+        click(*form, form->actSave);
+        EXPECT_FALSE(form->RecordID.isEmpty()) << boxes.join('|').toStdString();
+        boxes.clear();
+        return form;
+    }
+
+    QStringList picks;
+    QStringList offered;
+};
+
+TEST_P(ClaimForm, LinesTypedIntoTheGridAreCheckedStoredAndShownAgain)
+{
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    EXPECT_EQ(form->cbbBillObjType->currentIndex(), -1);
+    ASSERT_EQ(form->gridTvDetail->Table()->model()->rowCount(), 1);
+    type(form->edtTopic, QStringLiteral("三月差旅"));
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 0, QStringLiteral("交通费")));
+    // A type chosen on the empty line adds the next empty line.
+    EXPECT_EQ(form->gridTvDetail->Table()->model()->rowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 0, "120.5"));
+    EXPECT_EQ(shown(form->cxcrncydtTotal), cur("120.5"));
+    EXPECT_EQ(shown(form->cxcrncydtBalance), cur("-120.5"));
+
+    // Money without a type is refused with its row, and nothing is stored.
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 1, "8"));
+    EXPECT_EQ(shown(form->cxcrncydtTotal), cur("120.5")) << "a line without a type does not count";
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("明细第2行，请选择费用类别")});
+    EXPECT_EQ(claims(), 0);
+
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 1, QStringLiteral("餐饮费")));
+    EXPECT_EQ(form->gridTvDetail->Table()->model()->rowCount(), 3);
+    EXPECT_EQ(shown(form->cxcrncydtTotal), cur("128.5"));
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("数据已成功保存")});
+    const QString id = form->RecordID;
+    const TClientDataSet claim = claimRow(id);
+    ASSERT_EQ(claim.RecordCount(), 1);
+    EXPECT_EQ(claim.AsCurrency("TotalMoney"), cur("128.5"));
+    EXPECT_EQ(claim.AsCurrency("BalanceLoanMoney"), TCurrency(0));
+    EXPECT_EQ(claim.AsCurrency("BalanceMoney"), cur("-128.5"));
+    EXPECT_EQ(claim.AsString("Topic"), QStringLiteral("三月差旅"));
+    TClientDataSet lines = query("select * from s_charge_detail where MstBillId = :P0 order by Serial", {id});
+    ASSERT_EQ(lines.RecordCount(), 2) << "the empty line is not stored";
+    const struct {
+        const char *type, *money;
+    } stored[] = {{"交通费", "120.5"}, {"餐饮费", "8"}};
+    for (const auto &s : stored) {
+        EXPECT_EQ(lines.AsString("Type"), QString::fromUtf8(s.type));
+        EXPECT_EQ(lines.AsCurrency("Money"), cur(s.money));
+        EXPECT_EQ(lines.AsString("MstBillIdValues"), claim.AsString("Code"));
+        EXPECT_EQ(lines.AsString("OwnerUserID"), SessionServices()->CurrUser().ID);
+        lines.Next();
+    }
+    form.reset();
+
+    form = open<TfrmEdCharge>(TChargeBill::SheetID, id);
+    ASSERT_EQ(form->gridTvDetail->Table()->model()->rowCount(), 3);
+    EXPECT_EQ(cellText(*form, 0, form->GvColType), QStringLiteral("交通费"));
+    EXPECT_EQ(cellText(*form, 1, form->GvColType), QStringLiteral("餐饮费"));
+    EXPECT_EQ(cellText(*form, 2, form->GvColType), QString());
+    EXPECT_EQ(shown(form->cxcrncydtTotal), cur("128.5"));
+    EXPECT_EQ(shown(form->cxcrncydtBalance), cur("-128.5"));
+}
+
+TEST_P(ClaimForm, OfferedLoansAreLinkedAndRemovedWithTheBalanceShown)
+{
+    const QString first = addLoan("300");
+    const QString second = addLoan("200");
+    const QString taken = addLoan("500", "审核通过", "核销审核中", TEdRecordPost::NewRecordID());
+    addLoan("100", "未提交");
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    type(form->edtTopic, QStringLiteral("报销"));
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 0, QStringLiteral("交通费")));
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 0, "50"));
+
+    // A new claim is saved first; Cancel on the question leaves it unsaved.
+    SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+        boxes << text;
+        return int(QMessageBox::Cancel);
+    });
+    click(*form, form->actAddBalanceLoan);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("核销借支前需保存报销单，点确定保存报销单，点取消放弃操作")});
+    EXPECT_TRUE(form->RecordID.isEmpty());
+    EXPECT_EQ(claims(), 0);
+
+    keepBoxes();
+    boxes.clear();
+    picks = {first, second};
+    click(*form, form->actAddBalanceLoan);
+    const QString id = form->RecordID;
+    ASSERT_FALSE(id.isEmpty()) << boxes.join('|').toStdString();
+    offered.sort();
+    QStringList open = {first, second};
+    open.sort();
+    EXPECT_EQ(offered, open) << "a loan another claim took, or not approved, is not offered";
+    for (const QString &loan : {first, second}) {
+        EXPECT_EQ(loanRow(loan).AsString("BalanceState"), QStringLiteral("核销审核中"));
+        EXPECT_EQ(loanRow(loan).AsString("BalanceChargeBillID"), id);
+    }
+    EXPECT_NE(loanRow(taken).AsString("BalanceChargeBillID"), id);
+    EXPECT_EQ(form->gridTvBalance->Table()->model()->rowCount(), 2);
+    EXPECT_EQ(shown(form->cxcrncydtLoan), cur("500"));
+    EXPECT_EQ(shown(form->cxcrncydtSumLoan), cur("500"));
+    EXPECT_EQ(shown(form->cxcrncydtBalance), cur("450"));
+    TClientDataSet claim = claimRow(id);
+    EXPECT_EQ(claim.AsInteger("Protected"), 1);
+    EXPECT_EQ(claim.AsCurrency("BalanceLoanMoney"), cur("500"));
+    EXPECT_EQ(claim.AsCurrency("BalanceMoney"), cur("450"));
+
+    // The first loan removed through the loans' menu: open again, and the claim's money follows.
+    ASSERT_NO_FATAL_FAILURE(selectLoans(*form, {0}));
+    const QString removed = form->Charge().Loans().RowValue(0, form->Charge().Loans().FieldIndex("ID")).toString();
+    const QString kept = removed == first ? second : first;
+    ASSERT_TRUE(chooseFromLoanMenu(*form, form->actRemoveLoan));
+    EXPECT_EQ(loanRow(removed).AsString("BalanceState"), QStringLiteral("未核销"));
+    EXPECT_EQ(loanRow(removed).AsString("BalanceChargeBillID"), QString());
+    const TCurrency left = loanRow(kept).AsCurrency("TotalMoney");
+    EXPECT_EQ(form->gridTvBalance->Table()->model()->rowCount(), 1);
+    EXPECT_EQ(shown(form->cxcrncydtLoan), left);
+    EXPECT_EQ(shown(form->cxcrncydtBalance), left - cur("50"));
+    claim = claimRow(id);
+    EXPECT_EQ(claim.AsInteger("Protected"), 1);
+    EXPECT_EQ(claim.AsCurrency("BalanceLoanMoney"), left);
+
+    // The last one removed: the claim is no longer protected.
+    ASSERT_NO_FATAL_FAILURE(selectLoans(*form, {0}));
+    ASSERT_TRUE(chooseFromLoanMenu(*form, form->actRemoveLoan));
+    EXPECT_EQ(loanRow(kept).AsString("BalanceState"), QStringLiteral("未核销"));
+    EXPECT_EQ(form->gridTvBalance->Table()->model()->rowCount(), 0);
+    EXPECT_EQ(shown(form->cxcrncydtLoan), TCurrency(0));
+    EXPECT_EQ(shown(form->cxcrncydtBalance), cur("-50"));
+    claim = claimRow(id);
+    EXPECT_EQ(claim.AsInteger("Protected"), 0);
+    EXPECT_EQ(claim.AsCurrency("BalanceMoney"), cur("-50"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("核销借支前需保存报销单，点确定保存报销单，点取消放弃操作")});
+}
+
+TEST_P(ClaimForm, ApprovalSettlesTheLoansAndUnauditOrOverruleGivesThemBack)
+{
+    const QString loan = addLoan("300");
+    auto form = savedClaim("120");
+    picks = {loan};
+    click(*form, form->actAddBalanceLoan);
+    ASSERT_EQ(loanRow(loan).AsString("BalanceState"), QStringLiteral("核销审核中"));
+
+    click(*form, form->actPutAudit);
+    ASSERT_EQ(form->CurrentAuditState, asWaiting) << boxes.join('|').toStdString();
+    EXPECT_FALSE(form->actAddBalanceLoan->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(selectLoans(*form, {0}));
+    EXPECT_FALSE(chooseFromLoanMenu(*form, form->actRemoveLoan)) << "a submitted claim keeps its loans";
+
+    // Each step: the claim's state, its loan's state, whether it stays protected, and whether loans can be
+    // added again.
+    const struct {
+        QAction *TfrmAuditBase::*action;
+        quint8 state;
+        const char *loanState;
+        int protectedFlag;
+        bool loansOpen;
+    } steps[] = {
+        {&TfrmAuditBase::actPassAudit, asPassed, "已核销", 1, false},
+        {&TfrmAuditBase::actUnAudit, asWaiting, "核销审核中", 1, false},
+        {&TfrmAuditBase::actOverrule, asOverruled, "核销审核中", 1, true},
+    };
+    for (const auto &s : steps) {
+        QAction *action = (*form).*(s.action);
+        const std::string name = action->text().toStdString();
+        click(*form, action);
+        EXPECT_EQ(form->CurrentAuditState, s.state) << name;
+        EXPECT_EQ(loanRow(loan).AsString("BalanceState"), QString::fromUtf8(s.loanState)) << name;
+        EXPECT_EQ(form->Charge().Loans().AsString("BalanceState"), QString::fromUtf8(s.loanState)) << name;
+        EXPECT_EQ(claimRow(form->RecordID).AsInteger("Protected"), s.protectedFlag) << name;
+        EXPECT_EQ(form->actAddBalanceLoan->isEnabled(), s.loansOpen) << name;
+    }
+    EXPECT_EQ(boxes, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ClaimForm, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
