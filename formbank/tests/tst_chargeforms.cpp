@@ -11,7 +11,9 @@
 #include "uChargeBill.h"
 #include "uEdRecordPost.h"
 #include "ufrmAuditRemark.h"
+#include "ufrmDrogOption.h"
 #include "ufrmEdCharge.h"
+#include "ufrmSelDepUser.h"
 #include "ufrmSelRltRc.h"
 
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace tstsystem;
 using tstbill::cur;
@@ -328,6 +331,159 @@ TEST_P(ClaimForm, ApprovalSettlesTheLoansAndUnauditOrOverruleGivesThemBack)
         EXPECT_EQ(form->actAddBalanceLoan->isEnabled(), s.loansOpen) << name;
     }
     EXPECT_EQ(boxes, QStringList());
+}
+
+TEST_P(ClaimForm, OnlyATypedLineIsDeletedFromTheMenuAndTheEmptyLineStays)
+{
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 0, QStringLiteral("交通费")));
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 0, "30"));
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 1, QStringLiteral("住宿费")));
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 1, "200"));
+    QTableView *table = form->gridTvDetail->Table();
+    const auto rightClick = [&](int row) {
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &event);
+        return form->pmBillBase->isVisible();
+    };
+    ASSERT_TRUE(rightClick(2));
+    EXPECT_FALSE(form->actDeleteDetail->isEnabled()) << "the empty line is not deleted";
+    form->pmBillBase->hide();
+    ASSERT_TRUE(rightClick(0));
+    ASSERT_TRUE(form->actDeleteDetail->isEnabled());
+    QTest::mouseClick(form->pmBillBase, Qt::LeftButton, {},
+                      form->pmBillBase->actionGeometry(form->actDeleteDetail).center());
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(cellText(*form, 0, form->GvColType), QStringLiteral("住宿费"));
+    EXPECT_EQ(cellText(*form, 1, form->GvColType), QString());
+    EXPECT_EQ(shown(form->cxcrncydtTotal), cur("200"));
+    EXPECT_EQ(shown(form->cxcrncydtBalance), cur("-200"));
+}
+
+TEST_P(ClaimForm, TheTypeCellsButtonEditsTheExpenseTypes)
+{
+    answer([](QDialog *d) -> int {
+        auto *types = qobject_cast<TfrmDrogOption *>(d);
+        EXPECT_NE(types, nullptr);
+        if (!types)
+            return int(QDialog::Rejected);
+        tstform::click(types->btnNew);
+        tstform::click(types->btnRename);
+        QWidget *editor = QApplication::focusWidget();
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("培训费"));
+            QApplication::sendEvent(editor, &commit);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        tstform::click(types->btnOkBase);
+        return d->result();
+    });
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    auto *combo = qobject_cast<QComboBox *>(openCell(*form, 0, form->GvColType));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->findText(QStringLiteral("培训费")), -1);
+    EXPECT_NE(combo->findText(QStringLiteral("交通费")), -1);
+    auto *button = combo->lineEdit()->findChild<QToolButton *>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TChargeBill::TypeItems(*form->DetailSheet).contains(QStringLiteral("培训费")));
+    combo = qobject_cast<QComboBox *>(openCell(*form, 0, form->GvColType));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_NE(combo->findText(QStringLiteral("培训费")), -1);
+}
+
+TEST_P(ClaimForm, ALinesOwnerIsPickedAndStoredWithIt)
+{
+    const TUserInfo user = SessionServices()->CurrUser();
+    const QString zhang = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D1}");
+    ASSERT_EQ(execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, Actived, "
+                      "SuperUser) values (:P0, '001', '张三', '001', :P1, :P2, 1, 0)",
+                      {zhang, user.OrgID, user.OrgName}),
+              1);
+    SessionServices()->AppCache()->GetQueryUsers(true);
+    answer([&](QDialog *d) -> int {
+        auto *picker = qobject_cast<TfrmSelDepUser *>(d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return int(QDialog::Rejected);
+        if (QTreeWidgetItem *department = tstform::findItem(picker->cklstDep, user.OrgName))
+            tstform::clickRow(picker->cklstDep, department);
+        QTreeWidgetItem *name = tstform::findItem(picker->cklstUser, QStringLiteral("张三"), 1);
+        EXPECT_NE(name, nullptr);
+        if (name)
+            tstform::clickRow(picker->cklstUser, name);
+        tstform::click(picker->btnOkBase);
+        return picker->result();
+    });
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    type(form->edtTopic, QStringLiteral("报销"));
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 0, QStringLiteral("交通费")));
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 0, "30"));
+    EXPECT_EQ(cellText(*form, 0, form->GvColOwnerUserIdValues), user.Name);
+    // Enter on the owner's cell opens the user picker.
+    QTableView *table = form->gridTvDetail->Table();
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, form->GvColOwnerUserIdValues->Index()));
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(cellText(*form, 0, form->GvColOwnerUserIdValues), QStringLiteral("张三"));
+    click(*form, form->actSave);
+    ASSERT_EQ(boxes, QStringList{QStringLiteral("数据已成功保存")});
+    const TClientDataSet line =
+        query("select * from s_charge_detail where MstBillId = :P0", {form->RecordID});
+    ASSERT_EQ(line.RecordCount(), 1);
+    EXPECT_EQ(line.AsString("OwnerUserID"), zhang);
+    EXPECT_EQ(line.AsString("OwnerUserIDValues"), QStringLiteral("张三"));
+    EXPECT_EQ(line.AsString("OwnerOrgIdValues"), user.OrgName);
+    // The claim itself stays the proposer's.
+    EXPECT_EQ(claimRow(form->RecordID).AsString("OwnerUserID"), user.ID);
+}
+
+TEST_P(ClaimForm, ALoanAnotherClaimTookWhileThePickerWasOpenIsNotAddedAndAReopenedClaimShowsItsLoans)
+{
+    const QString lost = addLoan("300");
+    const QString won = addLoan("200");
+    const QString other = TEdRecordPost::NewRecordID();
+    auto form = savedClaim("50");
+    // Both picked, while another user's claim links the first one.
+    answer([&](QDialog *d) -> int {
+        auto *picker = qobject_cast<TfrmSelRltRc *>(d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return int(QDialog::Rejected);
+        QTableView *table = picker->gridTvRc->Table();
+        for (int r = 0; r < picker->CDSRc.RecordCount(); ++r)
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              table->visualRect(table->model()->index(r, 0)).center());
+        EXPECT_EQ(execSql("update s_loan set BalanceState = '核销审核中', BalanceChargeBillID = :P0 where ID = :P1",
+                          {other, lost}),
+                  1);
+        tstform::click(picker->btnOkBase);
+        return d->result();
+    });
+    click(*form, form->actAddBalanceLoan);
+    const QString id = form->RecordID;
+    EXPECT_EQ(loanRow(lost).AsString("BalanceChargeBillID"), other);
+    EXPECT_EQ(loanRow(won).AsString("BalanceChargeBillID"), id);
+    EXPECT_EQ(form->gridTvBalance->Table()->model()->rowCount(), 1);
+    EXPECT_EQ(shown(form->cxcrncydtLoan), cur("200"));
+    EXPECT_EQ(claimRow(id).AsCurrency("BalanceLoanMoney"), cur("200"));
+    EXPECT_EQ(boxes, QStringList());
+    form.reset();
+
+    form = open<TfrmEdCharge>(TChargeBill::SheetID, id);
+    ASSERT_EQ(form->gridTvBalance->Table()->model()->rowCount(), 1);
+    EXPECT_EQ(form->Charge().Loans().AsString("ID"), won);
+    EXPECT_EQ(shown(form->cxcrncydtLoan), cur("200"));
+    EXPECT_EQ(shown(form->cxcrncydtSumLoan), cur("200"));
+    EXPECT_EQ(shown(form->cxcrncydtTotal), cur("50"));
+    EXPECT_EQ(shown(form->cxcrncydtBalance), cur("150"));
+    EXPECT_TRUE(form->actAddBalanceLoan->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(, ClaimForm, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);

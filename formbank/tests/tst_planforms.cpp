@@ -6,11 +6,13 @@
 #include "TMdSheet.h"
 #include "TmhCurrencyEdit.h"
 #include "TmhDateTimeEdit.h"
+#include "TmhGridView.h"
 #include "UfrmEdGatheringPlan.h"
 #include "tstBill.h"
 #include "tstEdSheet.h"
 #include "tstLoan.h"
 #include "uChargeBill.h"
+#include "uGridHd.h"
 #include "uEdRecordPost.h"
 #include "uIdLists.h"
 #include "ufrmAuditRemark.h"
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace tstsystem;
@@ -169,6 +172,45 @@ TEST_P(PlanForms, ThePlanObjectIsASheetOrItsRecords)
     EXPECT_EQ(form->btnEdtPlanObj->text(), QStringLiteral("全部"));
     triggerButton(form->btnEdtPlanObj);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("请先选择计划对象")});
+}
+
+TEST_P(PlanForms, OnlyActiveGoodsAreOfferedAsThePlansObject)
+{
+    const TUserInfo &user = SessionServices()->CurrUser();
+    const QString goodsKind =
+        SessionServices()->AppCache()->GetMdSheet(TGridHd::GoodsSheetID, false)->GetRcIdentifier();
+    const QString pen = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A1}");
+    for (const auto &[id, name, active] :
+         {std::tuple{pen, "钢笔", 1}, std::tuple{QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A2}"), "墨水", 0}})
+        ASSERT_EQ(execSql("insert into s_goods (ID, Code, Name, Actived, RcIdentifier, OwnerUserID, OwnerOrgID, "
+                          "RcRule) values (:P0, :P1, :P1, :P2, :P3, :P4, :P5, 2)",
+                          {id, QString::fromUtf8(name), active, goodsKind, user.ID, user.OrgID}),
+                  1);
+    // Goods made a sales object by the administrator.
+    ASSERT_EQ(execSql("update s_mdsheet set IsSellObj = 1 where ID = :P0", {TGridHd::GoodsSheetID}), 1);
+    auto form = open<TfrmEdSellPlan>(SellPlans);
+    const int goods = form->cbbPlanObjType->findData(TGridHd::GoodsSheetID);
+    ASSERT_GT(goods, 0);
+    form->cbbPlanObjType->setCurrentIndex(goods);
+    QStringList offered;
+    answer([&](QDialog *d) -> int {
+        auto *picker = qobject_cast<TfrmSelRltRc *>(d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return int(QDialog::Rejected);
+        const int field = picker->CDSRc.FieldIndex(QStringLiteral("ID"));
+        for (int r = 0; r < picker->CDSRc.RecordCount(); ++r)
+            offered << picker->CDSRc.RowValue(r, field).toString();
+        QTableView *table = picker->gridTvRc->Table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 0)).center());
+        tstform::click(picker->btnOkBase);
+        return d->result();
+    });
+    triggerButton(form->btnEdtPlanObj);
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_EQ(offered, QStringList{pen});
+    EXPECT_EQ(form->btnEdtPlanObj->text(), QStringLiteral("钢笔"));
 }
 
 TEST_P(PlanForms, ApprovalShowsTheCompletionAndUnauditResetsIt)

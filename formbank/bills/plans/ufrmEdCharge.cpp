@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
@@ -166,8 +167,11 @@ TmhGridView *TfrmEdCharge::CreateDetailGrid(QWidget *parent)
                        combo->setCurrentText(Charge().Lines().AsString(Type));
                        QAction *button = combo->lineEdit()->addAction(QIcon(), QLineEdit::TrailingPosition);
                        button->setText(QStringLiteral("…"));
-                       connect(button, &QAction::triggered, this, [this, combo] {
+                       connect(button, &QAction::triggered, this, [this, combo = QPointer<QComboBox>(combo)] {
                            RunShowingErrors(this, [this] { GvColTypePropertiesButtonClick(); });
+                           // The dialog took the focus: the cell may have closed its box meanwhile.
+                           if (!combo)
+                               return;
                            const QString typed = combo->currentText();
                            combo->clear();
                            combo->addItems(m_typeItems);
@@ -267,19 +271,13 @@ void TfrmEdCharge::UpdateCaption()
     TGridHd::BuildColumnsEx(gridTvBalance, &RequireMdSheet(TChargeBill::LoanSheetID), true, layout);
 }
 
-QString TfrmEdCharge::initialLoans() const
-{
-    const TParame *ids = InitValues ? InitValues->FindParam(QStringLiteral("DetailBillIds")) : nullptr;
-    return ids ? ids->Value().toString() : QString();
-}
-
 void TfrmEdCharge::AfterInit()
 {
     TfrmEdBillBase::AfterInit();
     IDBExec &exec = *SessionServices()->DbExec();
     Charge().LoadLines(exec, QString());
     Charge().LoadLoans(exec, QString());
-    Charge().AddLoanLines(exec, initialLoans());
+    Charge().AddLoanLines(exec, InitValueText(InitValues, "DetailBillIds"));
     // A claim belongs to an object only when the opener gave one.
     if (Bill().ObjectID().isEmpty()) {
         const QSignalBlocker blocker(cbbBillObjType);

@@ -73,7 +73,6 @@ protected:
 private:
     void bindEditors();
     void syncLine() const;
-    QString initialLoans() const;
 
     TmhGridView *m_lines = nullptr;
     TDataSetModel *m_linesModel = nullptr;
