@@ -7,11 +7,13 @@
 #include "mhLoader.h"
 #include "mhModal.h"
 #include "tstSystemSession.h"
+#include "ufrmSelDepUser.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -72,6 +74,19 @@ inline QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &caption, int 
 {
     const QList<QTreeWidgetItem *> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, column);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// One user chosen in the user picker as the user does: his department, his name, then OK.
+inline int pickUser(TfrmSelDepUser *picker, const QString &department, const QString &name)
+{
+    if (QTreeWidgetItem *d = findItem(picker->cklstDep, department))
+        clickRow(picker->cklstDep, d);
+    QTreeWidgetItem *user = findItem(picker->cklstUser, name, 1);
+    EXPECT_NE(user, nullptr) << name.toStdString();
+    if (user)
+        clickRow(picker->cklstUser, user);
+    click(picker->btnOkBase);
+    return picker->result();
 }
 
 // The record form of the sheet through the library's record opener, as the pages open it.

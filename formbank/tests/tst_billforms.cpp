@@ -517,16 +517,8 @@ TEST_P(BillForm, TheProposerPickedOwnsTheBillAndItsLines)
     auto form = open();
     ASSERT_NO_FATAL_FAILURE(fill(*form));
     proposer = [&](TfrmSelDepUser *picker) {
-        QTreeWidgetItem *department = tstform::findItem(picker->cklstDep, user.OrgName);
-        EXPECT_NE(department, nullptr);
-        if (department)
-            tstform::clickRow(picker->cklstDep, department);
-        QTreeWidgetItem *name = tstform::findItem(picker->cklstUser, QStringLiteral("张三"), 1);
-        EXPECT_NE(name, nullptr);
-        if (name)
-            tstform::clickRow(picker->cklstUser, name);
-        tstform::click(picker->btnOkBase);
-        return picker->result();
+        EXPECT_NE(tstform::findItem(picker->cklstDep, user.OrgName), nullptr);
+        return tstform::pickUser(picker, user.OrgName, QStringLiteral("张三"));
     };
     QTest::mouseClick(form->btnEdtProposer->findChild<QToolButton *>(), Qt::LeftButton);
     EXPECT_EQ(form->btnEdtProposer->text(), QStringLiteral("张三"));

@@ -412,14 +412,7 @@ TEST_P(ClaimForm, ALinesOwnerIsPickedAndStoredWithIt)
         EXPECT_NE(picker, nullptr);
         if (!picker)
             return int(QDialog::Rejected);
-        if (QTreeWidgetItem *department = tstform::findItem(picker->cklstDep, user.OrgName))
-            tstform::clickRow(picker->cklstDep, department);
-        QTreeWidgetItem *name = tstform::findItem(picker->cklstUser, QStringLiteral("张三"), 1);
-        EXPECT_NE(name, nullptr);
-        if (name)
-            tstform::clickRow(picker->cklstUser, name);
-        tstform::click(picker->btnOkBase);
-        return picker->result();
+        return tstform::pickUser(picker, user.OrgName, QStringLiteral("张三"));
     });
     auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
     type(form->edtTopic, QStringLiteral("报销"));
