@@ -10,9 +10,12 @@
 #include "ufrmEdBillBase.h"
 #include "ufrmSelRltRc.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -66,6 +69,17 @@ inline QModelIndex cellOf(TmhGridView *grid, int row, TmhGridColumn *column)
 inline QString cellText(TmhGridView *grid, int row, TmhGridColumn *column)
 {
     return cellOf(grid, row, column).data().toString();
+}
+
+// The detail grid's menu opened on the row as a right click opens it; true when it shows.
+inline bool openRowMenu(TfrmEdBillBase &form, int row)
+{
+    QTableView *table = form.gridTvDetail->Table();
+    const QRect cell = table->visualRect(table->model()->index(row, 0));
+    table->setCurrentIndex(table->model()->index(row, 0));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table->viewport(), &event);
+    return form.pmBillBase->isVisible();
 }
 
 // Goods picked for the grid's row as the user does: Enter on its goods cell.

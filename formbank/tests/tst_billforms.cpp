@@ -543,14 +543,7 @@ TEST_P(BillForm, ALineDeletedFromTheMenuLeavesTheTotalsOfTheRest)
     ASSERT_NO_FATAL_FAILURE(fill(*form));
     QTableView *table = form->LinesGrid()->Table();
     // On the empty line there is nothing to delete.
-    const auto rightClick = [&](int row) {
-        const QRect cell = table->visualRect(table->model()->index(row, 0));
-        table->setCurrentIndex(table->model()->index(row, 0));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
-                                table->viewport()->mapToGlobal(cell.center()));
-        QApplication::sendEvent(table->viewport(), &event);
-        return form->pmBillBase->isVisible();
-    };
+    const auto rightClick = [&](int row) { return openRowMenu(*form, row); };
     ASSERT_TRUE(rightClick(2));
     EXPECT_FALSE(form->actDeleteDetail->isEnabled());
     EXPECT_FALSE(form->actPrice->isEnabled());

@@ -302,6 +302,52 @@ TEST_P(StockForm, AnOutStorageSettlesTheLinesTypedAndTickedAndItsUnauditRestores
     EXPECT_EQ(goodsStock(Pen), 30.0);
 }
 
+TEST_P(StockForm, AnOutStorageOpenedFromAnOrderOffersThatOrdersLinesAndItsConsignee)
+{
+    ASSERT_EQ(execSql("insert into s_sellorder_detail (ID, MstBillId, MstBillIdValues, MstRCID, GoodsID, GoodsIDValues, "
+                      "UnitageID, UnitageIDValues, StorageID, StorageIDValues, GoodsCount, BalanceCount, "
+                      "NotBalanceCount, AuditState, OwnerUserID, RcRule) values ('{5F-C3}', '{5F-ORDER2}', 'DD-2', "
+                      ":P0, :P1, '钢笔', :P2, '支', :P3, '总仓库', 7, 0, 7, '审核通过', :P4, 2)",
+                      {East, Pen, PenPiece, MainStore, user.ID}),
+              1);
+    TParameList init(QStringLiteral("s_consign"));
+    for (const auto &[field, value] :
+         {std::pair{"MstRcMdSheetID", Customers}, std::pair{"MstRcMdSheetIDValues", QStringLiteral("客户")},
+          std::pair{"MstRCID", East}, std::pair{"MstRCIDValue", QStringLiteral("东方公司")},
+          std::pair{"Linkman", QStringLiteral("王五")}, std::pair{"LinkmanPhone", QStringLiteral("139")},
+          std::pair{"ConsignAdd", QStringLiteral("上海路2号")}})
+        init.Add(QString::fromLatin1(field), value);
+    const auto openFrom = [&](const QString &order) {
+        auto form = std::make_unique<TfrmEdOutStorage>();
+        form->SettledBillId = order;
+        form->InitEdit(OutStorage, QString(), &init);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        return form;
+    };
+    auto form = openFrom(QStringLiteral("{5F-ORDER2}"));
+    TCountBalanceGrid *grid = form->CountGrid();
+    ASSERT_EQ(grid->Table()->model()->rowCount(), 1);
+    EXPECT_EQ(cellText(grid, 0, grid->GvColBillCode), QStringLiteral("DD-2"));
+    EXPECT_EQ(cellText(grid, 0, grid->GvColNotBalanceCount), QStringLiteral("7.00"));
+    EXPECT_EQ(form->btnEdtBillObj->text(), QStringLiteral("东方公司"));
+    EXPECT_EQ(form->edtLinkman->text(), QStringLiteral("王五"));
+    EXPECT_EQ(form->edtLinkmanPhone->text(), QStringLiteral("139"));
+    EXPECT_EQ(form->edtConsignAdd->text(), QStringLiteral("上海路2号"));
+    clickCell(grid, 0, grid->GvColSel);
+    EXPECT_EQ(saveAndPass(*form), asPassed) << boxes.join('\n').toStdString();
+    EXPECT_EQ(orderLine("s_sellorder_detail", "{5F-C3}"), std::make_pair(7.0, 0.0));
+    EXPECT_EQ(orderLine("s_sellorder_detail", PenSold), std::make_pair(0.0, 24.0));
+    EXPECT_EQ(query("select Linkman from s_consign where ID = :P0", {form->RecordID}).AsString("Linkman"),
+              QStringLiteral("王五"));
+    form.reset();
+
+    // An order with nothing open leaves nothing to settle.
+    form = openFrom(QStringLiteral("{5F-ORDER2}"));
+    EXPECT_EQ(form->CountGrid()->Table()->model()->rowCount(), 0);
+    EXPECT_EQ(save(*form), QStringLiteral("没有可供操作明细，请选择其它对象"));
+}
+
 TEST_P(StockForm, WithTheStockCheckAnOutStorageAboveTheRealStockIsRefusedOnSaveAndOnPass)
 {
     ASSERT_NO_FATAL_FAILURE(setOption(QStringLiteral("StorCountByOutStorageCtr"), QStringLiteral("1")));
@@ -525,6 +571,19 @@ TEST_P(StockForm, AWorkbookIsImportedThroughTheFormAndItsUnknownGoodsAreReported
     EXPECT_EQ(stored.AsString("GoodsID"), Ink);
     EXPECT_EQ(stored.AsCurrency("CurrBalanceCount"), cur("2"));
 
+    // The empty line has nothing to delete; a deleted line leaves the bill with its next save.
+    ASSERT_TRUE(openRowMenu(*form, 2));
+    EXPECT_FALSE(form->actDeleteDetail->isEnabled());
+    form->pmBillBase->hide();
+    ASSERT_TRUE(openRowMenu(*form, 0));
+    ASSERT_TRUE(form->actDeleteDetail->isEnabled());
+    QTest::mouseClick(form->pmBillBase, Qt::LeftButton, {},
+                      form->pmBillBase->actionGeometry(form->actDeleteDetail).center());
+    ASSERT_EQ(grid->Table()->model()->rowCount(), 2);
+    EXPECT_EQ(cellText(grid, 0, grid->GvColGoodsName), QStringLiteral("墨水"));
+    EXPECT_EQ(save(*form), QStringLiteral("数据已成功保存"));
+    EXPECT_EQ(count("select count(*) as N from s_otherinstorage_detail where MstBillId = :P0", {form->RecordID}), 1);
+
     // A file that is no workbook leaves the lines as they are and says so.
     QFile broken(dir.filePath(QStringLiteral("坏.xls")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -535,7 +594,7 @@ TEST_P(StockForm, AWorkbookIsImportedThroughTheFormAndItsUnknownGoodsAreReported
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("请检查数据源文件是否正在使用或"))) << boxes.first().toStdString();
-    EXPECT_EQ(grid->Table()->model()->rowCount(), 3);
+    EXPECT_EQ(grid->Table()->model()->rowCount(), 2);
     EXPECT_FALSE(form->pnlProcess->isVisible());
 }
 
