@@ -176,6 +176,13 @@ TEST_P(ClaimForm, LinesTypedIntoTheGridAreCheckedStoredAndShownAgain)
     ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 0, "120.5"));
     EXPECT_EQ(shown(form->cxcrncydtTotal), cur("120.5"));
     EXPECT_EQ(shown(form->cxcrncydtBalance), cur("-120.5"));
+    auto *summary = qobject_cast<QLineEdit *>(openCell(*form, 0, form->GvColSummary));
+    ASSERT_NE(summary, nullptr);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("北京往返"));
+    QApplication::sendEvent(summary, &commit);
+    QTest::keyClick(summary, Qt::Key_Return);
+    QCoreApplication::processEvents();
 
     // Money without a type is refused with its row, and nothing is stored.
     ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 1, "8"));
@@ -200,9 +207,11 @@ TEST_P(ClaimForm, LinesTypedIntoTheGridAreCheckedStoredAndShownAgain)
     TClientDataSet lines = query("select * from s_charge_detail where MstBillId = :P0 order by Serial", {id});
     ASSERT_EQ(lines.RecordCount(), 2) << "the empty line is not stored";
     const struct {
-        const char *type, *money;
-    } stored[] = {{"交通费", "120.5"}, {"餐饮费", "8"}};
+        const char *summary, *type, *money;
+    } stored[] = {{"北京往返", "交通费", "120.5"}, {"", "餐饮费", "8"}};
     for (const auto &s : stored) {
+        EXPECT_EQ(lines.AsString("Summary"), QString::fromUtf8(s.summary));
+        EXPECT_EQ(lines.FieldValue("OccurDate").toDateTime().date(), QDate::currentDate());
         EXPECT_EQ(lines.AsString("Type"), QString::fromUtf8(s.type));
         EXPECT_EQ(lines.AsCurrency("Money"), cur(s.money));
         EXPECT_EQ(lines.AsString("MstBillIdValues"), claim.AsString("Code"));
@@ -291,6 +300,19 @@ TEST_P(ClaimForm, OfferedLoansAreLinkedAndRemovedWithTheBalanceShown)
     EXPECT_EQ(claim.AsInteger("Protected"), 0);
     EXPECT_EQ(claim.AsCurrency("BalanceMoney"), cur("-50"));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("核销借支前需保存报销单，点确定保存报销单，点取消放弃操作")});
+}
+
+TEST_P(ClaimForm, ANewClaimThatCannotBeSavedOpensNoLoanPicker)
+{
+    addLoan("300");
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    type(form->edtTopic, QStringLiteral("报销"));
+    offered = {QStringLiteral("none")};
+    click(*form, form->actAddBalanceLoan);
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("核销借支前需保存报销单，点确定保存报销单，点取消放弃操作"),
+                                  QStringLiteral("请输入费用报销金额")}));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("none")}) << "the picker was opened";
+    EXPECT_EQ(claims(), 0);
 }
 
 TEST_P(ClaimForm, ApprovalSettlesTheLoansAndUnauditOrOverruleGivesThemBack)
