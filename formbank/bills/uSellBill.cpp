@@ -413,8 +413,13 @@ std::unique_ptr<TNewInfoBase> TSellBill::newLineInfo(const TClientDataSet &line,
     v.Add(QStringLiteral("OccurDate"), OccurDate);
     v.Add(QStringLiteral("MstBillIdValues"), Code);
     AddLineStamp(v);
+    NewDetailInfo(line, v);
     addLayoutColumns(line, v);
     return info;
+}
+
+void TSellBill::NewDetailInfo(const TClientDataSet &, TParameList &) const
+{
 }
 
 void TSellBill::addLayoutColumns(const TClientDataSet &line, TParameList &values) const

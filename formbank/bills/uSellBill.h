@@ -113,6 +113,10 @@ public:
     void CollectMasterValues(TParameList &values) const override;
     void QueuePosts(TNUDInfoList &posts, const QString &recordID, bool isNew) override;
 
+protected:
+    // Values of a concrete bill that each stored line carries besides the goods line's own.
+    virtual void NewDetailInfo(const TClientDataSet &line, TParameList &values) const;
+
 private:
     bool hasGoods() const;
     bool checkLinePrice(const TClientDataSet &line, const TBillAsk &ask, QString &refusal) const;
