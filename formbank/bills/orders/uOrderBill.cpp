@@ -221,4 +221,24 @@ void TOrderBill::queueEffects(TNUDInfoList &posts, const QString &recordID, bool
     }
 
     stockeffects::MoveStoredLines(posts, StoredStockLines(recordID), pass == m_kind.BooksIn, scBook);
+    if (!pass)
+        queueNoFollowUps(posts, recordID);
+}
+
+void TOrderBill::queueNoFollowUps(TNUDInfoList &posts, const QString &recordID) const
+{
+    if (m_kind.FollowUps.isEmpty())
+        return;
+    // The order's own row is matched only while nothing settles it: a follow-up line stored since the
+    // check before the un-audit ends the transaction, and the order stays approved.
+    QStringList none;
+    for (const TFollowUpCheck &check : m_kind.FollowUps)
+        none << QStringLiteral("not exists (select 1 from %1 f where f.BalanceObjOrderID = :B)")
+                    .arg(RequireSqlName(check.Table));
+    auto guard = std::make_unique<TSqlNudInfo>(
+        QStringLiteral("update %1 set AuditState = AuditState where ID = :B and ").arg(m_sheet->GetDtName()) +
+        none.join(QStringLiteral(" and ")));
+    guard->Statement().GetParams()->Add(QStringLiteral(":B"), recordID);
+    guard->SetMinRowsAffected(1);
+    posts.Add(guard.release());
 }

@@ -84,6 +84,7 @@ protected:
 
 private:
     void queueEffects(TNUDInfoList &posts, const QString &recordID, bool pass);
+    void queueNoFollowUps(TNUDInfoList &posts, const QString &recordID) const;
 
     TOrderKind m_kind;
 };

@@ -10,6 +10,15 @@
 class MH_EXPORT TSalesOrderBill : public TOrderBill
 {
 public:
+    // The sheets of the order, its lines, the quotations it takes lines from and its follow-up bills.
+    static const QString SheetID;
+    static const QString LineSheetID;
+    static const QString QuotationSheetID;
+    static const QString QuotationLineSheetID;
+    static const QString GatheringSheetID;
+    static const QString GatheringPlanSheetID;
+    static const QString OutStorageSheetID;
+
     TSalesOrderBill(const TMdSheet *sheet, const QString &detailTable,
                     const QDomDocument &detailLayout = QDomDocument());
 
