@@ -594,6 +594,28 @@ TEST_P(SalesOrders, AnApprovedQuotationBecomesAnOrderWithItsLines)
     EXPECT_EQ(TSalesOrderBill::CustomerConsignAdd(*exec(), QString()), QString());
 }
 
+TEST_P(SalesOrders, AFollowUpLineStoredAfterTheCheckFailsTheUnauditInsideItsTransaction)
+{
+    auto bill = newOrder();
+    const QString id = submittedOrder(*bill);
+    ASSERT_EQ(audit(*bill, id, aaPass, asWaiting), asPassed);
+    const TBooked passed = booked();
+    TAuditHdBase step(sheet, id, QStringLiteral("s_sellorder_detail"), 1);
+    bill->AttachOrderAudit(step, [](const QString &r) { ADD_FAILURE() << r.toStdString(); });
+    // An out-storage bill settles the order between the check and the un-audit's transaction.
+    const auto unaudited = step.OnUnAudited;
+    step.OnUnAudited = [&](const QString &state) {
+        unaudited(state);
+        execSql("insert into s_consign_detail (ID, MstBillId, BalanceObjOrderID) values (:P0, "
+                "'{5A1E0000-0000-4000-8000-0000000000AA}', :P1)",
+                {TEdRecordPost::NewRecordID(), id});
+    };
+    EXPECT_THROW(step.WriteAudit(aaUnAudit, asPassed), TMhRegError);
+    EXPECT_EQ(booked(), passed);
+    EXPECT_EQ(query("select AuditState from s_sellorder where ID = :P0", {id}).AsString("AuditState"),
+              QStringLiteral("审核通过"));
+}
+
 INSTANTIATE_TEST_SUITE_P(, SalesOrders, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
 
 // ---- the plan match, without a database
