@@ -8,6 +8,7 @@
 #include "ledger.h"
 #include "mhOpenDataSet.h"
 #include "tstBill.h"
+#include "tstSysOption.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
 #include "uEdRecordPost.h"
@@ -54,20 +55,6 @@ QString quoted(const QString &id)
 TMdSheet *sheetOf(const QString &id)
 {
     return SessionServices()->AppCache()->GetMdSheet(id, false);
-}
-
-// Sets a system option in the session's options, as the options dialog stores them.
-void setOption(const char *name, int value)
-{
-    QDomDocument options;
-    SessionServices()->AppCache()->GetSysOption(false, options);
-    ASSERT_FALSE(options.isNull());
-    QDomElement node = options.documentElement().firstChildElement(QString::fromLatin1(name));
-    if (node.isNull())
-        node = options.documentElement()
-                   .appendChild(options.createElement(QString::fromLatin1(name)))
-                   .toElement();
-    node.setAttribute(QStringLiteral("Value"), value);
 }
 
 // What the approval of an order moves: the customer's totals and times, the booked stock and the plans.
@@ -388,7 +375,7 @@ TEST_P(SalesOrders, APotentialCustomerBecomesACustomerWhereTheOptionsSaySo)
     for (const int option : {0, 1}) {
         ASSERT_EQ(execSql("update s_customer set RcIdentifier = :P0 where ID = :P1", {rcProspect, Prospect}),
                   1);
-        ASSERT_NO_FATAL_FAILURE(setOption("AutoCus", option));
+        ASSERT_NO_FATAL_FAILURE(setSysOption("AutoCus", option));
         auto bill = newOrder(Prospect, Prospects);
         EXPECT_EQ(bill->AutoCustomer, option == 1);
         const QString id = submittedOrder(*bill);
@@ -429,8 +416,8 @@ TEST_P(SalesOrders, StockOptionsRefuseSaveAndPassWithTheLinesSummedPerGoodsAndSt
         {0, 0, {{"2", MainStore}, {"2", MainStore}}, QString()},
     };
     for (const auto &c : cases) {
-        ASSERT_NO_FATAL_FAILURE(setOption("BookCountBySellCtr", c.bookOption));
-        ASSERT_NO_FATAL_FAILURE(setOption("StorCountBySellCtr", c.storOption));
+        ASSERT_NO_FATAL_FAILURE(setSysOption("BookCountBySellCtr", c.bookOption));
+        ASSERT_NO_FATAL_FAILURE(setSysOption("StorCountBySellCtr", c.storOption));
         auto bill = newOrder();
         for (const auto &[boxes, store] : c.boxes)
             ASSERT_NO_FATAL_FAILURE(addLine(*bill, Pen, boxes, store));
@@ -440,14 +427,14 @@ TEST_P(SalesOrders, StockOptionsRefuseSaveAndPassWithTheLinesSummedPerGoodsAndSt
     }
 
     // Saved and submitted while the options were off, refused at the pass once they are on: nothing moves.
-    ASSERT_NO_FATAL_FAILURE(setOption("BookCountBySellCtr", 0));
-    ASSERT_NO_FATAL_FAILURE(setOption("StorCountBySellCtr", 0));
+    ASSERT_NO_FATAL_FAILURE(setSysOption("BookCountBySellCtr", 0));
+    ASSERT_NO_FATAL_FAILURE(setSysOption("StorCountBySellCtr", 0));
     auto bill = newOrder();
     ASSERT_NO_FATAL_FAILURE(addLine(*bill, Pen, "2"));
     ASSERT_NO_FATAL_FAILURE(addLine(*bill, Pen, "1"));
     const QString id = save(*bill, *sheet);
     ASSERT_EQ(audit(*bill, id, aaSubmit, asNotSubmitted), asWaiting);
-    ASSERT_NO_FATAL_FAILURE(setOption("BookCountBySellCtr", 1));
+    ASSERT_NO_FATAL_FAILURE(setSysOption("BookCountBySellCtr", 1));
     auto checked = newOrder();
     const TBooked before = booked();
     QString refusal;
@@ -465,7 +452,7 @@ TEST_P(SalesOrders, StockOptionsRefuseSaveAndPassWithTheLinesSummedPerGoodsAndSt
 
 TEST_P(SalesOrders, BookedStockTakenMeanwhileFailsThePassInsideItsTransaction)
 {
-    ASSERT_NO_FATAL_FAILURE(setOption("BookCountBySellCtr", 1));
+    ASSERT_NO_FATAL_FAILURE(setSysOption("BookCountBySellCtr", 1));
     auto bill = newOrder();
     ASSERT_NO_FATAL_FAILURE(addLine(*bill, Pen, "2"));
     const QString id = save(*bill, *sheet);

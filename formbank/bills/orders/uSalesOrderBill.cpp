@@ -29,9 +29,11 @@ bool optionOn(const char *name)
 const QString TSalesOrderBill::SheetID = QStringLiteral("{66F9EE7D-2296-48A4-A0D9-8733DF742D8B}");
 const QString TSalesOrderBill::LineSheetID = QStringLiteral("{BADE40B5-4855-4460-A7FA-6B12331CE59B}");
 const QString TSalesOrderBill::QuotationSheetID = QStringLiteral("{B2C20259-A2B4-4C13-A670-ABA8539D0792}");
-const QString TSalesOrderBill::QuotationLineSheetID = QStringLiteral("{45C5DDC4-752B-44A8-86AD-2FCA0F926DF5}");
+const QString TSalesOrderBill::QuotationLineSheetID =
+    QStringLiteral("{45C5DDC4-752B-44A8-86AD-2FCA0F926DF5}");
 const QString TSalesOrderBill::GatheringSheetID = QStringLiteral("{AF761418-DFDB-4B1C-8823-12EA8F59499A}");
-const QString TSalesOrderBill::GatheringPlanSheetID = QStringLiteral("{715A5879-EEE9-4FA5-A06E-D160FB80361B}");
+const QString TSalesOrderBill::GatheringPlanSheetID =
+    QStringLiteral("{715A5879-EEE9-4FA5-A06E-D160FB80361B}");
 const QString TSalesOrderBill::OutStorageSheetID = QStringLiteral("{932C3B02-2202-464B-8713-3988DE6940D4}");
 
 TSalesOrderBill::TSalesOrderBill(const TMdSheet *sheet, const QString &detailTable,
