@@ -1,6 +1,7 @@
 #include "uEdFormParts.h"
 
 #include "TMdSheet.h"
+#include "TmhCurrencyEdit.h"
 #include "mhDataSet.h"
 #include "mhModal.h"
 #include "uCustomEdCtrItemPnl.h"
@@ -76,4 +77,12 @@ QString InitValueText(const TParameList *values, const char *name)
 {
     const TParame *item = values ? values->FindParam(QString::fromLatin1(name)) : nullptr;
     return item ? item->Value().toString() : QString();
+}
+
+TmhCurrencyEdit *MoneyEdit(QWidget *parent, const char *objectName, bool readOnly)
+{
+    auto *box = new TmhCurrencyEdit(parent);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setReadOnly(readOnly);
+    return box;
 }

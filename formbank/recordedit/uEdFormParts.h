@@ -14,6 +14,7 @@ class TCustomEdCtrItemPnl;
 class TParameList;
 class TfrmCustomEdBase;
 class TfrmEdRcByPro;
+class TmhCurrencyEdit;
 
 // The code box of a form with designed pages: the sheet's Code field as the framework's own field panel,
 // first in the page's form layout, so the sheet's code rule fills it and draws its number when a new
@@ -36,3 +37,6 @@ MH_EXPORT bool RowFlag(const TClientDataSet &row, const char *field);
 
 // The value of an initial value of the opener, empty when it gave none.
 MH_EXPORT QString InitValueText(const TParameList *values, const char *name);
+
+// A money box of a designed page, named as the form's designer named it.
+MH_EXPORT TmhCurrencyEdit *MoneyEdit(QWidget *parent, const char *objectName, bool readOnly);

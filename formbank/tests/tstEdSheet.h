@@ -4,6 +4,7 @@
 // its s_mdsheet row with the scrambled sheet and edit layout; and helpers that type into a form's editors
 // as a user does.
 
+#include "ISessionServices.h"
 #include "TMdSheet.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"

@@ -4,8 +4,8 @@
 // bill shown again with the amounts from before it.
 #include "TmhCkTreeList.h"
 #include "TmhCurrencyEdit.h"
-#include "tstMoneyBill.h"
 #include "tstEdSheet.h"
+#include "tstMoneyBill.h"
 #include "uEdFormRegistry.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdGathering.h"
@@ -50,7 +50,8 @@ protected:
     // A new bill of the object, as an order or the page opens it.
     template <typename T>
     std::unique_ptr<T> openNew(const QString &sheet, const QString &objects, const char *objectsCaption,
-                               const QString &object, const char *name, const QString &settledBill = QString())
+                               const QString &object, const char *name,
+                               const QString &settledBill = QString())
     {
         init.Clear();
         init.SetName(QStringLiteral("s_bill"));
@@ -142,8 +143,10 @@ TEST_P(MoneyForm, AGatheringTypedInSpreadsIsSavedPassedAndUnaudited)
     for (const auto &c : spreads) {
         ASSERT_NO_FATAL_FAILURE(typeNow(*form, first, QString::fromLatin1(c.typed)));
         EXPECT_EQ(first->text(TCol::LstColCurrBalanceMoney), QString::fromLatin1(c.order)) << c.typed;
-        EXPECT_EQ(first->child(0)->text(TCol::LstColCurrBalanceMoney), QString::fromLatin1(c.item1)) << c.typed;
-        EXPECT_EQ(first->child(1)->text(TCol::LstColCurrBalanceMoney), QString::fromLatin1(c.item2)) << c.typed;
+        EXPECT_EQ(first->child(0)->text(TCol::LstColCurrBalanceMoney), QString::fromLatin1(c.item1))
+            << c.typed;
+        EXPECT_EQ(first->child(1)->text(TCol::LstColCurrBalanceMoney), QString::fromLatin1(c.item2))
+            << c.typed;
         EXPECT_EQ(TmhCkTreeList::ImageIndex(first), c.check) << c.typed;
     }
     // Unticked, the order and its items settle nothing; ticked again, all that is open.
@@ -177,16 +180,17 @@ TEST_P(MoneyForm, AGatheringTypedInSpreadsIsSavedPassedAndUnaudited)
     EXPECT_EQ(master.AsCurrency("OccurMoney"), cur("160"));
     EXPECT_EQ(master.AsCurrency("BalanceMoney"), cur("150"));
     EXPECT_EQ(master.AsCurrency("MarginMoney"), cur("10"));
-    TClientDataSet rows = query("select BalanceObjOrderIDValues, CurrOccurMoney from s_gathering_detail where "
-                                "MstBillId = :P0 order by BalanceObjOrderIDValues",
-                                {id});
+    TClientDataSet rows =
+        query("select BalanceObjOrderIDValues, CurrOccurMoney from s_gathering_detail where "
+              "MstBillId = :P0 order by BalanceObjOrderIDValues",
+              {id});
     ASSERT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.AsCurrency("CurrOccurMoney"), cur("100"));
     rows.Next();
     EXPECT_EQ(rows.AsCurrency("CurrOccurMoney"), cur("50"));
-    TClientDataSet im =
-        query("select ImBillDetailID, CurrOccurMoney from s_gathering_detail_im where BalanaceMoneyBillId = :P0",
-              {id});
+    TClientDataSet im = query(
+        "select ImBillDetailID, CurrOccurMoney from s_gathering_detail_im where BalanaceMoneyBillId = :P0",
+        {id});
     ASSERT_EQ(im.RecordCount(), 1);
     EXPECT_EQ(im.AsString("ImBillDetailID"), Item1);
     EXPECT_EQ(im.AsCurrency("CurrOccurMoney"), cur("100"));
@@ -219,7 +223,8 @@ TEST_P(MoneyForm, AGatheringTypedInSpreadsIsSavedPassedAndUnaudited)
                       c.column);
     };
     const auto closed = [] {
-        return query("select Closed from s_installmentgathering_detail where ID = :P0", {Item1}).AsBoolean("Closed");
+        return query("select Closed from s_installmentgathering_detail where ID = :P0", {Item1})
+            .AsBoolean("Closed");
     };
     for (const auto &c : totals)
         EXPECT_EQ(read(c), cur(c.passed)) << c.table << "." << c.column;
@@ -276,8 +281,8 @@ TEST_P(MoneyForm, APaymentSettlesTheSuppliersPurchaseAndKeepsTheRestAsPrepayment
     click(*form, form->actPutAudit);
     click(*form, form->actPassAudit);
     ASSERT_EQ(form->CurrentAuditState, asPassed) << boxes.join(' ').toStdString();
-    for (const auto &[column, value] : {std::pair{"TotalPayment", "80"}, std::pair{"TotalPayable", "0"},
-                                        std::pair{"TotalPurPrepay", "20"}})
+    for (const auto &[column, value] :
+         {std::pair{"TotalPayment", "80"}, std::pair{"TotalPayable", "0"}, std::pair{"TotalPurPrepay", "20"}})
         EXPECT_EQ(stored("select * from s_provider where ID = :P0", Supplier, column), cur(value)) << column;
     EXPECT_EQ(stored("select * from s_purchase where ID = :P0", Purchase1, "NotBalanceMoney"), cur("0"));
     EXPECT_EQ(plan("BalanceMoney"), cur("200")) << "a payment counts towards no gathering plan";

@@ -8,6 +8,7 @@
 #include "TmhCurrencyEdit.h"
 #include "TmhGridView.h"
 #include "mhMsgBox.h"
+#include "uEdFormParts.h"
 #include "uEdFormRegistry.h"
 
 #include <QGridLayout>
@@ -19,14 +20,6 @@ MH_REGISTER_EDFORM(TfrmEdMoneyBalanceBase);
 
 namespace
 {
-
-TmhCurrencyEdit *moneyBox(QWidget *parent, const char *name, bool readOnly)
-{
-    auto *box = new TmhCurrencyEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(readOnly);
-    return box;
-}
 
 QString money(const TCurrency &value)
 {
@@ -41,14 +34,14 @@ TfrmEdMoneyBalanceBase::TfrmEdMoneyBalanceBase(QWidget *owner) : TfrmEdBillBase(
     QWidget *p = pgTabBillInfoBase;
     lbl13 = new QLabel(p);
     lbl13->setObjectName(QStringLiteral("lbl13"));
-    crdtPrepayMoney = moneyBox(p, "crdtPrepayMoney", true);
+    crdtPrepayMoney = MoneyEdit(p, "crdtPrepayMoney", true);
     lbl11 = FieldLabel(p, "lbl11", "OccurMoney");
-    crdtGatheringMoney = moneyBox(p, "crdtGatheringMoney", false);
+    crdtGatheringMoney = MoneyEdit(p, "crdtGatheringMoney", false);
     lbl12 = new QLabel(QStringLiteral("可用核销金额："), p);
     lbl12->setObjectName(QStringLiteral("lbl12"));
-    crdtMaxBalaceMoney = moneyBox(p, "crdtMaxBalaceMoney", true);
+    crdtMaxBalaceMoney = MoneyEdit(p, "crdtMaxBalaceMoney", true);
     lbl14 = FieldLabel(p, "lbl14", "BalanceMoney");
-    crdtCurrBalace = moneyBox(p, "crdtCurrBalace", true);
+    crdtCurrBalace = MoneyEdit(p, "crdtCurrBalace", true);
     const int row = lytBillMaster->rowCount();
     lytBillMaster->addWidget(lbl13, row, 0);
     lytBillMaster->addWidget(crdtPrepayMoney, row, 1);
@@ -64,8 +57,9 @@ TfrmEdMoneyBalanceBase::TfrmEdMoneyBalanceBase(QWidget *owner) : TfrmEdBillBase(
     lstBill = new TmhCkTreeList(p);
     lstBill->setObjectName(QStringLiteral("lstBill"));
     lstBill->setColumnCount(BalanceColumnCount);
-    lstBill->setHeaderLabels({QStringLiteral("单据编码"), QStringLiteral("金额"), QStringLiteral("已核销金额"),
-                              QStringLiteral("未核销金额"), QStringLiteral("本次核销金额"), QStringLiteral("ID")});
+    lstBill->setHeaderLabels({QStringLiteral("单据编码"), QStringLiteral("金额"),
+                              QStringLiteral("已核销金额"), QStringLiteral("未核销金额"),
+                              QStringLiteral("本次核销金额"), QStringLiteral("ID")});
     lstBill->setColumnHidden(LstColBillId, true);
     lstBill->header()->resizeSection(LstColBillCode, 180);
     // Only the settled-now cell is typed into, on a double click while the bill may be edited.
