@@ -165,6 +165,13 @@ int TfrmEdInstallmentBalanceBase::currentItem() const
     return cxgrdtblvwIm->currentRow();
 }
 
+const TInstalmentItem *TfrmEdInstallmentBalanceBase::editedItem() const
+{
+    const int row = currentItem();
+    const QList<TInstalmentItem> &items = Plan().Items();
+    return row >= 0 && row < items.size() ? &items.at(row) : nullptr;
+}
+
 void TfrmEdInstallmentBalanceBase::takeRefusal(bool taken, const QString &refusal)
 {
     if (!taken)
@@ -176,38 +183,41 @@ void TfrmEdInstallmentBalanceBase::takeRefusal(bool taken, const QString &refusa
 void TfrmEdInstallmentBalanceBase::setCellEditors()
 {
     QTableWidget *grid = cxgrdtblvwIm;
-    const auto sync = [] {};
-    const auto changed = [this] { showItems(); };
     for (int column :
          {int(grdColClose), int(grdColImNo), int(grdColNotBanalceMoney), int(grdColLastBalanceDate)})
         grid->setItemDelegateForColumn(column, new TNoEditDelegate(grid));
-    grid->setItemDelegateForColumn(
-        grdColImName, new TBillCellDelegate(
-                          grid, sync, changed,
-                          [this](QWidget *parent) {
-                              auto *edit = new QLineEdit(Plan().Items().at(currentItem()).ImName, parent);
-                              edit->selectAll();
-                              return edit;
-                          },
-                          [this](QWidget *editor) {
-                              Plan().SetItemName(currentItem(), static_cast<QLineEdit *>(editor)->text());
-                          }));
-    const auto money = [this, grid, sync, changed](const char *field, bool settled) {
+    // The editor shows the current row's item; its value goes to that item.
+    const auto cell = [this, grid](auto create, auto commit) {
         return new TBillCellDelegate(
-            grid, sync, changed,
-            [this, field, settled](QWidget *parent) {
+            grid, [] {}, [this] { showItems(); },
+            [this, create](QWidget *parent) -> QWidget * {
+                const TInstalmentItem *item = editedItem();
+                return item ? create(*item, parent) : nullptr;
+            },
+            [this, commit](QWidget *editor) {
+                if (editedItem())
+                    commit(currentItem(), editor);
+            });
+    };
+    grid->setItemDelegateForColumn(
+        grdColImName,
+        cell([](const TInstalmentItem &item, QWidget *parent) { return new QLineEdit(item.ImName, parent); },
+             [this](int row, QWidget *editor) {
+                 Plan().SetItemName(row, static_cast<QLineEdit *>(editor)->text());
+             }));
+    const auto money = [this, cell](const char *field, bool settled) {
+        return cell(
+            [this, field, settled](const TInstalmentItem &item, QWidget *parent) {
                 auto *edit = new TmhCurrencyEdit(parent);
                 TCurrencyEditProperties props = edit->Properties();
                 SetNumberFormat(props, m_itemSheet->FindFieldNode(QString::fromLatin1(field)));
                 edit->SetProperties(props);
-                const TInstalmentItem &item = Plan().Items().at(currentItem());
                 edit->SetValue(QVariant::fromValue(settled ? item.Settled : item.Money));
                 return edit;
             },
-            [this, settled](QWidget *editor) {
+            [this, settled](int row, QWidget *editor) {
                 const QVariant value = static_cast<TmhCurrencyEdit *>(editor)->Value();
                 QString refusal;
-                const int row = currentItem();
                 takeRefusal(settled ? Plan().SetItemSettled(row, value, refusal)
                                     : Plan().SetItemMoney(row, value, refusal),
                             refusal);
@@ -215,21 +225,18 @@ void TfrmEdInstallmentBalanceBase::setCellEditors()
     };
     grid->setItemDelegateForColumn(grdColMoney, money("OccurMoney", false));
     grid->setItemDelegateForColumn(grdColBanalceMoney, money("BanalceMoney", true));
-    grid->setItemDelegateForColumn(grdColEndDate,
-                                   new TBillCellDelegate(
-                                       grid, sync, changed,
-                                       [this](QWidget *parent) {
-                                           auto *edit = new TmhDateTimeEdit(parent);
-                                           edit->SetKind(m_kind == ikGathering ? dekDateTime : dekDate);
-                                           const QDateTime due = Plan().Items().at(currentItem()).EndDate;
-                                           edit->SetValue(due.isValid() ? QVariant(due) : QVariant());
-                                           return edit;
-                                       },
-                                       [this](QWidget *editor) {
-                                           Plan().SetItemEndDate(
-                                               currentItem(),
-                                               static_cast<TmhDateTimeEdit *>(editor)->Value().toDateTime());
-                                       }));
+    grid->setItemDelegateForColumn(
+        grdColEndDate,
+        cell(
+            [this](const TInstalmentItem &item, QWidget *parent) {
+                auto *edit = new TmhDateTimeEdit(parent);
+                edit->SetKind(m_kind == ikGathering ? dekDateTime : dekDate);
+                edit->SetValue(item.EndDate.isValid() ? QVariant(item.EndDate) : QVariant());
+                return edit;
+            },
+            [this](int row, QWidget *editor) {
+                Plan().SetItemEndDate(row, static_cast<TmhDateTimeEdit *>(editor)->Value().toDateTime());
+            }));
 }
 
 void TfrmEdInstallmentBalanceBase::UpdateCaption()

@@ -92,6 +92,8 @@ protected:
 private:
     // The item being edited is the grid's current row.
     int currentItem() const;
+    // Its item; nullptr without a current row.
+    const TInstalmentItem *editedItem() const;
     void takeRefusal(bool taken, const QString &refusal);
     void showOrder();
     void showItems();
