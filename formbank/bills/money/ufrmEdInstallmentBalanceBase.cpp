@@ -95,8 +95,7 @@ TfrmEdInstallmentBalanceBase::TfrmEdInstallmentBalanceBase(QWidget *owner, quint
     page->addLayout(top);
     const std::pair<QWidget *, QWidget *> rows[][2] = {
         {{lblBillCode, btnSelBill}, {lblCusName, lblVCusName}},
-        {{label(p, "lblCode", QStringLiteral("编码")), edtCode},
-         {label(p, "lblTopic", QStringLiteral("主题")), edtTopic}},
+        {{FieldLabel(p, "lblCode", "Code"), edtCode}, {FieldLabel(p, "lblTopic", "Topic"), edtTopic}},
         {{lblOccurMoney, cxcrncydtOccurMoney}, {lblBanalceMoney, cxcrncydtBanalceMoney}},
         {{lblNotBanalceMoney, cxcrncydtNotBanalceMoney}, {nullptr, chkClose}}};
     for (int r = 0; r < 4; ++r)
@@ -300,7 +299,7 @@ void TfrmEdInstallmentBalanceBase::ShowRecord()
     plan.LoadItems(*exec, RecordID);
     plan.AppendBlankItem();
     plan.RecalcItems();
-    chkClose->setChecked(RowData.AsInteger(QStringLiteral("Closed")) == 1);
+    chkClose->setChecked(RowFlag(RowData, "Closed"));
     edtTopic->setText(RowData.AsString(QStringLiteral("Topic")));
     showOrder();
     showItems();
