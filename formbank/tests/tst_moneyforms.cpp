@@ -1,7 +1,7 @@
 // The gathering and payment bill forms driven as a user does, on both engines: the object's orders in the
 // tree, boxes ticked and amounts typed and spread over an order's instalments, a refused cell and a refused
 // save, the stored settlement, the pass and the un-audit moving and restoring every total, and an approved
-// bill shown again with the amounts from before it.
+// bill shown again with the amounts from before it; an instalment plan saved again under a passed bill.
 #include "TmhCkTreeList.h"
 #include "TmhCurrencyEdit.h"
 #include "tstEdSheet.h"
@@ -9,13 +9,16 @@
 #include "uEdFormRegistry.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdGathering.h"
+#include "ufrmEdImGathering.h"
 #include "ufrmEdPayment.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 using namespace tstmoney;
 using tsted::click;
@@ -286,6 +289,64 @@ TEST_P(MoneyForm, APaymentSettlesTheSuppliersPurchaseAndKeepsTheRestAsPrepayment
         EXPECT_EQ(stored("select * from s_provider where ID = :P0", Supplier, column), cur(value)) << column;
     EXPECT_EQ(stored("select * from s_purchase where ID = :P0", Purchase1, "NotBalanceMoney"), cur("0"));
     EXPECT_EQ(plan("BalanceMoney"), cur("200")) << "a payment counts towards no gathering plan";
+}
+
+TEST_P(MoneyForm, APlanSavedAgainKeepsItsSettledInstalmentSoAnUnauditReversesIt)
+{
+    const QString order = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D5}");
+    const QString planID = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000E5}");
+    const QString first = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000F5}");
+    const QString second = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000F6}");
+    const QString items = QStringLiteral("select * from s_installmentgathering_detail where ID = :P0");
+    ASSERT_NO_FATAL_FAILURE(addOrder("s_sellorder", order, "XSD-5", Customer, "1000", "700"));
+    ASSERT_EQ(
+        execSql("insert into s_installmentgathering (ID, Code, ImObjBillID, ImObjBillIDValues, OwnerCusId, "
+                "ImItemCount, TotalImMoney) values (:P0, 'FQ-5', :P1, 'XSD-5', :P2, 2, 1000)",
+                {planID, order, Customer}),
+        1);
+    ASSERT_NO_FATAL_FAILURE(addItem(first, planID, order, 1, "700", "300"));
+    ASSERT_NO_FATAL_FAILURE(addItem(second, planID, order, 2, "300", "0"));
+
+    // A gathering opened from the order settles 100 on its second instalment and is passed.
+    auto bill = newGathering(order);
+    ASSERT_EQ(bill->lstBill->topLevelItemCount(), 1);
+    QTreeWidgetItem *top = bill->lstBill->topLevelItem(0);
+    ASSERT_EQ(top->childCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(typeNow(*bill, top->child(1), QStringLiteral("100")));
+    EXPECT_EQ(top->text(TCol::LstColCurrBalanceMoney), QStringLiteral("100.00"));
+    type(bill->crdtGatheringMoney, QStringLiteral("100"));
+    EXPECT_EQ(saveShowing(*bill), QStringLiteral("数据已成功保存"));
+    click(*bill, bill->actPutAudit);
+    click(*bill, bill->actPassAudit);
+    ASSERT_EQ(bill->CurrentAuditState, asPassed) << boxes.join(' ').toStdString();
+    const QString billID = bill->RecordID;
+    bill.reset();
+    EXPECT_EQ(stored(items, second, "BanalceMoney"), cur("100"));
+
+    // The plan saved again through its form, now closed: its items keep their IDs and what was settled.
+    auto plan = open<TfrmEdImGathering>(ImGatheringSheet, planID);
+    QTableWidget *grid = plan->cxgrdtblvwIm;
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(1, TfrmEdInstallmentBalanceBase::grdColBanalceMoney)->text(),
+              QStringLiteral("￥100.00"));
+    tstform::click(plan->chkClose);
+    EXPECT_EQ(saveShowing(*plan), QStringLiteral("数据已成功保存"));
+    plan.reset();
+    TClientDataSet kept =
+        query("select ID from s_installmentgathering_detail where MstBillId = :P0 order by ImNo", {planID});
+    QStringList ids;
+    for (kept.First(); !kept.Eof(); kept.Next())
+        ids << kept.AsString("ID");
+    EXPECT_EQ(ids, (QStringList{first, second}));
+    EXPECT_TRUE(
+        query("select Closed from s_installmentgathering where ID = :P0", {planID}).AsBoolean("Closed"));
+
+    auto approved = open<TfrmEdGathering>(GatheringSheet, billID);
+    click(*approved, approved->actUnAudit);
+    ASSERT_EQ(approved->CurrentAuditState, asWaiting) << boxes.join(' ').toStdString();
+    EXPECT_EQ(stored(items, second, "BanalceMoney"), cur("0"));
+    EXPECT_EQ(stored(items, second, "NotBanalceMoney"), cur("300"));
+    EXPECT_EQ(stored("select * from s_sellorder where ID = :P0", order, "BalanceMoney"), cur("300"));
 }
 
 TEST_P(MoneyForm, TheFormsAreRegisteredUnderTheirClassNames)

@@ -103,6 +103,8 @@ void TfrmEdMoneyBalanceBase::UpdateCaption()
     TfrmEdBillBase::UpdateCaption();
     // The settlements are the tree's, not rows of a grid.
     gridTvDetail->hide();
+    actDeleteDetail->setVisible(false);
+    actSetDetailGrid->setVisible(false);
     const TMoneyBalanceKind &kind = MoneyBill().Kind();
     lbl13->setText(kind.PrepayCaption);
     lbl10->setText(kind.BillsCaption);
