@@ -5,8 +5,6 @@
 #include "TMdSheet.h"
 #include "business.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QDomElement>
 
 const QString CustomerSheetGuid = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
@@ -172,20 +170,37 @@ QVariant TRcPageQuery::ReadPage() const
 namespace
 {
 
+// The values of the packet's row, in column order.
+QVariantList rowOf(const TClientDataSet &ds, int row)
+{
+    QVariantList values;
+    values.reserve(ds.FieldCount());
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        values.append(ds.RowValue(row, i));
+    return values;
+}
+
+// A packet of Shape's columns holding Rows. The rows stay in memory as they were read: no wire form.
+QVariant packetOf(const TClientDataSet &shape, const QList<QVariantList> &rows)
+{
+    TClientDataSet result;
+    for (int i = 0; i < shape.FieldCount(); ++i)
+        result.AddFieldDef(shape.FieldDef(i).Name, shape.FieldDef(i).DataType, shape.FieldDef(i).Size);
+    result.CreateDataSet();
+    for (const QVariantList &row : rows)
+        result.AppendRecord(row);
+    return result.Data();
+}
+
 // The packet's rows in the reverse order.
 QVariant reversedRows(const QVariant &data)
 {
     TClientDataSet ds;
     ds.SetData(data);
-    QCborMap packet = ds.ToCbor().toMap();
-    const QCborArray rows = packet.value(QStringLiteral("rows")).toArray();
-    QCborArray inOrder;
-    for (qsizetype i = rows.size() - 1; i >= 0; --i)
-        inOrder.append(rows.at(i));
-    packet.insert(QStringLiteral("rows"), inOrder);
-    TClientDataSet result;
-    result.FromCbor(packet);
-    return result.Data();
+    QList<QVariantList> rows;
+    for (int r = ds.RecordCount() - 1; r >= 0; --r)
+        rows.append(rowOf(ds, r));
+    return packetOf(ds, rows);
 }
 
 // Data's rows and then at most Count of More's.
@@ -194,17 +209,12 @@ QVariant appendedRows(const QVariant &data, const QVariant &more, int count)
     TClientDataSet head, tail;
     head.SetData(data);
     tail.SetData(more);
-    QCborMap packet = head.ToCbor().toMap();
-    QCborArray rows = packet.value(QStringLiteral("rows")).toArray();
-    const QCborArray extra = tail.ToCbor().toMap().value(QStringLiteral("rows")).toArray();
-    for (qsizetype i = 0; i < extra.size() && i < count; ++i)
-        rows.append(extra.at(i));
-    packet.insert(QStringLiteral("rows"), rows);
-    if (head.FieldCount() == 0)
-        packet.insert(QStringLiteral("cols"), tail.ToCbor().toMap().value(QStringLiteral("cols")));
-    TClientDataSet result;
-    result.FromCbor(packet);
-    return result.Data();
+    QList<QVariantList> rows;
+    for (int r = 0; r < head.RecordCount(); ++r)
+        rows.append(rowOf(head, r));
+    for (int r = 0; r < tail.RecordCount() && r < count; ++r)
+        rows.append(rowOf(tail, r));
+    return packetOf(head.FieldCount() > 0 ? head : tail, rows);
 }
 
 // The row's values by lower-case column name.
@@ -323,31 +333,22 @@ QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
     const qint64 first = m_knownCount - offset - rows; // of the page's last row, counted from the end
     std::unique_ptr<TRcFilter> reversed = reversedFilter();
     // The reverse rows lie on one or two of the reverse pages.
-    QCborArray taken;
-    QCborValue columns;
+    QList<QVariantList> taken;
+    TClientDataSet ds;
     const int firstPage = int(first / pageRows) + 1;
     const int lastPage = int((first + rows - 1) / pageRows) + 1;
     for (int page = firstPage; page <= lastPage; ++page) {
         reversed->SetPageIndex(page);
         QVariant data;
         bs_GetCDS(data, *reversed, false);
-        TClientDataSet ds;
         ds.SetData(data);
-        const QCborMap packet = ds.ToCbor().toMap();
-        columns = packet.value(QStringLiteral("cols"));
-        const QCborArray pageRowsRead = packet.value(QStringLiteral("rows")).toArray();
-        for (qsizetype i = 0; i < pageRowsRead.size(); ++i) {
+        for (int i = 0; i < ds.RecordCount(); ++i) {
             const qint64 position = qint64(page - 1) * pageRows + i;
             if (position >= first && position < first + rows)
-                taken.append(pageRowsRead.at(i));
+                taken.prepend(rowOf(ds, i));
         }
     }
-    QCborMap packet;
-    packet.insert(QStringLiteral("cols"), columns);
-    packet.insert(QStringLiteral("rows"), taken);
-    TClientDataSet result;
-    result.FromCbor(packet);
-    return reversedRows(result.Data());
+    return packetOf(ds, taken);
 }
 
 TRcPageQuery::TCountJob TRcPageQuery::CountJob() const
