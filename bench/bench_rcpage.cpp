@@ -51,14 +51,15 @@ QVariantList rawValues(bool searched)
     return searched ? QVariantList{CustomerIdentifier(), like, like} : QVariantList{CustomerIdentifier()};
 }
 
-// The fastest of a plain offset, a deferred join and the reverse order from the end.
+// The fastest of a plain offset, a deferred join on the primary key and the reverse order from the end.
 double rawPageMs(const TOptions &o, bool searched, qint64 offset, int count)
 {
     const QString order = QStringLiteral(" ORDER BY RcLastModifyDate DESC, Serial DESC");
     const QString limit = QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageRows).arg(offset);
     const QString plain = "SELECT * FROM s_customer" + rawWhere(searched) + order + limit;
-    const QString deferred = "SELECT s_customer.* FROM s_customer INNER JOIN (SELECT ID FROM s_customer" +
-                             rawWhere(searched) + order + limit + ") k ON k.ID = s_customer.ID" + order;
+    const QString deferred = "SELECT s_customer.* FROM s_customer INNER JOIN (SELECT Serial FROM s_customer" +
+                             rawWhere(searched) + order + limit + ") k ON k.Serial = s_customer.Serial" +
+                             order;
     const qint64 rows = std::min<qint64>(PageRows, count - offset);
     const QString reverse = "SELECT * FROM s_customer" + rawWhere(searched) +
                             " ORDER BY RcLastModifyDate, Serial" +
@@ -145,16 +146,17 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
         pages << std::pair{QStringLiteral("page 5000"), 5000};
     pages << std::pair{QStringLiteral("last page (%1)").arg(lastPage), lastPage};
     for (const auto &[name, page] : pages) {
-        qint64 heap = 0;
-        const double ms = MedianMs(o, [&, page = page] {
+        const auto read = [&, page = page] {
             q->SetPageIndex(page);
-            heap = std::max(heap, PeakHeapBytes([&] {
-                                TClientDataSet ds;
-                                ds.SetData(q->ReadPage());
-                                if (ds.RecordCount() == 0)
-                                    throw std::runtime_error("empty page");
-                            }));
-        });
+            TClientDataSet ds;
+            ds.SetData(q->ReadPage());
+            if (ds.RecordCount() == 0)
+                throw std::runtime_error("empty page");
+        };
+        const double ms = MedianMs(o, read);
+        // The heap in a run of its own: its sampling thread and heap walks would slow the timed runs,
+        // which the hand-written side has none of.
+        const qint64 heap = PeakHeapBytes(read);
         lines.push_back({name + what, ms, rawPageMs(o, searched, qint64(page - 1) * PageRows, count),
                          page == 1 ? "within 1.5x; under 100 ms (SQLite) / 250 ms (MariaDB)"
                                    : "within 1.5x; within 2x of page 1",
