@@ -1,5 +1,5 @@
 // Count, totals and grouped counts of three customer lists (every customer, one owner's, those created this
-// month), as a record page asks for them, against the same figures from hand-written SQL.
+// month), as a record page asks for them, against the same figures from the cheapest hand-written SQL.
 #include "business.h"
 #include "ledger.h"
 #include "mhBench.h"
@@ -101,14 +101,14 @@ int main(int argc, char **argv)
             const QString where = rawWhere(l, values);
             lines.push_back(TLine{
                 QStringLiteral("count, %1").arg(listName(l)), MedianMs(o, [l] { projectCount(l); }),
-                MedianMs(
-                    o, [&] { RawRows(QStringLiteral("SELECT COUNT(ID) FROM s_customer") + where, values); }),
+                MedianMs(o,
+                         [&] { RawRows(QStringLiteral("SELECT COUNT(*) FROM s_customer") + where, values); }),
                 goal, QString()});
             lines.push_back(TLine{
                 QStringLiteral("totals, %1").arg(listName(l)), MedianMs(o, [l] { projectTotals(l); }),
                 MedianMs(o,
                          [&] {
-                             RawRows(QStringLiteral("SELECT COUNT(ID), SUM(TotalSellMoney) FROM s_customer") +
+                             RawRows(QStringLiteral("SELECT COUNT(*), SUM(TotalSellMoney) FROM s_customer") +
                                          where,
                                      values);
                          }),
@@ -117,7 +117,7 @@ int main(int argc, char **argv)
                 QStringLiteral("grouped counts, %1").arg(listName(l)), MedianMs(o, [l] { projectGroups(l); }),
                 MedianMs(o,
                          [&] {
-                             RawRows(QStringLiteral("SELECT COUNT(ID), CusType FROM s_customer") + where +
+                             RawRows(QStringLiteral("SELECT COUNT(*), CusType FROM s_customer") + where +
                                          QStringLiteral(" GROUP BY CusType"),
                                      values);
                          }),
