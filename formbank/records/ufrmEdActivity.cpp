@@ -161,6 +161,8 @@ TfrmEdActivity::TfrmEdActivity(QWidget *owner) : TfrmAuditBase(owner)
     connect(cbbMdRltObj, &QComboBox::activated, this, run(&TfrmEdActivity::cbbMdRltObjPropertiesChange));
     connect(cxdtStart, &TmhDateTimeEdit::ValueChanged, this, run(&TfrmEdActivity::cxdtStartPropertiesEditValueChanged));
     connect(cxdtEnd, &TmhDateTimeEdit::ValueChanged, this, run(&TfrmEdActivity::cxdtEndPropertiesEditValueChanged));
+    connect(cxdtNextTouchTime, &TmhDateTimeEdit::ValueChanged, this,
+            run(&TfrmEdActivity::cxdtEndPropertiesEditValueChanged));
     connect(cxspndtHoure, &QLineEdit::editingFinished, this,
             run(&TfrmEdActivity::cxspndtHourePropertiesEditValueChanged));
 }

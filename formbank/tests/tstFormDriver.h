@@ -3,17 +3,20 @@
 // Driving the library's dialogs in tests as a user does, over a session on both engines: boxes are
 // answered and kept, dialogs answered by the test's own hand in an active window.
 #include "TmhCkTreeList.h"
+#include "TmhGridView.h"
 #include "formbank.h"
 #include "mhLoader.h"
 #include "mhModal.h"
 #include "tstSystemSession.h"
 #include "ufrmSelDepUser.h"
+#include "ufrmSelRltRc.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -48,6 +51,22 @@ inline void clickRow(QTreeWidget *tree, QTreeWidgetItem *item, QPoint offset = Q
     tree->scrollToItem(item);
     const QRect r = tree->visualItemRect(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left(), r.center().y()) + offset);
+}
+
+// Clicks the row of the record with that id on the page the related-record picker shows, then OK; false when
+// the page does not hold it.
+inline bool pickRecord(TfrmSelRltRc *dlg, const QString &id)
+{
+    const int field = dlg->CDSRc.FieldIndex(QStringLiteral("ID"));
+    QTableView *table = dlg->gridTvRc->Table();
+    for (int r = 0; r < dlg->CDSRc.RecordCount(); ++r)
+        if (dlg->CDSRc.RowValue(r, field).toString() == id) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(r, 0)).center());
+            click(dlg->btnOkBase);
+            return true;
+        }
+    return false;
 }
 
 // As the window system delivers a double click: press, release, double click, release (QTest's own double

@@ -2,6 +2,7 @@
 // record opener by class name, and driven as a user drives them, on both engines; then the database is read.
 #include "IAppCache.h"
 #include "ISessionServices.h"
+#include "TMdSheet.h"
 #include "TmhCurrencyEdit.h"
 #include "TmhDateTimeEdit.h"
 #include "TmhSpinEdit.h"
@@ -370,12 +371,80 @@ TEST_P(RecordForms, AnActivityOfARecordThatKeepsNoContactsWritesOnlyItself)
         auto *form = qobject_cast<TfrmEdActivity *>(d);
         EXPECT_EQ(form->cbbMdRltObj->currentData().toString(), Linkmen);
         typeLeaving(form->cxedtTopic->lineEdit(), QStringLiteral("电话沟通"));
+        // An end before the start moves the start back by the duration.
+        typeLeaving(form->cxdtStart, QStringLiteral("2026-03-10 09:30:00"));
+        typeLeaving(form->cxdtEnd, QStringLiteral("2026-03-10 08:00:00"));
+        EXPECT_EQ(form->cxdtStart->Value().toDateTime(), QDateTime(QDate(2026, 3, 10), QTime(7, 0)));
         save(form);
         return d->result();
     });
     ASSERT_TRUE(modifyRecord(Activities, QString(), &init));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-    EXPECT_EQ(query("select count(*) as N from s_activitynote where MstRCID = :P0", {l}).AsInteger("N"), 1);
+    const TClientDataSet activity = query("select * from s_activitynote where MstRCID = :P0", {l});
+    ASSERT_EQ(activity.RecordCount(), 1);
+    EXPECT_EQ(dateText(activity, "StartDate"), "2026-03-10 07:00:00");
+    EXPECT_EQ(dateText(activity, "EndDate"), "2026-03-10 08:00:00");
+}
+
+TEST_P(RecordForms, AnActivityMovedToAnotherRecordInItsFormRecountsBoth)
+{
+    const QString c = TEdRecordPost::NewRecordID();
+    const QString p = TEdRecordPost::NewRecordID();
+    ASSERT_EQ(execSql("insert into s_customer (ID, Name, ContactCount) values (:P0, :P1, 2)", {c, QStringLiteral("甲公司")}),
+              1);
+    // The provider as the picker lists it: of its sheet's kind, owned by the user.
+    const TUserInfo &user = SessionServices()->CurrUser();
+    ASSERT_EQ(execSql("insert into s_provider (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID) values "
+                      "(:P0, 'GYS0001', :P1, :P2, :P3, :P4)",
+                      {p, QStringLiteral("乙供应商"),
+                       SessionServices()->AppCache()->GetMdSheet(Providers, false)->GetRcIdentifier(), user.ID,
+                       user.OrgID}),
+              1);
+    const QString moved = TEdRecordPost::NewRecordID();
+    for (const QString &id : {moved, TEdRecordPost::NewRecordID()})
+        ASSERT_EQ(execSql("insert into s_activitynote (ID, Code, Topic, MstRcMdSheetID, MstRcMdSheetIDValues, MstRCID, "
+                          "MstRCIDValue, PrincipalID, PrincipalIDValues, StartDate) values "
+                          "(:P0, :P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8)",
+                          {id, QStringLiteral("回访"), Customers, QStringLiteral("客户"), c, QStringLiteral("甲公司"),
+                           AdminId, QStringLiteral("管理员"), QStringLiteral("2026-02-01 10:00:00")}),
+                  1);
+    answer([&](QDialog *d) {
+        if (auto *pick = qobject_cast<TfrmSelRltRc *>(d)) {
+            EXPECT_TRUE(pickRecord(pick, p));
+            return d->result();
+        }
+        auto *form = qobject_cast<TfrmEdActivity *>(d);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(form->btnObjRc->text(), QStringLiteral("甲公司"));
+        // Another module clears the record; the provider is then picked.
+        form->cbbMdRltObj->setFocus();
+        const int provider = form->cbbMdRltObj->findData(Providers);
+        EXPECT_GE(provider, 0);
+        while (form->cbbMdRltObj->currentIndex() != provider) {
+            const int before = form->cbbMdRltObj->currentIndex();
+            QTest::keyClick(form->cbbMdRltObj, before < provider ? Qt::Key_Down : Qt::Key_Up);
+            if (form->cbbMdRltObj->currentIndex() == before)
+                break;
+        }
+        EXPECT_TRUE(form->btnObjRc->text().isEmpty());
+        click(form->btnObjRcButton);
+        // The picker answers with the sheet's key field.
+        EXPECT_EQ(form->btnObjRc->text(), QStringLiteral("GYS0001"));
+        save(form);
+        return d->result();
+    });
+    ASSERT_TRUE(modifyRecord(Activities, moved, nullptr));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    const TClientDataSet activity = query("select * from s_activitynote where ID = :P0", {moved});
+    EXPECT_EQ(activity.AsString("MstRcMdSheetID"), Providers);
+    EXPECT_EQ(activity.AsString("MstRCID"), p);
+    EXPECT_EQ(query("select ContactCount from s_customer where ID = :P0", {c}).AsInteger("ContactCount"), 1);
+    const TClientDataSet provider = query("select * from s_provider where ID = :P0", {p});
+    EXPECT_EQ(provider.AsInteger("ContactCount"), 1);
+    EXPECT_EQ(dateText(provider, "FirstContactDate"), "2026-02-01 10:00:00");
+    EXPECT_EQ(dateText(provider, "LastContactDate"), "2026-02-01 10:00:00");
 }
 
 namespace
