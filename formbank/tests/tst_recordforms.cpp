@@ -42,6 +42,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace tstsystem;
 using namespace tstform;
@@ -84,6 +85,17 @@ QString addStorage(const QString &parent, const QString &name)
                       {id, name, parent, p.AsString("ParentNo") + id + ",", p.AsInteger("TreeLevel") + 1}),
               1);
     return id;
+}
+
+// A provider as the record picker lists it: of its sheet's kind, owned by the user.
+int addProvider(const QString &id, const char *code, const QString &name)
+{
+    const TUserInfo &user = SessionServices()->CurrUser();
+    return execSql("insert into s_provider (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID) values "
+                   "(:P0, :P1, :P2, :P3, :P4, :P5)",
+                   {id, QString::fromLatin1(code), name,
+                    SessionServices()->AppCache()->GetMdSheet(Providers, false)->GetRcIdentifier(), user.ID,
+                    user.OrgID});
 }
 
 QTreeWidgetItem *storageItem(TfrmSelStroage *dialog, const QString &id)
@@ -392,14 +404,7 @@ TEST_P(RecordForms, AnActivityMovedToAnotherRecordInItsFormRecountsBoth)
     const QString p = TEdRecordPost::NewRecordID();
     ASSERT_EQ(execSql("insert into s_customer (ID, Name, ContactCount) values (:P0, :P1, 2)", {c, QStringLiteral("甲公司")}),
               1);
-    // The provider as the picker lists it: of its sheet's kind, owned by the user.
-    const TUserInfo &user = SessionServices()->CurrUser();
-    ASSERT_EQ(execSql("insert into s_provider (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID) values "
-                      "(:P0, 'GYS0001', :P1, :P2, :P3, :P4)",
-                      {p, QStringLiteral("乙供应商"),
-                       SessionServices()->AppCache()->GetMdSheet(Providers, false)->GetRcIdentifier(), user.ID,
-                       user.OrgID}),
-              1);
+    ASSERT_EQ(addProvider(p, "GYS0001", QStringLiteral("乙供应商")), 1);
     const QString moved = TEdRecordPost::NewRecordID();
     for (const QString &id : {moved, TEdRecordPost::NewRecordID()})
         ASSERT_EQ(execSql("insert into s_activitynote (ID, Code, Topic, MstRcMdSheetID, MstRcMdSheetIDValues, MstRCID, "
@@ -710,6 +715,64 @@ TEST_P(RecordForms, PurchasePricesAndTheProviderStayHiddenOnStoredGoodsWithoutTh
         return int(QDialog::Rejected);
     });
     EXPECT_FALSE(modifyRecord(Goods, QString(), nullptr));
+}
+
+TEST_P(RecordForms, AGoodsNeedsItsNameUnitAndCheckedLimitsAndTakesItsTypeAndProviderFromTheirPickers)
+{
+    const QString office = TEdRecordPost::NewRecordID();
+    const QString pens = TEdRecordPost::NewRecordID();
+    for (const auto &[id, name, parent, level] : {std::tuple{office, "办公用品", QString(), 1},
+                                                  std::tuple{pens, "书写工具", office, 2}})
+        ASSERT_EQ(execSql("insert into s_goodstype (ID, Name, ParentID, TreeLevel) values (:P0, :P1, :P2, :P3)",
+                          {id, QString::fromUtf8(name), parent, level}),
+                  1);
+    const QString p = TEdRecordPost::NewRecordID();
+    ASSERT_EQ(addProvider(p, "GYS0002", QStringLiteral("某文具厂")), 1);
+    answer([&](QDialog *d) {
+        if (auto *pick = qobject_cast<TfrmSelRltRc *>(d)) {
+            EXPECT_TRUE(pickRecord(pick, p));
+            return d->result();
+        }
+        auto *form = qobject_cast<TfrmEdGoods *>(d);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return int(QDialog::Rejected);
+        save(form);
+        typeInto(form->edtName, QStringLiteral("铅笔"));
+        save(form);
+        typeLeaving(form->edtUnitage, QStringLiteral("支"));
+        press(form->chkbxRateCheck);
+        save(form);
+        typeMoney(form->crdtMinRate, "0.8");
+        save(form);
+        typeMoney(form->crdtMaxRate, "0.6");
+        // The type from the tree under its box, by a double click on it.
+        click(form->cxpdtTypeButton);
+        QTreeWidgetItem *item = form->lstType->findItems(pens, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0);
+        EXPECT_NE(item, nullptr);
+        if (item) {
+            form->lstType->scrollToItem(item);
+            doubleClick(form->lstType->viewport(), form->lstType->visualItemRect(item).center());
+        }
+        EXPECT_EQ(form->cxpdtType->text(), QStringLiteral("书写工具"));
+        EXPECT_FALSE(form->lstType->isVisible());
+        click(form->btnProvider);
+        EXPECT_EQ(form->btnEdtProvider->text(), QStringLiteral("GYS0002"));
+        save(form);
+        return d->result();
+    });
+    ASSERT_TRUE(modifyRecord(Goods, QString(), nullptr));
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("请输入商品名称"), QStringLiteral("请输入商品基本计量单位"),
+                                  QStringLiteral("最低销售限价不能为0"), QStringLiteral("最高采购限价不能为0")}));
+    const TClientDataSet row = query("select * from s_goods where Name = :P0", {QStringLiteral("铅笔")});
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(row.AsInteger("RateCheck"), 1);
+    EXPECT_EQ(row.AsCurrency("MinSellRate").ToString(2), "0.80");
+    EXPECT_EQ(row.AsCurrency("MaxPurchRate").ToString(2), "0.60");
+    EXPECT_EQ(row.AsString("GoodsTypeID"), pens);
+    EXPECT_EQ(row.AsString("GoodsTypeIDValues"), QStringLiteral("书写工具"));
+    EXPECT_EQ(row.AsString("ProviderID"), p);
+    EXPECT_EQ(row.AsString("ProviderIDValues"), QStringLiteral("GYS0002"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordForms, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
