@@ -18,8 +18,14 @@ TRcFilter &TRltRcList::NewFilter()
 {
     m_filter = std::make_unique<TRcFilter>(m_sheet.ID, m_sheet.GetRcIdentifier(), m_sheet.GetDtName(), -1,
                                            m_sheet.GetMdRcQryByRule());
-    if (m_callerFilters)
-        m_filter->Filters().Assign(*m_callerFilters);
+    if (m_callerFilters) {
+        TFilters &filters = m_filter->Filters();
+        const QString table = filters.DbTableName();
+        filters.Assign(*m_callerFilters);
+        // Conditions the caller built without a table are on the sheet's own table.
+        if (filters.DbTableName().isEmpty())
+            filters.SetDbTableName(table);
+    }
     return *m_filter;
 }
 

@@ -18,7 +18,8 @@ class TRcFilter;
 class MH_EXPORT TRltRcList
 {
 public:
-    // ReturnFieldName empty means the sheet's MdKeyFtName. CallerFilters may be null; it is copied, not kept.
+    // ReturnFieldName empty means the sheet's MdKeyFtName. CallerFilters may be null; conditions it holds
+    // without a table name are on the sheet's own table.
     TRltRcList(const TMdSheet &sheet, const QString &returnFieldName, const TFilters *callerFilters);
     ~TRltRcList();
 

@@ -12,6 +12,7 @@
 #include "uRltRcList.h"
 #include "ufrmSelRltRc.h"
 #include "umhFilter.h"
+#include "umhGlobalRoutines.h"
 #include "umhUtils.h"
 
 #include <QAbstractItemModel>
@@ -262,6 +263,22 @@ TEST_P(SelRltRc, AQuickSearchReplacesTheOneBeforeAndKeepsTheCallersCondition)
     QString ids, values;
     EXPECT_FALSE(pick(QString(), ids, values, false, &manufacturers));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+TEST_P(SelRltRc, ACallersConditionWithoutATableIsOnThePickersOwnTable)
+{
+    for (const char *table : {"", "s_customer"}) {
+        TFilters caller{QString::fromLatin1(table)};
+        caller.AddStrItem(QStringLiteral("Industry"), FilterOp::StrEqual, QStringLiteral("制造"), FilterRel::And)
+            ->SubFilters()
+            .AddStrItem(QStringLiteral("Name"), FilterOp::StrNotEqual, QStringLiteral("客户1"), FilterRel::And);
+        TRltRcList list(RequireMdSheet(Customers), QString(), &caller);
+        EXPECT_EQ(list.Count(), 4) << table;
+        TFilters &search = list.NewFilter().Filters();
+        search.AddStrItem(QStringLiteral("Code"), FilterOp::StrEqual, QStringLiteral("KH000003"), FilterRel::And);
+        EXPECT_EQ(list.Count(), 1) << table;
+        EXPECT_EQ(list.Page(1).RecordCount(), 1) << table;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, SelRltRc, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
