@@ -1,7 +1,7 @@
 // The quotation and sales order forms driven as a user does, on both engines: the customer's delivery
 // address carried into the order's lines, the stock option refusing a save and a pass, the un-audit
-// refused once an out-storage line settles the order, a quotation turned into an order with its lines,
-// quotation lines picked into an order, and a follow-up bill making the order read its row again.
+// refused once an out-storage bill made from the order settles it, a quotation turned into an order with its
+// lines, quotation lines picked into an order, and a follow-up bill making the order read its row again.
 #include "ISessionServices.h"
 #include "TMdSheet.h"
 #include "tstBill.h"
@@ -9,9 +9,11 @@
 #include "tstEdSheet.h"
 #include "tstSysOption.h"
 #include "uBillLinesGrid.h"
+#include "uCountBalanceGrid.h"
 #include "uEdRecordPost.h"
 #include "uGridHd.h"
 #include "ufrmAuditRemark.h"
+#include "ufrmEdOutStorage.h"
 #include "ufrmEdQuotatiionBill.h"
 #include "ufrmEdSalesBill.h"
 
@@ -200,7 +202,7 @@ TEST_P(OrderForm, TheBookedStockOptionRefusesTheSaveAndThePass)
     EXPECT_EQ(booked(), 30);
 }
 
-TEST_P(OrderForm, UnauditIsRefusedOnceAnOutStorageLineSettlesTheOrder)
+TEST_P(OrderForm, AnOutStorageBillMadeFromTheOrderStopsItsUnaudit)
 {
     auto form = approvedOrder({"1"});
     const QString id = form->RecordID;
@@ -208,9 +210,26 @@ TEST_P(OrderForm, UnauditIsRefusedOnceAnOutStorageLineSettlesTheOrder)
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(form->actSelQuotationBill->isEnabled());
     EXPECT_EQ(booked(), 18);
-    ASSERT_EQ(execSql("insert into s_consign_detail (ID, MstBillId, BalanceObjOrderID) values (:P0, "
-                      "'{5A1F0000-0000-4000-8000-0000000000AA}', :P1)",
-                      {TEdRecordPost::NewRecordID(), id}),
+    EXPECT_FALSE(form->edtConsignAdd->isEnabled());
+    editor = [&](TfrmCustomEdBase *record) {
+        auto *out = qobject_cast<TfrmEdOutStorage *>(record);
+        EXPECT_NE(out, nullptr) << record->metaObject()->className();
+        if (!out)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(out->SettledBillId, id);
+        EXPECT_EQ(out->btnEdtBillObj->text(), QStringLiteral("东方公司"));
+        EXPECT_EQ(out->edtLinkman->text(), QStringLiteral("张三"));
+        EXPECT_EQ(out->edtLinkmanPhone->text(), QStringLiteral("139"));
+        EXPECT_EQ(out->edtConsignAdd->text(), QStringLiteral("北京路1号"));
+        TCountBalanceGrid *grid = out->CountGrid();
+        EXPECT_EQ(grid->Table()->model()->rowCount(), 1) << "the order's open line";
+        typeCell(grid, 0, grid->GvColCurrBalanceCount, "1");
+        click(*out, out->actSaveAndClose);
+        return out->result();
+    };
+    click(*form, form->actOutStorage);
+    EXPECT_EQ(query("select count(*) as N from s_consign_detail where BalanceObjOrderID = :P0", {id})
+                  .AsInteger("N"),
               1);
     boxes.clear();
     click(*form, form->actUnAudit);
