@@ -4,6 +4,7 @@
 // renumbering the later ones, and an order that has a plan already switching the form to that plan.
 #include "TmhCurrencyEdit.h"
 #include "TmhDateTimeEdit.h"
+#include "tstBillDriver.h"
 #include "tstEdSheet.h"
 #include "tstMoneyBill.h"
 #include "uEdFormRegistry.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 using namespace tstmoney;
 using tsted::click;
@@ -223,6 +225,44 @@ TEST_P(ImForm, AnOrderThatHasAPlanSwitchesTheFormToItWhenTheUserAgrees)
     EXPECT_EQ(form->PgEdit->count(), pages);
     auto other = open<TfrmEdImGathering>(ImGatheringSheet, Plan1);
     EXPECT_EQ(other->PgEdit->count(), pages) << "the switched form shows the pages once";
+}
+
+TEST_P(ImForm, TheOrderIsPickedAmongTheApprovedOrders)
+{
+    ASSERT_EQ(
+        execSql("insert into s_sellorder (ID, Code, OccurMoney, BalanceMoney, NotBalanceMoney, MstRCID, "
+                "AuditState) values ('{0B1D5A00-0000-4000-8000-0000000000D9}', 'XSD-9', 10, 0, 10, :P0, "
+                "'未提交')",
+                {Customer}),
+        1);
+    // The orders as the sales order form stores them: of its kind, owned by the user.
+    const TUserInfo &user = SessionServices()->CurrUser();
+    ASSERT_EQ(
+        execSql("update s_sellorder set RcIdentifier = :P0, OwnerUserID = :P1, OwnerOrgID = :P2, RcRule = 2",
+                {SessionServices()->AppCache()->GetMdSheet(tstbill::SalesOrder, false)->GetRcIdentifier(),
+                 user.ID, user.OrgID}),
+        4);
+    QStringList offered;
+    QStringList queue{Order3};
+    answer([&](QDialog *d) -> int {
+        auto *pick = qobject_cast<TfrmSelRltRc *>(d);
+        if (!pick)
+            return int(QDialog::Rejected);
+        const int code = pick->CDSRc.FieldIndex(QStringLiteral("Code"));
+        for (int r = 0; r < pick->CDSRc.RecordCount(); ++r)
+            offered << pick->CDSRc.RowValue(r, code).toString();
+        return tstbill::pickQueued(pick, queue);
+    });
+    auto form = open<TfrmEdImGathering>(ImGatheringSheet);
+    EXPECT_TRUE(form->btnSelBill->isEnabled());
+    QToolButton *button = form->btnSelBill->findChild<QToolButton *>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(offered.contains(QStringLiteral("XSD-3"))) << offered.join(' ').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("XSD-9"))) << "an order not approved is not offered";
+    EXPECT_EQ(form->btnSelBill->text(), QStringLiteral("XSD-3"));
+    EXPECT_EQ(form->cxcrncydtOccurMoney->Value().value<TCurrency>(), cur("1000"));
+    EXPECT_EQ(form->cxgrdtblvwIm->rowCount(), 1);
 }
 
 TEST_P(ImForm, APurchasesPlanSpeaksOfPayment)
