@@ -71,7 +71,8 @@ MH_EXTERN_C int bs_GetRcCount(const TRcFilter &filter)
     auto copy = std::make_unique<TRcFilter>(filter.DBTableName());
     copy->Assign(filter);
     copy->SelectFields().Clear();
-    copy->SelectFields().Add("ID", QString(), 1);
+    // The rows themselves: SQLite reads every row for a count of a column, an index alone for this.
+    copy->SelectFields().Add(QString(), QStringLiteral("aCount"), 1);
     TLedger(*TRuleHandler::Instance()).AddRuleFilters(*copy);
     QVariant data;
     Rc_GetRcAggData(data, *copy);

@@ -125,10 +125,14 @@ std::unique_ptr<TSqlInfo> TAggregateCp::Compile(TFilterBase &filter)
             if (kind < 1 || kind > 5)
                 continue;
             const QString &name = item.FieldCaption().isEmpty() ? item.FieldName() : item.FieldCaption();
+            // A count of no field counts the rows, which an index serving the conditions answers alone.
+            const QString argument = kind == 1 && item.FieldName().isEmpty()
+                                         ? QStringLiteral("*")
+                                         : table + "." + RequireName(item.FieldName());
             // The output name is a quoted literal, so any caption is fine once its quotes are doubled
             // (both engines read backslashes as plain characters).
-            list += QString::fromLatin1(functions[kind - 1]) + table + "." + RequireName(item.FieldName()) +
-                    ") as '" + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + "',";
+            list += QString::fromLatin1(functions[kind - 1]) + argument + ") as '" +
+                    QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + "',";
         }
         // Plain and expression fields have no place in a total; without one total there is nothing to select.
         if (list.isEmpty())

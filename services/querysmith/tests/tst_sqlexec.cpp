@@ -457,6 +457,14 @@ TEST_P(QueryExec, Aggregates)
     TRcFilter count("t_qs");
     count.Filters().AddStrItem("Kind", 6, "'C','D'", 0);
     EXPECT_EQ(text(column(open(*sc_AggregateCp(count)))), "7");
+    // A count of no field counts the rows.
+    TRcFilter rows("t_qs");
+    rows.Filters().AddStrItem("Kind", 6, "'C','D'", 0);
+    rows.SelectFields().Add(QString(), "aCount", 1);
+    const TClientDataSet counted = open(*sc_AggregateCp(rows));
+    ASSERT_EQ(counted.FieldCount(), 1);
+    EXPECT_EQ(counted.FieldDef(0).Name, "aCount");
+    EXPECT_EQ(text(column(counted)), "7");
 
     TRcFilter sums("t_qs");
     sums.SelectFields().Add("Qty", "AggCol_0", 2);
