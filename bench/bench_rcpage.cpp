@@ -154,9 +154,12 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
                 throw std::runtime_error("empty page");
         };
         const double ms = MedianMs(o, read);
-        // The heap in a run of its own: its sampling thread and heap walks would slow the timed runs,
-        // which the hand-written side has none of.
-        const qint64 heap = PeakHeapBytes(read);
+        // The heap in runs of their own: its sampling thread and heap walks would slow the timed runs,
+        // which the hand-written side has none of. Several reads, so that the sampling meets a fast one.
+        const qint64 heap = PeakHeapBytes([&] {
+            for (int i = 0; i < 50; ++i)
+                read();
+        });
         lines.push_back({name + what, ms, rawPageMs(o, searched, qint64(page - 1) * PageRows, count),
                          page == 1 ? "within 1.5x; under 100 ms (SQLite) / 250 ms (MariaDB)"
                                    : "within 1.5x; within 2x of page 1",
