@@ -19,6 +19,8 @@ TBillCellDelegate::TBillCellDelegate(QWidget *grid, std::function<void()> sync, 
 QWidget *TBillCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     m_sync();
+    if (m_gate && !m_gate())
+        return nullptr;
     return m_create(parent);
 }
 

@@ -22,6 +22,8 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
     void setEditorData(QWidget *, const QModelIndex &) const override {}
+    // The cell opens no editor while Gate says no (asked after Sync).
+    void SetGate(std::function<bool()> gate) { m_gate = std::move(gate); }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override;
 
 private:
@@ -30,6 +32,7 @@ private:
     std::function<void()> m_changed;
     TCreate m_create;
     TCommit m_commit;
+    std::function<bool()> m_gate;
 };
 
 // A cell the user does not type into: goods are chosen, money is worked out.

@@ -97,6 +97,10 @@ protected:
 TEST_P(StockGrid, AUnitChosenInTheGridRecomputesTheStoredCount)
 {
     QTableView *table = grid->Table();
+    // The empty line takes goods first.
+    EXPECT_EQ(qobject_cast<TmhCurrencyEdit *>(open(0, grid->GvColCount)), nullptr);
+    EXPECT_EQ(qobject_cast<QComboBox *>(open(0, grid->GvColUnitage)), nullptr);
+    EXPECT_EQ(qobject_cast<TmhPopupTreeEdit *>(open(0, grid->StorageColumns.at(0))), nullptr);
     table->setCurrentIndex(table->model()->index(0, grid->GvColGoodsName->Index()));
     QTest::keyClick(table, Qt::Key_Return);
     ASSERT_EQ(table->model()->rowCount(), 2); // the goods' line and the empty one

@@ -83,6 +83,13 @@ TStockLinesGrid::TStockLinesGrid(TStockLineBill &bill, const QList<TStorageColum
     }
     for (TmhGridColumn *c : {GvColGoodsName, GvColSpecs})
         table->setItemDelegateForColumn(c->Index(), new TNoEditDelegate(this));
+    // Until a line has goods only its goods can be chosen.
+    QList<TmhGridColumn *> gated = StorageColumns;
+    gated << GvColUnitage << GvColCount << GvColRemark;
+    for (TmhGridColumn *c : gated)
+        static_cast<TBillCellDelegate *>(table->itemDelegateForColumn(c->Index()))->SetGate([this] {
+            return !m_bill.Lines().IsEmpty() && !m_bill.Lines().AsString(QStringLiteral("GoodsID")).isEmpty();
+        });
 
     connect(table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.column() == GvColGoodsName->Index() && OnChooseGoods && !ReadOnly()) {
