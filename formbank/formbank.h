@@ -130,3 +130,16 @@ using TPfrmSmExportMailAddsProc = bool (*)(QObject *host, const TMdSheet &sheet,
                                            const TClientDataSet &dataSet, const TRcFilter &filter);
 using TPfrmSmPrintRcListProc = bool (*)(QObject *host, const TMdSheet &sheet, const TClientDataSet &dataSet,
                                         const TRcFilter &filter, TmhGridView *view);
+// The callback of the two search editors: runs Filter on the calling record list (the first argument is
+// not used); the editor keeps the filter.
+using TSearchCallback = void (*)(quint16 unused, TRcFilter *filter);
+// "新增查询": a new saved search (blank id) or the stored one; Callback runs it meanwhile. True when it was
+// saved.
+MH_EXTERN_C bool Pfrm_SmAdvSearch(QObject *host, const QString &mdSheetId, TSearchCallback callback,
+                                  const QString &searchId);
+using TPfrmSmAdvSearchProc = decltype(&Pfrm_SmAdvSearch);
+// "分类查询": a new saved classification (blank id) or the stored one; Rule 1 counts under the user's
+// record rights. True when it was saved.
+MH_EXTERN_C bool Pfrm_SmSortSearch(QObject *host, const QString &mdSheetId, TSearchCallback callback,
+                                   const QString &sortId, quint8 rule);
+using TPfrmSmSortSearchProc = decltype(&Pfrm_SmSortSearch);

@@ -15,6 +15,7 @@
 #include "uGridHd.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
+#include "uRcQueryPanels.h"
 #include "uChildTabSheet.h"
 #include "uRcPageRecordActions.h"
 #include "uShellRoutines.h"
@@ -173,7 +174,10 @@ TfrmRcPage::TfrmRcPage(QWidget *owner)
         connect(action, &QAction::toggled, panel, &QWidget::setVisible);
         connect(panel, &QDockWidget::visibilityChanged, this, [this, action = action, panel = panel] {
             action->setChecked(!panel->isHidden());
-            RunShowingErrors(this, [this] { PostQueryState(); });
+            RunShowingErrors(this, [this, panel = panel] {
+                fillPanel(panel);
+                PostQueryState();
+            });
         });
     }
     RcActions = new TRcPageRecordActions(this);
@@ -216,6 +220,7 @@ void TfrmRcPage::InitPage(const QDomElement &moduleNode, QObject *mainHandle)
     TableName = MdSheet->GetDtName();
     Query = std::make_unique<TRcPageQuery>(MdSheetID, MdSheet->GetRcIdentifier(), TableName,
                                            MdSheet->GetMdRcQryByRule());
+    setupQueryPanels();
     SetupGrid();
     InitData();
     BindActions();
@@ -582,7 +587,42 @@ bool TfrmRcPage::event(QEvent *e)
 void TfrmRcPage::showPanel(QDockWidget *panel, bool show)
 {
     panel->setVisible(show);
+    if (show)
+        panel->raise();
     RunShowingErrors(this, [this] { PostQueryState(); });
+}
+
+void TfrmRcPage::setupQueryPanels()
+{
+    TRcPanelContext context{MdSheetID, MdID, MdSheet->GetRcIdentifier(), TableName, Query->RuleFlag(),
+                            [this](TFilterBase *filter) { ApplyFilter(filter); }};
+    SearchPanel = new TSearchPanel(dxdckpnCustom, context);
+    SortPanel = new TSortPanel(dxdckpnSort, context);
+    GroupPanel = new TGroupPanel(dxdckpnGroup, context, gridTvMst->Table(), [this] {
+        QStringList ids;
+        for (const QVariant &id : gridTvMst->SelectedValues(QStringLiteral("ID")))
+            ids << id.toString();
+        return ids;
+    });
+    for (const auto &[dock, panel] : {std::pair<QDockWidget *, QWidget *>{dxdckpnCustom, SearchPanel},
+                                      {dxdckpnSort, SortPanel},
+                                      {dxdckpnGroup, GroupPanel}}) {
+        delete dock->widget();
+        dock->setWidget(panel);
+    }
+    actShowCustomQry->setMenu(SearchPanel->dxbrpmnSearch);
+}
+
+void TfrmRcPage::fillPanel(QDockWidget *panel)
+{
+    if (panel->isHidden())
+        return;
+    if (panel == dxdckpnCustom && SearchPanel && !SearchPanel->Loaded)
+        SearchPanel->Fill();
+    else if (panel == dxdckpnSort && SortPanel && !SortPanel->Loaded)
+        SortPanel->Fill();
+    else if (panel == dxdckpnGroup && GroupPanel && !GroupPanel->Loaded)
+        GroupPanel->Load();
 }
 
 void RunFilterOnCurrentPage(quint16, TRcFilter *filter)

@@ -15,6 +15,9 @@ class TmhGridColumn;
 class TmhGridView;
 class TmhRcPageNav;
 class TRcPageRecordActions;
+class TGroupPanel;
+class TSearchPanel;
+class TSortPanel;
 
 // The page that lists the records of one module sheet: a grid of one page of rows with the sheet's (or
 // the user's) columns and a "保护" column, the pager, footer totals over every matching record, the quick
@@ -54,6 +57,10 @@ public:
     QAction *actShowGroupQry;
     // Owner change, sharing, duplicates, export, batch modify, printing, calls and SMS.
     TRcPageRecordActions *RcActions = nullptr;
+    // The saved searches, classification and record groups in the three panels, made by InitPage.
+    TSearchPanel *SearchPanel = nullptr;
+    TSortPanel *SortPanel = nullptr;
+    TGroupPanel *GroupPanel = nullptr;
 
     void PostQueryState() override;
     void ApplyRights() override;
@@ -93,6 +100,9 @@ private:
     void sortRequested(TmhGridColumn *column, EOrderType order);
     void advancedQuery();
     void showPanel(QDockWidget *panel, bool show);
+    void setupQueryPanels();
+    // A panel shown for the first time, or since a change, fills itself.
+    void fillPanel(QDockWidget *panel);
     void blankTotals();
     QString focusedID() const;
     // The list's record follows the grid's focused row, and the visible child tab lists its children.

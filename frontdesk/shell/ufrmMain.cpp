@@ -16,6 +16,7 @@
 #include "mhMessage.h"
 #include "mhModal.h"
 #include "mhMsgBox.h"
+#include "uDeskView.h"
 #include "uMainCommands.h"
 #include "uMainModule.h"
 #include "uPageMessages.h"
@@ -35,6 +36,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +129,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     NavMd->setVisible(false);
 
     buildActions();
+    buildDesk();
 
     lblUser->setObjectName(QStringLiteral("lblUser"));
     lblServerTime->setObjectName(QStringLiteral("lblServerTime"));
@@ -433,6 +436,59 @@ void TfrmMain::fillNavBar()
     }
 }
 
+void TfrmMain::buildDesk()
+{
+    TDeskView::THost host;
+    host.OpenModule = [this](int mdId) { return openModuleById(mdId); };
+    host.InNavigation = [this](int mdId) { return Nav.NodeOfModule(mdId) >= 0; };
+    host.PickPicture = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("更新桌面图片"), QString(),
+            QStringLiteral("所有支持的文件(*.jpg *.jpeg *.bmp *.ico);;图像(*.jpg *.jpeg *.bmp);;光标(*.ico)"));
+    };
+    Desk = new TDeskView(tabDesk, std::move(host));
+    auto *layout = new QVBoxLayout(tabDesk);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Desk);
+
+    actCreatDeskItem = new QAction(QStringLiteral("发送到桌面快捷方式"), this);
+    actCreatDeskItem->setObjectName(QStringLiteral("actCreatDeskItem"));
+    pmNav = new QMenu(this);
+    pmNav->setObjectName(QStringLiteral("pmNav"));
+    pmNav->addAction(actCreatDeskItem);
+    cxtvNav->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxtvNav, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmNav->popup(cxtvNav->viewport()->mapToGlobal(at)); });
+    connect(actCreatDeskItem, &QAction::triggered, this,
+            [this] { RunShowingErrors(this, [this] { createDeskItem(); }); });
+}
+
+void TfrmMain::createDeskItem()
+{
+    const int node = NodeOfItem(cxtvNav->currentItem());
+    if (node < 0 || node >= Nav.Nodes.size())
+        return;
+    const TNavNode &nav = Nav.Nodes.at(node);
+    TDeskItem item;
+    item.MDID = ModuleIdOf(nav.Element);
+    item.MdSheetID = nav.Element.attribute(QStringLiteral("MDSheetID"));
+    item.Caption = nav.Element.attribute(QStringLiteral("Caption"));
+    item.ItemType = DeskItemType::Module;
+    item.ImgIndex = nav.IconIndex;
+    InsertDeskItem(&item);
+}
+
+TfrmRegMainPage *TfrmMain::openModuleById(int mdId)
+{
+    QTreeWidgetItem *item = NavItem(Nav.NodeOfModule(mdId));
+    if (!item)
+        return nullptr;
+    cxtvNav->setCurrentItem(item);
+    navClick();
+    TmhTabSheet *tab = ActiveTab();
+    return tab && tab->MdID == mdId ? tab->PageForm.data() : nullptr;
+}
+
 void TfrmMain::SetupEnvironment()
 {
     QString caption;
@@ -455,6 +511,11 @@ void TfrmMain::SetupEnvironment()
     TickServerClock();
     TimerApp->start();
     actReportCenter->setEnabled(bs_VerifyOpCtr(207, 249));
+    // The desk as the window first shows; a desk that fails to load leaves the rest working.
+    RunShowingErrors(this, [this] {
+        Desk->LoadDeskItems();
+        Desk->LoadDeskImage();
+    });
 }
 
 void TfrmMain::SetLookAndFeel(int kind)

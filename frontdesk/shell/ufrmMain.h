@@ -20,6 +20,8 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCallInHandler;
+class TDeskView;
+class TfrmRegMainPage;
 class TFilterBase;
 class TMdSheet;
 class TmhTabSheet;
@@ -36,6 +38,11 @@ public:
 
     QTabWidget *pgcMain;
     QWidget *tabDesk;
+    // The user's shortcuts over the desk picture, in the desk tab.
+    TDeskView *Desk = nullptr;
+    // "发送到桌面快捷方式" in the navigation tree's popup.
+    QAction *actCreatDeskItem = nullptr;
+    QMenu *pmNav = nullptr;
     QTextBrowser *tabNews;
     QDockWidget *dpNav;
     QTreeWidget *cxtvNav;
@@ -112,6 +119,11 @@ protected:
 
 private:
     void buildActions();
+    void buildDesk();
+    void createDeskItem();
+    // The page of the module, opened as a click on its navigation node opens it; nullptr when it is not
+    // in the navigation or did not open.
+    TfrmRegMainPage *openModuleById(int mdId);
     void buildHelpActions(QMenu *help);
     void fillNavBar();
     void showFirstRunNotice();

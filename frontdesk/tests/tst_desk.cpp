@@ -5,6 +5,9 @@
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
 #include "uDesk.h"
+#include "mhImgListView.h"
+#include "uDeskView.h"
+#include "ufrmRegMainPage.h"
 #include "umhDocFiles.h"
 #include "umhDocRoutines.h"
 #include "umhScramble.h"
@@ -229,6 +232,83 @@ TEST_P(Desk, AReplacedPictureLeavesTheStoreOnlyOnceTheNewOneIsNamed)
                   .RowValue(0, 0)
                   .toInt(),
               1);
+}
+
+namespace
+{
+
+// A page that keeps what it is asked to list.
+class TStubPage : public TfrmRegMainPage
+{
+public:
+    void ApplyFilter(TFilterBase *filter) override
+    {
+        Applied << (filter ? filter->FilterName() + "|" + filter->GetName() : QString());
+    }
+    QStringList Applied;
+};
+
+} // namespace
+
+TEST_P(Desk, TheDeskViewPlacesItsItemsAndOpensThemByType)
+{
+    TDeskItem module = item(DeskItemType::Module, "客户资料");
+    InsertDeskItem(&module);
+    TDeskItem folder = item(DeskItemType::Folder, "合同", 7, "{DIR-1}");
+    InsertDeskItem(&folder);
+    TDeskItem placed = module;
+    placed.Px = 0;
+    placed.Py = 120;
+    SaveDeskItemPosition(placed);
+
+    TStubPage page;
+    QList<int> opened;
+    TDeskView::THost host;
+    host.OpenModule = [&](int mdId) -> TfrmRegMainPage * {
+        opened << mdId;
+        return &page;
+    };
+    host.InNavigation = [](int mdId) { return mdId == 23 || mdId == 7; };
+    TDeskView view(nullptr, host);
+    view.resize(600, 400);
+    view.show();
+    view.LoadDeskItems();
+    view.LoadDeskImage();
+    ASSERT_EQ(view.lvDesk->count(), 2);
+    EXPECT_EQ(view.lvDesk->BackPicture().isNull(), false) << "the built-in background";
+    EXPECT_EQ(view.lvDesk->ImgDrowType(), idtTile);
+    const QRect first = view.lvDesk->visualItemRect(view.lvDesk->item(0));
+    const QRect second = view.lvDesk->visualItemRect(view.lvDesk->item(1));
+    EXPECT_EQ(first.top(), 120);
+    EXPECT_EQ(first.left(), second.left()) << "Px 0 keeps the view's own left";
+
+    // Moved, stored and read back where it was dropped.
+    view.lvDesk->SetItemPos(1, QPoint(300, 40));
+    view.SavePositions({view.lvDesk->item(1)});
+    const QList<TDeskItem> stored = ReadDeskItems();
+    EXPECT_EQ(stored[1].Px, view.lvDesk->visualItemRect(view.lvDesk->item(1)).left());
+    EXPECT_EQ(stored[1].Py, 40);
+
+    view.OpenItem(view.lvDesk->item(0));
+    view.OpenItem(view.lvDesk->item(1));
+    EXPECT_EQ(opened, (QList<int>{23, 7}));
+    EXPECT_EQ(page.Applied, QStringList{"DirDeskItem|{DIR-1}"});
+
+    // "删除快捷方式" and "清空桌面" (confirmed).
+    view.lvDesk->setCurrentItem(view.lvDesk->item(0));
+    view.actDelDeskItem->trigger();
+    ASSERT_EQ(view.lvDesk->count(), 1);
+    EXPECT_EQ(view.lvDesk->item(0)->text(), "合同");
+    view.actClearDest->trigger();
+    EXPECT_EQ(view.lvDesk->count(), 0);
+    EXPECT_TRUE(ReadDeskItems().isEmpty());
+}
+
+TEST(DeskPicture, ACentredPictureRoundsHalvesToEven)
+{
+    EXPECT_EQ(TImgListView::CenteredAt(QSize(101, 100), QSize(100, 97)), QPoint(0, 2));
+    EXPECT_EQ(TImgListView::CenteredAt(QSize(103, 100), QSize(100, 95)), QPoint(2, 2));
+    EXPECT_EQ(TImgListView::CenteredAt(QSize(50, 50), QSize(100, 100)), QPoint(-25, -25));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Desk, ::testing::Values(TBackend::Sqlite, TBackend::Maria), engineName);

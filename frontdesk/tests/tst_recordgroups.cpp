@@ -5,9 +5,12 @@
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
 #include "uRcGroups.h"
+#include "uRcQueryPanels.h"
 #include "umhScramble.h"
 
 #include <QDomDocument>
+#include <QAction>
+#include <QMenu>
 
 using namespace tstrcpage;
 using namespace tstpanel;
@@ -202,6 +205,51 @@ TEST_P(RecordGroups, EveryUserSeesTheSharedTree)
     // His own tree is another one.
     ASSERT_NO_FATAL_FAILURE(setGroupsShared(false));
     EXPECT_TRUE(customerGroups()->Roots().empty());
+}
+
+TEST_P(RecordGroups, TheGroupPopupOffersTreeChangesOnlyWhereTheyAreAllowed)
+{
+    const QString org = addOrg("销售部");
+    addUser("clerk", org);
+    const auto entries = [](TGroupPanel &panel) {
+        panel.BuildPopup();
+        QStringList out;
+        for (QAction *a : panel.pmSearch->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false, [](TFilterBase *) {}};
+    const QStringList all{"新建分组", "重命名", "删除", "刷新", "-", "新建组成员"};
+    const QStringList readOnly{"刷新", "-", "新建组成员"};
+    const struct {
+        bool Shared;
+        const char *Login;
+        QStringList Entries;
+    } cases[] = {{false, "clerk", all}, {true, "Admin", all}, {true, "clerk", readOnly}};
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(setGroupsShared(c.Shared));
+        ASSERT_NO_FATAL_FAILURE(loginAs(c.Login));
+        TGroupPanel panel(nullptr, context, nullptr, [] { return QStringList(); });
+        panel.Load();
+        EXPECT_EQ(entries(panel), c.Entries) << c.Login << " shared " << c.Shared;
+    }
+}
+
+TEST_P(RecordGroups, RecordsDroppedOnTheGroupPanelJoinTheGroupUnderTheCursor)
+{
+    QStringList applied;
+    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false,
+                            [&](TFilterBase *f) { applied = listed(*static_cast<TRcFilter *>(f)); }};
+    TGroupPanel panel(nullptr, context, nullptr, [] { return QStringList(); });
+    panel.Load();
+    panel.NewGroup();
+    ASSERT_EQ(panel.topLevelItemCount(), 1);
+    panel.DropRecords(idsOf(named({2, 5})), panel.topLevelItem(0));
+    EXPECT_EQ(panel.topLevelItem(0)->text(0), QStringLiteral("新建分组【2】"));
+    panel.DropRecords(idsOf(named({7})), nullptr);
+    EXPECT_EQ(panel.topLevelItem(0)->text(0), QStringLiteral("新建分组【2】")) << "no group under the cursor";
+    panel.RunGroup(*panel.NodeOf(panel.topLevelItem(0)));
+    EXPECT_EQ(applied, named({2, 5}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordGroups, ::testing::Values(TBackend::Sqlite, TBackend::Maria),

@@ -41,3 +41,13 @@ QStringList SplitGroupFieldNames(const QString &stored)
             names << name.trimmed();
     return names;
 }
+
+QList<TGroupFieldInfo> GroupFieldsNamed(const QList<TGroupFieldInfo> &offered, const QStringList &names)
+{
+    QList<TGroupFieldInfo> fields;
+    for (const QString &name : names)
+        for (const TGroupFieldInfo &f : offered)
+            if (f.FieldName == name)
+                fields << f;
+    return fields;
+}

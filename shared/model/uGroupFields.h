@@ -29,3 +29,5 @@ MH_EXPORT QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDom
 // FtSortSpStr: the field names in group order joined by ",", and back (empty names dropped).
 MH_EXPORT QString JoinGroupFieldNames(const QStringList &names);
 MH_EXPORT QStringList SplitGroupFieldNames(const QString &stored);
+// The fields of Offered that Names name, in the order of Names; names not offered are dropped.
+MH_EXPORT QList<TGroupFieldInfo> GroupFieldsNamed(const QList<TGroupFieldInfo> &offered, const QStringList &names);

@@ -139,6 +139,17 @@ void TFilters::SetAliasTableName(const QString &alias)
     m_aliasTableName = alias.isEmpty() ? m_dbTableName : alias;
 }
 
+bool TFilters::Remove(const TFilterItemBase *item)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->get() == item) {
+            m_items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TFilters::Assign(const TFilters &other)
 {
     if (&other == this)

@@ -181,6 +181,8 @@ public:
     int Count() const { return int(m_items.size()); }
     TFilterItemBase *GetItem(int index) const { return m_items.at(size_t(index)).get(); }
     void Clear() { m_items.clear(); }
+    // Frees the item, which leaves the list; false when it is not one of the list's.
+    bool Remove(const TFilterItemBase *item);
     // Both names, then a copy of every item (as the base class with the same kind byte).
     void Assign(const TFilters &other);
 
