@@ -259,5 +259,44 @@ TEST_P(AdvSearch, AClassificationKeepsItsFieldOrderAndCountsEachNodeOnce)
               QStringLiteral("Name,CusType"));
 }
 
+TEST_P(AdvSearch, AConditionWithoutValueListsAnEmptyValue)
+{
+    answer([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmAdvSearch *>(d);
+        auto *fields = dlg->qcksrch1->findChild<QComboBox *>("FieldBox");
+        auto *operators = dlg->qcksrch1->findChild<QComboBox *>("OperatorBox");
+        EXPECT_TRUE(fields && operators);
+        if (!fields || !operators)
+            return d->result();
+        fields->setCurrentIndex(fields->findText(QStringLiteral("客户名称")));
+        operators->setCurrentIndex(operators->findText(QStringLiteral("不为空")));
+        click(dlg->btnAddFt);
+        EXPECT_EQ(dlg->lstFt->topLevelItemCount(), 1);
+        if (QTreeWidgetItem *row = dlg->lstFt->topLevelItem(0)) {
+            EXPECT_EQ((QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}),
+                      (QStringList{"客户名称", "不为空", "", "并且"}));
+        }
+        click(dlg->btnSearch);
+        click(dlg->btnClose);
+        return d->result();
+    });
+    EXPECT_FALSE(Pfrm_SmAdvSearch(nullptr, Customers, ranOnPage, QString()));
+    EXPECT_EQ(g_ran, (QStringList{"东方科技", "华安贸易", "安平电子"}));
+}
+
+TEST(AdvSearchValues, ARangeShowsItsTwoValuesJoinedAndAMissingSecondValueOnlyTheFirst)
+{
+    const struct {
+        QVariant V1, V2;
+        const char *Shown;
+    } cases[] = {{10, 90, "10;90"},
+                 {QStringLiteral("安"), QVariant(), "安"},
+                 {QStringLiteral("安"), QString(), "安"},
+                 {QVariant(), QVariant(), ""},
+                 {QVariant(), 5, ";5"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TfrmAdvSearch::ValueText(c.V1, c.V2), QString::fromUtf8(c.Shown)) << c.Shown;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AdvSearch, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
                          [](const auto &info) { return info.param == TBackend::Sqlite ? "sqlite" : "mariadb"; });

@@ -1,5 +1,5 @@
-// The desk on both engines: shortcuts placed, moved, saved and opened by type, only the user's own; the
-// desk picture kept in the file store of the stand-alone session.
+// The desk on both engines: shortcuts placed, moved, arranged, saved and opened by type, only the user's
+// own; the desk picture picked, drawn and kept in the file store of the stand-alone session.
 #include "ISessionServices.h"
 #include "mhAppHome.h"
 #include "tstPanelUsers.h"
@@ -12,9 +12,13 @@
 #include "umhDocRoutines.h"
 #include "umhScramble.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace tstrcpage;
 using namespace tstpanel;
@@ -302,6 +306,82 @@ TEST_P(Desk, TheDeskViewPlacesItsItemsAndOpensThemByType)
     view.actClearDest->trigger();
     EXPECT_EQ(view.lvDesk->count(), 0);
     EXPECT_TRUE(ReadDeskItems().isEmpty());
+}
+
+TEST_P(Desk, ArrangingSortsTheIconsByCaptionDownTheFirstColumnAndStoresWhereTheyStand)
+{
+    for (const char *caption : {"丙", "甲", "乙"}) {
+        TDeskItem d = item(DeskItemType::Module, QString::fromUtf8(caption));
+        InsertDeskItem(&d);
+    }
+    TDeskView view(nullptr, TDeskView::THost{});
+    view.resize(600, 400);
+    view.show();
+    view.LoadDeskItems();
+    view.actArrange->trigger();
+
+    QList<TDeskItem> stored = ReadDeskItems();
+    std::sort(stored.begin(), stored.end(), [](const TDeskItem &a, const TDeskItem &b) { return a.Caption < b.Caption; });
+    ASSERT_EQ(stored.size(), 3);
+    for (int i = 0; i < stored.size(); ++i) {
+        QListWidgetItem *shown = view.lvDesk->findItems(stored.at(i).Caption, Qt::MatchExactly).value(0);
+        ASSERT_NE(shown, nullptr);
+        const QRect at = view.lvDesk->visualItemRect(shown);
+        EXPECT_EQ(QPoint(stored.at(i).Px, stored.at(i).Py), at.topLeft()) << stored.at(i).Caption.toStdString();
+        EXPECT_EQ(stored.at(i).Px, stored.first().Px) << "one column";
+        if (i > 0) {
+            EXPECT_GT(stored.at(i).Py, stored.at(i - 1).Py) << "in caption order";
+        }
+    }
+    // Read back, they stand where they were arranged.
+    TDeskView again(nullptr, TDeskView::THost{});
+    again.resize(600, 400);
+    again.show();
+    again.LoadDeskItems();
+    for (const TDeskItem &d : stored)
+        EXPECT_EQ(again.lvDesk->visualItemRect(again.lvDesk->findItems(d.Caption, Qt::MatchExactly).value(0)).topLeft(),
+                  QPoint(d.Px, d.Py));
+}
+
+TEST_P(Desk, APickedPictureBecomesTheBackgroundAndItsDrawTypesOpenUp)
+{
+    if (GetParam() == TBackend::Maria)
+        GTEST_SKIP() << "the server side has no file store";
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("湖.bmp");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture));
+    QString picked;
+    TDeskView::THost host;
+    host.PickPicture = [&] { return picked; };
+    TDeskView view(nullptr, host);
+    view.LoadDeskImage();
+    const auto drawEntries = [&] {
+        emit view.pmDesk->aboutToShow();
+        return QList<bool>{view.actCenter->isEnabled(), view.actTile->isEnabled(), view.actStretch->isEnabled()};
+    };
+    EXPECT_EQ(drawEntries(), (QList<bool>{false, false, false})) << "no picture of his own";
+
+    // Cancelling the picker changes nothing.
+    view.actDeskImage->trigger();
+    EXPECT_TRUE(view.Image.DeskImgId.isEmpty());
+    EXPECT_NE(view.lvDesk->BackPicture().size(), QSize(40, 30));
+
+    picked = picture;
+    view.actDeskImage->trigger();
+    EXPECT_FALSE(view.Image.DeskImgId.isEmpty());
+    EXPECT_EQ(view.lvDesk->BackPicture().size(), QSize(40, 30));
+    EXPECT_EQ(storedImgInfo().attribute("ImgName"), "湖.bmp");
+    EXPECT_EQ(drawEntries(), (QList<bool>{true, true, true}));
+    view.actStretch->trigger();
+    EXPECT_EQ(view.lvDesk->ImgDrowType(), idtExpand);
+    EXPECT_EQ(storedImgInfo().attribute("ImgDrowType"), "3");
+
+    view.actDefault->trigger();
+    EXPECT_EQ(view.lvDesk->ImgDrowType(), idtTile);
+    EXPECT_NE(view.lvDesk->BackPicture().size(), QSize(40, 30));
+    EXPECT_EQ(drawEntries(), (QList<bool>{false, false, false}));
 }
 
 TEST(DeskPicture, ACentredPictureRoundsHalvesToEven)

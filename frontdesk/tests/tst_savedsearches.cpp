@@ -1,18 +1,24 @@
 // Saved searches and classifications of the record page on both engines: who may use them, a search
-// stored by one user and run by another, stored searches holding hostile values, classification counts.
+// stored by one user and run by another, stored searches holding hostile values, classification counts,
+// and the page's two panels that list, run and keep them.
 #include "ISessionServices.h"
 #include "TMdSheet.h"
+#include "TRcGroupBox.h"
+#include "TRcSortTree.h"
 #include "URcGroupHd.h"
 #include "business.h"
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
 #include "uDesk.h"
 #include "uGroupFields.h"
+#include "uRcQueryPanels.h"
 #include "uSavedSearches.h"
 #include "umhGlobalRoutines.h"
 #include "umhScramble.h"
 
 #include <QDomDocument>
+#include <QTest>
+#include <QToolButton>
 
 using namespace tstrcpage;
 using namespace tstpanel;
@@ -85,6 +91,28 @@ protected:
         ann = addUser("ann", sales);
         bob = addUser("bob", sales);
         cai = addUser("cai", service);
+    }
+
+    // Six customers by type and source: VIP客户 甲 乙 (展会) and 丙 (电话营销), 普通客户 丁 (展会) and 戊 (no
+    // source), 己 with neither.
+    void addClassifiedCustomers()
+    {
+        QList<TCustomer> rows;
+        for (const char *name : {"甲", "乙", "丙", "丁", "戊", "己"})
+            rows << TCustomer{QString::fromUtf8(name), QString(), 0};
+        ASSERT_NO_FATAL_FAILURE(addCustomers(rows));
+        const struct {
+            const char *Name;
+            const char *Type;
+            const char *Source;
+        } kinds[] = {{"甲", "VIP客户", "展会"}, {"乙", "VIP客户", "展会"}, {"丙", "VIP客户", "电话营销"},
+                     {"丁", "普通客户", "展会"}, {"戊", "普通客户", nullptr}, {"己", nullptr, nullptr}};
+        for (const auto &k : kinds)
+            ASSERT_EQ(tstsystem::execSql("update s_customer set CusType = :P0, CusSource = :P1 where Name = :P2",
+                                         {k.Type ? QVariant(QString::fromUtf8(k.Type)) : QVariant(),
+                                          k.Source ? QVariant(QString::fromUtf8(k.Source)) : QVariant(),
+                                          QString::fromUtf8(k.Name)}),
+                      1);
     }
 
     QString sales, service, ann, bob, cai;
@@ -212,22 +240,7 @@ TEST_P(SavedSearches, StoredSearchesHoldingHostileValuesChangeNoStatement)
 
 TEST_P(SavedSearches, ClassificationNodesCountWhatTheirConditionsSelect)
 {
-    QList<TCustomer> rows;
-    for (const char *name : {"甲", "乙", "丙", "丁", "戊", "己"})
-        rows << TCustomer{QString::fromUtf8(name), QString(), 0};
-    ASSERT_NO_FATAL_FAILURE(addCustomers(rows));
-    const struct {
-        const char *Name;
-        const char *Type;
-        const char *Source;
-    } kinds[] = {{"甲", "VIP客户", "展会"}, {"乙", "VIP客户", "展会"}, {"丙", "VIP客户", "电话营销"},
-                 {"丁", "普通客户", "展会"}, {"戊", "普通客户", nullptr}, {"己", nullptr, nullptr}};
-    for (const auto &k : kinds)
-        ASSERT_EQ(tstsystem::execSql("update s_customer set CusType = :P0, CusSource = :P1 where Name = :P2",
-                                     {k.Type ? QVariant(QString::fromUtf8(k.Type)) : QVariant(),
-                                      k.Source ? QVariant(QString::fromUtf8(k.Source)) : QVariant(),
-                                      QString::fromUtf8(k.Name)}),
-                  1);
+    ASSERT_NO_FATAL_FAILURE(addClassifiedCustomers());
     TMdSheet &sheet = RequireMdSheet(CustomerSheetGuid);
     QStringList offered;
     for (const TGroupFieldInfo &f : GroupFieldsOf(sheet, QDomDocument()))
@@ -276,6 +289,160 @@ TEST_P(SavedSearches, ASearchGoesToTheDeskAndItsShortcutRunsIt)
     const TDeskAction outside = DeskItemAction(desk.first(), [](int) { return false; });
     EXPECT_EQ(outside.OpenMdID, -1);
     EXPECT_EQ(outside.Filter, nullptr);
+}
+
+namespace
+{
+
+// The texts of a menu's entries, each with "-" behind it when disabled.
+QStringList entriesOf(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        out << a->text() + (a->isEnabled() ? QString() : QStringLiteral("-"));
+    return out;
+}
+
+QAction *entryOf(const QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    ADD_FAILURE() << text.toStdString();
+    return nullptr;
+}
+
+QStringList topTexts(const QTreeWidget *tree)
+{
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out << tree->topLevelItem(i)->text(0);
+    return out;
+}
+
+void doubleClickRow(QTreeWidget *tree, QTreeWidgetItem *row)
+{
+    tree->scrollToItem(row);
+    const QPoint at = tree->visualItemRect(row).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The popup of a panel's list or tree as a right click opens it.
+void openPopup(QTreeWidget *on, QMenu *menu)
+{
+    emit on->customContextMenuRequested(QPoint(2, 2));
+    menu->hide();
+}
+
+} // namespace
+
+TEST_P(SavedSearches, TheSearchPanelListsRunsDeletesAndSendsTheSearchesTheUserMayUse)
+{
+    ASSERT_NO_FATAL_FAILURE(addCustomers({{"华安贸易", "", 50}, {"东方科技", "", 90}}));
+    const QString own = storeSearch("ann私有", ann, sales, 1, scrambledFilter(*nameContains("安")));
+    storeSearch("cai私有", cai, service, 1, scrambledFilter(*nameContains("安")));
+    storeSearch("cai公共", cai, service, 8, scrambledFilter(*nameContains("东方")));
+    ASSERT_NO_FATAL_FAILURE(loginAs("ann"));
+    QStringList applied;
+    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false,
+                            [&](TFilterBase *f) { applied = namesListed(*static_cast<TRcFilter *>(f)); }};
+    TSearchPanel panel(nullptr, context);
+    panel.resize(300, 300);
+    panel.show();
+    panel.Fill();
+    ASSERT_EQ(topTexts(panel.lstSearch), (QStringList{"ann私有", "cai公共"}));
+
+    doubleClickRow(panel.lstSearch, panel.lstSearch->topLevelItem(1));
+    EXPECT_EQ(applied, QStringList{"东方科技"});
+    // The toolbar's drop-down runs them too.
+    emit panel.dxbrpmnSearch->aboutToShow();
+    EXPECT_EQ(entriesOf(panel.dxbrpmnSearch), (QStringList{"ann私有", "cai公共"}));
+    entryOf(panel.dxbrpmnSearch, "ann私有")->trigger();
+    EXPECT_EQ(applied, QStringList{"华安贸易"});
+
+    panel.lstSearch->clearSelection();
+    openPopup(panel.lstSearch, panel.pmSearch);
+    EXPECT_EQ(entriesOf(panel.pmSearch),
+              (QStringList{"新建查询", "编辑查询-", "删除-", "发送到桌面快捷方式-", "刷新"}));
+    panel.lstSearch->setCurrentItem(panel.lstSearch->topLevelItem(0));
+    openPopup(panel.lstSearch, panel.pmSearch);
+    EXPECT_EQ(entriesOf(panel.pmSearch), (QStringList{"新建查询", "编辑查询", "删除", "发送到桌面快捷方式", "刷新"}));
+    entryOf(panel.pmSearch, "发送到桌面快捷方式")->trigger();
+    const QList<TDeskItem> desk = ReadDeskItems();
+    ASSERT_EQ(desk.size(), 1);
+    EXPECT_EQ(desk.first().Caption, "ann私有");
+    EXPECT_EQ(desk.first().ItemType, DeskItemType::SavedSearch);
+    EXPECT_EQ(desk.first().ObjID, own);
+    EXPECT_EQ(desk.first().MDID, 23);
+    entryOf(panel.pmSearch, "删除")->trigger();
+    EXPECT_EQ(topTexts(panel.lstSearch), QStringList{"cai公共"});
+    EXPECT_EQ(ReadStoredQuery(ESavedQueryKind::Search, own).Found, false);
+}
+
+TEST_P(SavedSearches, ASavedClassificationTicksExactlyItsFieldsAndGroupsByTheFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(addClassifiedCustomers());
+    // The page offers the fields of its grid layout; the province stands in for the source there.
+    ASSERT_EQ(tstsystem::execSql("update s_customer set Province = CusSource"), 6);
+    ASSERT_EQ(tstsystem::execSql("insert into s_customsort (ID, Name, Remark, OwnerUserID, OwnerOrgID, MsID, "
+                                 "FtSortSpStr, RcRule) values (:P0, '按来源', '', :P1, :P2, :P3, "
+                                 "'Province,CusType', 1)",
+                                 {newId(), ann, sales, CustomerSheetGuid}),
+              1);
+    ASSERT_NO_FATAL_FAILURE(loginAs("ann"));
+    QStringList applied;
+    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false,
+                            [&](TFilterBase *f) { applied = namesListed(*static_cast<TRcFilter *>(f)); }};
+    TSortPanel panel(nullptr, context);
+    panel.resize(300, 500);
+    panel.show();
+    panel.Fill();
+    ASSERT_EQ(topTexts(panel.lstSort), QStringList{"按来源"});
+
+    doubleClickRow(panel.lstSort, panel.lstSort->topLevelItem(0));
+    QStringList ticked;
+    QString captions;
+    for (const QAction *a : panel.chklstSort->actions())
+        if (a->isChecked()) {
+            ticked << a->data().toString();
+            captions += a->text() + ";";
+        }
+    ticked.sort();
+    EXPECT_EQ(ticked, (QStringList{"CusType", "Province"}));
+    EXPECT_EQ(panel.cxpdtSort->text(), captions);
+    EXPECT_EQ(panel.rcgrpbx1->FieldNames(), (QStringList{"Province", "CusType"})) << "the saved order";
+    QStringList top = topTexts(panel.tvSort);
+    top.sort();
+    QStringList bySource{"展会【3】", "电话营销【1】", "未定义【2】"};
+    bySource.sort();
+    EXPECT_EQ(top, bySource) << "grouped by the first saved field";
+
+    QTreeWidgetItem *fair = nullptr;
+    for (int i = 0; i < panel.tvSort->topLevelItemCount(); ++i)
+        if (panel.tvSort->topLevelItem(i)->text(0) == QStringLiteral("展会【3】"))
+            fair = panel.tvSort->topLevelItem(i);
+    ASSERT_NE(fair, nullptr);
+    QTest::mouseClick(panel.tvSort->viewport(), Qt::LeftButton, {}, panel.tvSort->visualItemRect(fair).center());
+    ASSERT_EQ(fair->childCount(), 2);
+    EXPECT_TRUE(fair->isExpanded());
+    QStringList second{fair->child(0)->text(0), fair->child(1)->text(0)};
+    second.sort();
+    QStringList byType{"VIP客户【2】", "普通客户【1】"};
+    byType.sort();
+    EXPECT_EQ(second, byType);
+    QTreeWidgetItem *vip = fair->child(fair->child(0)->text(0) == QStringLiteral("VIP客户【2】") ? 0 : 1);
+    doubleClickRow(panel.tvSort, vip);
+    QStringList vipAtFairs{"甲", "乙"};
+    vipAtFairs.sort();
+    EXPECT_EQ(applied, vipAtFairs);
+
+    openPopup(panel.tvSort, panel.pmSearch);
+    EXPECT_EQ(entriesOf(panel.pmSearch), (QStringList{"新增分类", "清除分类", "刷新"}));
+    entryOf(panel.pmSearch, "清除分类")->trigger();
+    EXPECT_EQ(panel.tvSort->topLevelItemCount(), 0);
+    EXPECT_TRUE(panel.rcgrpbx1->FieldNames().isEmpty());
+    EXPECT_EQ(panel.cxpdtSort->text(), "请选择分类字段");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SavedSearches, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
