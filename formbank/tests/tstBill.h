@@ -2,7 +2,10 @@
 
 // The sheets, places and goods the bill tests share.
 
+#include "TMdSheet.h"
 #include "mhCurrency.h"
+#include "uBillObject.h"
+#include "uEdRecordPost.h"
 
 #include <QString>
 
@@ -27,6 +30,22 @@ const QString Pen = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A1}");
 inline TCurrency cur(const char *text)
 {
     return TCurrency::FromString(QString::fromLatin1(text));
+}
+
+// Saves a bill as its form does: the master row with the bill's values, then what the bill queues, in one
+// transaction.
+inline void saveBill(TBillObject &bill, const TMdSheet &sheet, const QString &id, bool isNew)
+{
+    TEdRecordPost post(sheet);
+    TParameList values(sheet.GetDtName());
+    bill.CollectMasterValues(values);
+    TNUDInfoList posts;
+    if (isNew)
+        posts.Add(post.NewRecord(id, values).release());
+    else
+        posts.Add(post.UpdateRecord(id, values).release());
+    bill.QueuePosts(posts, id, isNew);
+    TEdRecordPost::Post(posts);
 }
 
 } // namespace tstbill

@@ -108,19 +108,7 @@ protected:
         bill->SetLineMoney(cur(money));
         return bill;
     }
-    void save(TChargeBill &bill, const QString &id, bool isNew)
-    {
-        TEdRecordPost post(*claims);
-        TParameList values(claims->GetDtName());
-        bill.CollectMasterValues(values);
-        TNUDInfoList posts;
-        if (isNew)
-            posts.Add(post.NewRecord(id, values).release());
-        else
-            posts.Add(post.UpdateRecord(id, values).release());
-        bill.QueuePosts(posts, id, isNew);
-        TEdRecordPost::Post(posts);
-    }
+    void save(TChargeBill &bill, const QString &id, bool isNew) { tstbill::saveBill(bill, *claims, id, isNew); }
     QString store(TChargeBill &bill)
     {
         const QString id = TEdRecordPost::NewRecordID();

@@ -108,20 +108,6 @@ std::ostream &operator<<(std::ostream &os, const TCounts &c)
     return os;
 }
 
-void save(TBillObject &bill, const TMdSheet &sheet, const QString &id, bool isNew)
-{
-    TEdRecordPost post(sheet);
-    TParameList values(sheet.GetDtName());
-    bill.CollectMasterValues(values);
-    TNUDInfoList posts;
-    if (isNew)
-        posts.Add(post.NewRecord(id, values).release());
-    else
-        posts.Add(post.UpdateRecord(id, values).release());
-    bill.QueuePosts(posts, id, isNew);
-    TEdRecordPost::Post(posts);
-}
-
 void owner(TBillObject &bill, const QString &code)
 {
     const TUserInfo &user = SessionServices()->CurrUser();
@@ -377,7 +363,7 @@ protected:
         QString refusal;
         EXPECT_TRUE(bill.Validate(NoQuestion, refusal)) << refusal.toStdString();
         const QString id = TEdRecordPost::NewRecordID();
-        save(bill, *sheetOf(bill.BillKind() == bkInStorage ? InStorage : OutStorage), id, true);
+        saveBill(bill, *sheetOf(bill.BillKind() == bkInStorage ? InStorage : OutStorage), id, true);
         return id;
     }
 
@@ -445,7 +431,7 @@ TEST_P(StockBills, AnApprovedBillShowsTheCountsFromBeforeIt)
     bill->Lines().First();
     bill->SetCurrCount(QVariant::fromValue(cur("1"))); // one box of the two
     const QString id = TEdRecordPost::NewRecordID();
-    save(*bill, *sheetOf(InStorage), id, true);
+    saveBill(*bill, *sheetOf(InStorage), id, true);
     ASSERT_EQ(audit(*bill, InStorage, id, aaSubmit, asNotSubmitted), asWaiting);
 
     // Submitted: only its own line, with the order's open count.
@@ -546,7 +532,7 @@ TEST_P(StockBills, AMissingCounterRowIsMadeOnceForTwoLinesOfOneGoodsAndStorage)
     bill.SetCount(QVariant::fromValue(cur("3")));
     ASSERT_TRUE(bill.Validate(NoQuestion, refusal)) << refusal.toStdString();
     const QString id = TEdRecordPost::NewRecordID();
-    save(bill, *sheetOf(OtherIn), id, true);
+    saveBill(bill, *sheetOf(OtherIn), id, true);
     ASSERT_EQ(audit(bill, OtherIn, id, aaSubmit, asNotSubmitted), asWaiting);
     ASSERT_EQ(audit(bill, OtherIn, id, aaPass, asWaiting), asPassed);
 
@@ -566,7 +552,7 @@ TEST_P(StockBills, AMissingCounterRowIsMadeOnceForTwoLinesOfOneGoodsAndStorage)
     out.SetGoodsByID(*exec(), Pen, QStringLiteral("钢笔"));
     out.SetCount(QVariant::fromValue(cur("1")));
     const QString outID = TEdRecordPost::NewRecordID();
-    save(out, *sheetOf(OtherOut), outID, true);
+    saveBill(out, *sheetOf(OtherOut), outID, true);
     ASSERT_EQ(audit(out, OtherOut, outID, aaSubmit, asNotSubmitted), asWaiting);
     ASSERT_EQ(audit(out, OtherOut, outID, aaPass, asWaiting), asPassed);
     EXPECT_EQ(stock(Pen, MainStore), std::make_pair(3.0, 3.0));
@@ -584,7 +570,7 @@ TEST_P(StockBills, ThreeInAUnitOfTwelveStore36AndReadBack3)
     bill.SetRemark(QStringLiteral("样品"));
     EXPECT_EQ(bill.Lines().AsString("StorageID"), MainStore);
     const QString id = TEdRecordPost::NewRecordID();
-    save(bill, *sheetOf(OtherIn), id, true);
+    saveBill(bill, *sheetOf(OtherIn), id, true);
     const TClientDataSet stored = query("select * from s_otherinstorage_detail where MstBillId = :P0", {id});
     ASSERT_EQ(stored.RecordCount(), 1);
     EXPECT_EQ(stored.AsFloat("CurrBalanceCount"), 36);
@@ -641,7 +627,7 @@ TEST_P(StockBills, ATransferMovesBothCountsBetweenTwoStoragesAndBack)
     ASSERT_TRUE(bill.SetStorage(QStringLiteral("InStorageID"), OtherStore, QStringLiteral("分仓"), refusal));
     ASSERT_TRUE(bill.Validate(NoQuestion, refusal)) << refusal.toStdString();
     const QString id = TEdRecordPost::NewRecordID();
-    save(bill, *sheetOf(Transfer), id, true);
+    saveBill(bill, *sheetOf(Transfer), id, true);
 
     ASSERT_EQ(audit(bill, Transfer, id, aaSubmit, asNotSubmitted), asWaiting);
     ASSERT_EQ(audit(bill, Transfer, id, aaPass, asWaiting), asPassed);
