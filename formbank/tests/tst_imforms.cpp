@@ -1,7 +1,8 @@
 // The instalment plan forms driven as a user does, on both engines: an order's instalments typed into the
 // item grid that always ends in a blank row, the four cell checks refusing through the message box, the
 // save checks, the plan and its items stored and saved again keeping the items' IDs, a deleted item
-// renumbering the later ones, and an order that has a plan already switching the form to that plan.
+// renumbering the later ones, and an order that has a plan already switching the form to that plan, the order picked among the approved ones, and a
+// plan the user may only look at taking no entries.
 #include "TmhCurrencyEdit.h"
 #include "TmhDateTimeEdit.h"
 #include "tstBillDriver.h"
@@ -263,6 +264,30 @@ TEST_P(ImForm, TheOrderIsPickedAmongTheApprovedOrders)
     EXPECT_EQ(form->btnSelBill->text(), QStringLiteral("XSD-3"));
     EXPECT_EQ(form->cxcrncydtOccurMoney->Value().value<TCurrency>(), cur("1000"));
     EXPECT_EQ(form->cxgrdtblvwIm->rowCount(), 1);
+}
+
+TEST_P(ImForm, APlanTheUserMayOnlyLookAtTakesNoEntries)
+{
+    ASSERT_EQ(
+        execSql("update s_installmentgathering set RcReadOnly = 1, OwnerUserID = '{0B1D5A00-0000-4000-8000-"
+                "0000000000B9}' where ID = :P0",
+                {Plan1}),
+        1);
+    // Another user than the plan's owner (the built-in administrator may change any record).
+    struct TUserScope {
+        TUserInfo saved = SessionServices()->CurrUser();
+        ~TUserScope() { SessionServices()->CurrUser() = saved; }
+    } scope;
+    SessionServices()->CurrUser().ID = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B8}");
+    auto form = open<TfrmEdImGathering>(ImGatheringSheet, Plan1);
+    EXPECT_FALSE(form->actSave->isVisible());
+    QTableWidget *grid = form->cxgrdtblvwIm;
+    const QModelIndex amount = grid->model()->index(0, TCol::grdColMoney);
+    grid->setCurrentIndex(amount);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_EQ(grid->indexWidget(amount), nullptr) << "no editor opens";
+    EXPECT_FALSE(form->edtTopic->isEnabled());
+    EXPECT_FALSE(form->actDelImItem->isEnabled());
 }
 
 TEST_P(ImForm, APurchasesPlanSpeaksOfPayment)

@@ -113,6 +113,7 @@ TfrmEdInstallmentBalanceBase::TfrmEdInstallmentBalanceBase(QWidget *owner, quint
     cxgrdtblvwIm->setSelectionMode(QAbstractItemView::SingleSelection);
     cxgrdtblvwIm->setContextMenuPolicy(Qt::CustomContextMenu);
     cxgrdtblvwIm->setColumnHidden(grdColClose, true);
+    m_editTriggers = cxgrdtblvwIm->editTriggers();
     page->addWidget(cxgrdtblvwIm, 1);
 
     lblImCount = label(p, "lblImCount");
@@ -271,7 +272,13 @@ void TfrmEdInstallmentBalanceBase::UpdateCaption()
         SetNumberFormat(props, orders.FindFieldNode(QString::fromLatin1(field)));
         box->SetProperties(props);
     }
-    btnSelBill->setEnabled(!IsExisting);
+    // A plan the user may only look at takes no entries.
+    const bool editable = !ReadOnlyMode;
+    btnSelBill->setEnabled(editable && !IsExisting);
+    for (QWidget *w : std::initializer_list<QWidget *>{edtCode, edtTopic, chkClose})
+        w->setEnabled(editable);
+    actDelImItem->setEnabled(editable);
+    cxgrdtblvwIm->setEditTriggers(editable ? m_editTriggers : QAbstractItemView::NoEditTriggers);
     btnSelBill->clear();
     lblVCusName->clear();
     m_plan->AppendBlankItem();

@@ -3,6 +3,7 @@
 #include "uInstalmentPlan.h"
 #include "ufrmEdRcByPro.h"
 
+#include <QAbstractItemView>
 #include <memory>
 
 class QAction;
@@ -102,4 +103,5 @@ private:
     const quint8 m_kind;
     std::unique_ptr<TInstalmentPlan> m_plan;
     TMdSheet *m_itemSheet = nullptr;
+    QAbstractItemView::EditTriggers m_editTriggers;
 };
