@@ -99,6 +99,25 @@ inline TClientDataSet query(const QString &sql, const QVariantList &values = {})
     return ds;
 }
 
+// Logs in as a new user "clerk" (password empty) of a department of its own with no right group, so
+// every right check fails for him, with the given customer-field settings. True once logged in.
+inline bool loginAsClerk(const QString &customerField = QString())
+{
+    const QString org = QUuid::createUuid().toString().toUpper();
+    const QString top = QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}");
+    if (execSql(
+            QStringLiteral("insert into s_org (ID, Code, Caption, Actived, ParentID, ParentNo, TreeLevel, "
+                           "OrgDefRuleGroupID) values (:P0, 'BM902', :P1, 1, :P2, :P3, 1, '')"),
+            {org, QStringLiteral("门店"), top, top + "," + org + ","}) != 1)
+        return false;
+    if (execSql(QStringLiteral(
+                    "insert into s_user (ID, Code, Name, LoginName, Pwd, Actived, SuperUser, "
+                    "OwnerOrgID, CustomerField) values (:P0, '0902', :P1, 'clerk', '', 1, 0, :P2, :P3)"),
+                {QUuid::createUuid().toString().toUpper(), QStringLiteral("店员"), org, customerField}) != 1)
+        return false;
+    return ag_Login(QStringLiteral("clerk"), QString());
+}
+
 // The fixture of the tests on both engines.
 class TSessionTest : public ::testing::TestWithParam<TBackend>
 {

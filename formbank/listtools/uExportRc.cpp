@@ -3,6 +3,7 @@
 #include "TMdSheet.h"
 #include "business.h"
 #include "mhDataSet.h"
+#include "uGridHd.h"
 #include "umhFilter.h"
 #include "umhUtils.h"
 #include "umhXlsWriter.h"
@@ -37,13 +38,22 @@ QList<QDomElement> ExportFields(const TMdSheet &sheet, const QDomDocument &gridC
 void SetExportRcFilter(TRcFilter &filter, const QList<QDomElement> &fields)
 {
     filter.SelectFields().Clear();
+    const QStringList hidden = TGridHd::HiddenPurchaseFields(filter.MdSheetID());
     for (const QDomElement &field : fields) {
         const int kind = VarToIntDef(field.attribute(QStringLiteral("NodeType")), 0);
         const QString alias = quotedText(field.attribute(QStringLiteral("Caption")));
+        QString column;
         if (kind == 3)
-            filter.SelectFields().Add(field.attribute(QStringLiteral("RltDtMappingValuesFtName")), alias, 0);
+            column = field.attribute(QStringLiteral("RltDtMappingValuesFtName"));
         else if (kind == 4)
-            filter.SelectFields().Add(field.attribute(QStringLiteral("DBFieldName")), alias, 0);
+            column = field.attribute(QStringLiteral("DBFieldName"));
+        else
+            continue;
+        // A field the user may not see keeps its column in the sheet, empty: its value is never read.
+        if (hidden.contains(column, Qt::CaseInsensitive))
+            filter.SelectFields().Add(QStringLiteral("NULL"), alias, 6);
+        else
+            filter.SelectFields().Add(column, alias, 0);
     }
 }
 

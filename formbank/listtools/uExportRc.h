@@ -24,7 +24,7 @@ MH_EXPORT QList<QDomElement> ExportFields(const TMdSheet &sheet, const QDomDocum
 
 // Sets the select list of Filter to the fields, in order, each named by its caption (a quoted text): a
 // related field (NodeType 3) by its value field, a main-table field (NodeType 4) by its column; other
-// kinds are left out.
+// kinds are left out. A goods purchase field the user may not see is selected as NULL.
 MH_EXPORT void SetExportRcFilter(TRcFilter &filter, const QList<QDomElement> &fields);
 
 // The query of the export: a copy of the list's filter (conditions, joins, order, rule, page), for all

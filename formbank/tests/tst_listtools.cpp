@@ -10,6 +10,7 @@
 #include "tstXlsRead.h"
 #include "uEditCounts.h"
 #include "uExportRc.h"
+#include "uGridHd.h"
 #include "uListSelection.h"
 #include "ufrmCustomEditCounts.h"
 #include "ufrmExportRc.h"
@@ -144,6 +145,47 @@ TEST_P(ListTools, TheSelectedRowsThePageAndAllRowsReadBackWithChineseCaptions)
     runExport(&TfrmExportRc::rbCurrPage);
     EXPECT_FALSE(exported);
     EXPECT_EQ(boxes, QStringList{"文件导出失败"});
+}
+
+TEST_P(ListTools, AGoodsExportHoldsPurchasePricesAndTheProviderOnlyForAUserWithTheRight)
+{
+    const QString goods = QUuid::createUuid().toString().toUpper();
+    ASSERT_EQ(
+        execSql(
+            "insert into s_goods (ID, Name, UnitageName, StandardSellRate, StandardPurchRate, MaxPurchRate, "
+            "ProviderIDValues, RcLastModifyDate) values (:P0, :P1, :P2, 5, 8, 9, :P3, :P4)",
+            {goods, QString("订书机"), QString("台"), QString("某文具厂"), QDateTime::currentDateTime()}),
+        1);
+    const struct {
+        const char *User;
+        bool Clerk;
+        QStringList Values; // name, sell price, purchase price, provider
+    } cases[] = {{"administrator", false, {"订书机", "5", "8", "某文具厂"}},
+                 {"clerk without the right", true, {"订书机", "5", "", ""}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            ASSERT_TRUE(tstsystem::loginAsClerk());
+            ASSERT_FALSE(bs_VerifyOpCtr(31, 29));
+        }
+        const TMdSheet &goodsSheet = RequireMdSheet(TGridHd::GoodsSheetID);
+        // Offered for export as a sheet designer may make them; the list's layout has both.
+        goodsSheet.MstTbNode.firstChildElement("StandardPurchRate").setAttribute("FtVisible", 1);
+        goodsSheet.RltTbsNode.firstChildElement("RltDt").setAttribute("FtVisible", 1);
+        sheet = &goodsSheet;
+        filter = std::make_unique<TRcFilter>(sheet->ID, sheet->GetRcIdentifier(), "s_goods", 1, false);
+        runExport(&TfrmExportRc::rbAll);
+        ASSERT_TRUE(exported) << boxes.join('|').toStdString();
+        const QList<QStringList> texts = tstxls::readXls(path()).Texts();
+        ASSERT_EQ(texts.size(), 2);
+        QStringList values;
+        for (const char *caption : {"商品名称", "标准销售价", "标准采购价", "供应商"}) {
+            const int at = int(texts[0].indexOf(caption));
+            EXPECT_GE(at, 0) << caption << " in " << texts[0].join(',').toStdString();
+            values << texts[1].value(at);
+        }
+        EXPECT_EQ(values, c.Values);
+    }
 }
 
 TEST_P(ListTools, OnlyTheTickedFieldsBecomeColumnsInTreeOrder)

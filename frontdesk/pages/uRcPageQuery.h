@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <exception>
 #include <functional>
@@ -103,6 +104,8 @@ public:
 private:
     std::unique_ptr<TRcFilter> newListFilter() const;
     void replaceList(std::unique_ptr<TRcFilter> filter);
+    // With hidden fields, the list names every column of its table and selects NULL for those.
+    void hideFields(TRcFilter &filter);
     QVariant readFromTheEnd(int pageRows, qint64 offset) const;
     // The page read on from the nearest page read before, when that skips fewer rows than the other
     // ways; false when there is none or the rows found are not the whole page (that row changed).
@@ -122,6 +125,8 @@ private:
     QString m_rcIdentifier;
     QString m_tableName;
     bool m_ruleFlag;
+    QStringList m_hiddenFields; // goods purchase fields the user may not see
+    QStringList m_columns;      // of the table, once read for hiding fields
     quint64 m_generation = 0;
     int m_knownCount = -1; // of this generation; -1 not yet known
     std::unique_ptr<TRcFilter> m_pageFilter;

@@ -46,6 +46,14 @@ bool sameId(const TMdSheet *sheet, const QString &id)
     return sheet && sheet->ID.compare(id, Qt::CaseInsensitive) == 0;
 }
 
+// Goods purchase prices and providers: operation 29 of the goods module.
+bool purchaseVisible()
+{
+    void *handle = nullptr;
+    const TDllHandleGuard guard(handle);
+    return RequireDllProcAs<bool (*)(int, int)>("business.dll", "bs_VerifyOpCtr", handle)(31, 29);
+}
+
 // Which columns the current user sees as password characters; the session is asked only for the two
 // sheets that have such columns, and once per build.
 class TColumnMasking
@@ -56,12 +64,14 @@ public:
     {
     }
 
-    void Apply(TmhGridColumn *column, const QString &key)
+    // True when the column is masked.
+    bool Apply(TmhGridColumn *column, const QString &key)
     {
-        if (masked(key)) {
-            column->SetKind(TGridColKind::Text);
-            column->SetPasswordEcho(true);
-        }
+        if (!masked(key))
+            return false;
+        column->SetKind(TGridColKind::Text);
+        column->SetPasswordEcho(true);
+        return true;
     }
 
 private:
@@ -75,18 +85,10 @@ private:
             return !e.isNull() && readsTrue(e.attribute(QStringLiteral("FtVisible")));
         }
         if (m_goods) {
-            static const QStringList purchase = {QStringLiteral("StandardPurchRate"),
-                                                 QStringLiteral("MaxPurchRate"),
-                                                 QStringLiteral("ProviderIDValues")};
-            if (!purchase.contains(key, Qt::CaseInsensitive))
+            if (!TGridHd::PurchaseFields().contains(key, Qt::CaseInsensitive))
                 return false;
-            if (!m_purchaseVisible) {
-                void *handle = nullptr;
-                const TDllHandleGuard guard(handle);
-                // Goods purchase prices and providers: operation 29 of the goods module.
-                m_purchaseVisible =
-                    RequireDllProcAs<bool (*)(int, int)>("business.dll", "bs_VerifyOpCtr", handle)(31, 29);
-            }
+            if (!m_purchaseVisible)
+                m_purchaseVisible = purchaseVisible();
             return !*m_purchaseVisible;
         }
         return false;
@@ -198,8 +200,8 @@ void TGridHd::BuildColumnsFromLayout(TmhGridView *view, const TMdSheet *sheet, b
         column->SetWidth(intAttr(c, "ColWidth", 120));
         column->SetTag(QVariant::fromValue(c));
         SetColumnProperties(column, field);
-        masking.Apply(column, key);
-        if (applySummary(column, c.attribute(QStringLiteral("ColAgg"))))
+        // A masked column has no total: the sum would tell what the cells hide.
+        if (!masking.Apply(column, key) && applySummary(column, c.attribute(QStringLiteral("ColAgg"))))
             view->SetFooterVisible(true);
     }
 }
@@ -364,4 +366,18 @@ std::unique_ptr<TRcFilter> TGridHd::BuildAggregateFilter(TmhGridView *view, cons
             filter->SelectFields().Add(column->FieldName(), QStringLiteral("AggCol_%1").arg(i), kind);
     }
     return filter;
+}
+
+const QStringList &TGridHd::PurchaseFields()
+{
+    static const QStringList fields = {QStringLiteral("StandardPurchRate"), QStringLiteral("MaxPurchRate"),
+                                       QStringLiteral("ProviderIDValues")};
+    return fields;
+}
+
+QStringList TGridHd::HiddenPurchaseFields(const QString &mdSheetId)
+{
+    if (mdSheetId.compare(GoodsSheetID, Qt::CaseInsensitive) != 0 || purchaseVisible())
+        return {};
+    return PurchaseFields();
 }

@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TMdSheet;
@@ -48,4 +49,10 @@ public:
     // The query of the footer totals over every record of the sheet (rights applied): per column with a
     // footer summary, the field's aggregate named "AggCol_" + the column's index. The caller owns it.
     static std::unique_ptr<TRcFilter> BuildAggregateFilter(TmhGridView *view, const TMdSheet *sheet);
+    // The goods purchase fields (StandardPurchRate, MaxPurchRate, ProviderIDValues) when MdSheetId is the
+    // goods sheet and the current user may not see them (operation 29 of module 31); else none. Lists and
+    // exports read no value for these fields.
+    static QStringList HiddenPurchaseFields(const QString &mdSheetId);
+    // Those three fields, whoever asks.
+    static const QStringList &PurchaseFields();
 };

@@ -5,11 +5,8 @@
 #include "TmhGridView.h"
 #include "uGridHd.h"
 #include "umhFilter.h"
-#include "umhInfo.h"
 #include "umhScramble.h"
 #include "umhSheetCaptions.h"
-
-#include <QUuid>
 
 namespace
 {
@@ -284,30 +281,6 @@ protected:
         return doc;
     }
 
-    void exec(const QString &sql, const QVariantList &values)
-    {
-        TSqlInfo info(sql);
-        for (int i = 0; i < values.size(); ++i)
-            info.GetParams()->Add(":P" + QString::number(i), values[i]);
-        ASSERT_EQ(SessionServices()->DbExec()->ExecSql(info), 1) << sql.toStdString();
-    }
-
-    // A user of a department of its own with no right group, and the given customer-field settings.
-    void loginAsClerk(const QString &customerField)
-    {
-        const QString org = QUuid::createUuid().toString().toUpper();
-        const QString top = "{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}";
-        exec("insert into s_org (ID, Code, Caption, Actived, ParentID, ParentNo, TreeLevel, "
-             "OrgDefRuleGroupID) "
-             "values (:P0, :P1, :P2, 1, :P3, :P4, 1, '')",
-             {org, "BM901", "销售部", top, top + "," + org + ","});
-        exec("insert into s_user (ID, Code, Name, LoginName, Pwd, Actived, SuperUser, OwnerOrgID, "
-             "CustomerField) "
-             "values (:P0, :P1, :P2, :P3, '', 1, 0, :P4, :P5)",
-             {QUuid::createUuid().toString().toUpper(), "0901", "店员", "clerk", org, customerField});
-        ASSERT_TRUE(ag_Login("clerk", ""));
-    }
-
     QObject window;
     TmhGridView view;
 };
@@ -344,7 +317,7 @@ TEST_F(GridHdSession, CustomerFieldsAndGoodsPurchasePricesAreMaskedForAClerk)
     settings.setContent(
         QStringLiteral("<CustomerField><Mobile FtVisible=\"1\" ReadOnly=\"1\"/>"
                        "<TelWork1 FtVisible=\"0\"/><Name FtVisible=\"true\"/></CustomerField>"));
-    ASSERT_NO_FATAL_FAILURE(loginAsClerk(SaveXmlToScrambled(settings)));
+    ASSERT_TRUE(tstsystem::loginAsClerk(SaveXmlToScrambled(settings)));
 
     TGridHd::BuildColumnsEx(&view, cachedSheet(TGridHd::CustomerSheetID), false,
                             sheetLayout(TGridHd::CustomerSheetID));
@@ -368,6 +341,38 @@ TEST_F(GridHdSession, CustomerFieldsAndGoodsPurchasePricesAreMaskedForAClerk)
     TGridHd::BuildColumns(&view, cachedSheet(TGridHd::GoodsSheetID));
     ASSERT_NE(view.FindColumnByFieldName("ProviderIDValues"), nullptr);
     EXPECT_TRUE(view.FindColumnByFieldName("ProviderIDValues")->PasswordEcho());
+}
+
+TEST_F(GridHdSession, AMaskedColumnHasNoFooterTotalAndItsFieldIsHiddenFromReads)
+{
+    const QDomDocument totals = layout({{"StandardPurchRate", {{"NodeType", "4"}, {"ColAgg", "合计"}}},
+                                        {"StorageCount", {{"NodeType", "4"}, {"ColAgg", "合计"}}}});
+    const QStringList purchase = {"StandardPurchRate", "MaxPurchRate", "ProviderIDValues"};
+    const struct {
+        const char *User;
+        bool Clerk;
+        TGridSummaryKind PurchaseTotal;
+        QStringList Totalled;
+        QStringList Hidden;
+    } cases[] = {{"administrator", false, TGridSummaryKind::Sum, {"StandardPurchRate", "StorageCount"}, {}},
+                 {"clerk", true, TGridSummaryKind::None, {"StorageCount"}, purchase}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            ASSERT_TRUE(tstsystem::loginAsClerk());
+        }
+        TMdSheet *goods = cachedSheet(TGridHd::GoodsSheetID);
+        TGridHd::BuildColumnsEx(&view, goods, true, totals);
+        ASSERT_NE(view.FindColumnByFieldName("StandardPurchRate"), nullptr);
+        EXPECT_EQ(view.FindColumnByFieldName("StandardPurchRate")->SummaryKind(), c.PurchaseTotal);
+        const std::unique_ptr<TRcFilter> aggregate = TGridHd::BuildAggregateFilter(&view, goods);
+        QStringList totalled;
+        for (int i = 0; i < aggregate->SelectFields().Count(); ++i)
+            totalled << aggregate->SelectFields().GetItem(i)->FieldName();
+        EXPECT_EQ(totalled, c.Totalled);
+        EXPECT_EQ(TGridHd::HiddenPurchaseFields(TGridHd::GoodsSheetID), c.Hidden);
+        EXPECT_EQ(TGridHd::HiddenPurchaseFields(TGridHd::CustomerSheetID), QStringList());
+    }
 }
 
 } // namespace
