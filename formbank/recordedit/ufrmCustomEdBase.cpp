@@ -166,12 +166,9 @@ void TfrmCustomEdBase::InitEdit(const QString &mdSheetID, const QString &recordI
     UpdateCaption();
     AfterInit();
     if (IsExisting) {
-        try {
-            ShowRecord();
-            DoCodeRule(false);
-        } catch (const std::exception &) {
-            // The stored values are on the panels; a property the form cannot show leaves its default.
-        }
+        // A record that cannot be shown in full must not open as if loaded: a save would overwrite it.
+        ShowRecord();
+        DoCodeRule(false);
     } else {
         InitNewRecord();
     }

@@ -48,6 +48,19 @@ public:
     }
 };
 
+// An editor that cannot show a stored record in full.
+class TfrmUnreadableEditor : public TfrmCustomEdBase
+{
+public:
+    using TfrmCustomEdBase::TfrmCustomEdBase;
+    void ShowRecord() override
+    {
+        TfrmCustomEdBase::ShowRecord();
+        throw TMhRegError(1, 2, QStringLiteral("明细读取失败"));
+    }
+};
+MH_REGISTER_EDFORM(TfrmUnreadableEditor);
+
 QWidget *editorOf(TfrmCustomEdBase &form, const char *field)
 {
     TCustomEdCtrItemPnl *panel = form.PanelOf(QString::fromLatin1(field));
@@ -224,6 +237,28 @@ TEST_P(RecordForm, TheExportOpensTheClassTheLayoutNames)
                       QStringList(QStringLiteral("记录编辑窗体[TfrmNoSuchEditor]不可用：没有这个窗体类")));
         }
     }
+}
+
+TEST_P(RecordForm, ARecordThatCannotBeShownSaysSoAndDoesNotOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(tsted::addNoteSheet(QStringLiteral("TfrmUnreadableEditor")));
+    ASSERT_EQ(execSql("insert into t_ednote (ID, Code, Title) values ('{A}', 'BJ0007', 'Alpha')"), 1);
+    const struct {
+        const char *recordId;
+        bool opens;
+    } cases[] = {{"{A}", false}, {"", true}};
+    for (const auto &c : cases) {
+        bool opened = false;
+        SetModalHook([&](QDialog *) {
+            opened = true;
+            return int(QDialog::Rejected);
+        });
+        boxes.clear();
+        EXPECT_FALSE(Pfrm_SmModifyFrm(nullptr, NoteSheet, QString::fromLatin1(c.recordId), nullptr));
+        EXPECT_EQ(opened, c.opens) << c.recordId;
+        EXPECT_EQ(boxes, c.opens ? QStringList() : QStringList(QStringLiteral("明细读取失败"))) << c.recordId;
+    }
+    EXPECT_EQ(query("select Title from t_ednote where ID = '{A}'").AsString("Title"), "Alpha");
 }
 
 TEST_P(RecordForm, ANewRecordGetsABracedIdItsCodeAndOneHistoryRowWhenSaved)
