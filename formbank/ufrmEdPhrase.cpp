@@ -5,9 +5,8 @@
 #include "mhOpenDataSet.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
+#include "umhUserMdConfig.h"
 #include "umhUtils.h"
-
-#include <QUuid>
 
 TfrmEdPhrasse::TfrmEdPhrasse(QWidget *owner, const QString &mdSheetID, const QString &phraseKey)
     : TfrmEdStrItem(owner), m_mdSheetID(mdSheetID), m_phraseKey(phraseKey)
@@ -50,25 +49,7 @@ void TfrmEdPhrasse::btnOkBaseClick()
         key.appendChild(p);
     }
     const QString text = SaveXmlToScrambled(doc);
-    const std::shared_ptr<ISessionServices> session = SessionServices();
-    const QString userID = session->CurrUser().ID;
-    TSqlInfo update(
-        QStringLiteral("Update s_user_md_config set Phrase = :Phrase where (UserID = :UserID) AND "
-                       "(MdSheetID = :MdSheetID)"));
-    update.GetParams()->Add(QStringLiteral(":Phrase"), text);
-    update.GetParams()->Add(QStringLiteral(":UserID"), userID);
-    update.GetParams()->Add(QStringLiteral(":MdSheetID"), m_mdSheetID);
-    if (session->DbExec()->ExecSql(update) < 1) {
-        TSqlInfo insert(
-            QStringLiteral("Insert Into s_user_md_config (ID,UserID,MdSheetID,Phrase)values(:ID,:UserID,"
-                           ":MdSheetID,:Phrase)"));
-        insert.GetParams()->Add(QStringLiteral(":ID"),
-                                QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
-        insert.GetParams()->Add(QStringLiteral(":UserID"), userID);
-        insert.GetParams()->Add(QStringLiteral(":MdSheetID"), m_mdSheetID);
-        insert.GetParams()->Add(QStringLiteral(":Phrase"), text);
-        session->DbExec()->ExecSql(insert);
-    }
+    SaveUserMdConfig(QStringLiteral("Phrase"), SessionServices()->CurrUser().ID, m_mdSheetID, text);
     m_doc = doc;
     accept();
 }

@@ -9,6 +9,7 @@
 #include "umhGlobalRoutines.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
+#include "umhUserMdConfig.h"
 #include "umhUtils.h"
 
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
-#include <QUuid>
 #include <QVBoxLayout>
 
 const QString TfrmSetGridCol::NoTotalText = QStringLiteral("此字段类型不能进行统计");
@@ -273,21 +273,6 @@ void TfrmSetGridCol::btnOkBaseClick()
 
 bool TfrmSetGridCol::SaveUserFormat(const QDomDocument &doc)
 {
-    const std::shared_ptr<ISessionServices> session = SessionServices();
-    const QString userId = session->CurrUser().ID;
-    const QString text = SaveXmlToScrambled(doc);
-    TSqlInfo update(QStringLiteral("Update s_user_md_config set GridColFmt = :GridColFmt where MdSheetID = "
-                                   ":MdSheetID and UserID = :UserID"));
-    update.GetParams()->Add(QStringLiteral(":GridColFmt"), text);
-    update.GetParams()->Add(QStringLiteral(":MdSheetID"), m_sheet.ID);
-    update.GetParams()->Add(QStringLiteral(":UserID"), userId);
-    if (session->DbExec()->ExecSql(update) > 0)
-        return true;
-    TSqlInfo insert(QStringLiteral("Insert Into s_user_md_config (ID, UserID, MdSheetID, GridColFmt) values "
-                                   "(:ID, :UserID, :MdSheetID, :GridColFmt)"));
-    insert.GetParams()->Add(QStringLiteral(":ID"), QUuid::createUuid().toString());
-    insert.GetParams()->Add(QStringLiteral(":UserID"), userId);
-    insert.GetParams()->Add(QStringLiteral(":MdSheetID"), m_sheet.ID);
-    insert.GetParams()->Add(QStringLiteral(":GridColFmt"), text);
-    return session->DbExec()->ExecSql(insert) > 0;
+    return SaveUserMdConfig(QStringLiteral("GridColFmt"), SessionServices()->CurrUser().ID, m_sheet.ID,
+                            SaveXmlToScrambled(doc));
 }

@@ -8,6 +8,7 @@
 #include "mhOpenDataSet.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
+#include "umhUserMdConfig.h"
 
 #include <QUuid>
 
@@ -79,22 +80,7 @@ bool TChildPgChoice::SaveUserChoice(const QString &mdSheetId, const QList<TChild
 {
     const std::shared_ptr<ISessionServices> session = SessionServices();
     const QString text = SaveXmlToScrambled(ChoiceDocument(rows));
-    const QString user = session->CurrUser().ID;
-    TSqlInfo update(QStringLiteral("update s_user_md_config set ChildPg = :ChildPg where (MdSheetID = "
-                                   ":MdSheetID) and (UserID = :UserID)"));
-    update.GetParams()->Add(QStringLiteral(":ChildPg"), text);
-    update.GetParams()->Add(QStringLiteral(":MdSheetID"), mdSheetId);
-    update.GetParams()->Add(QStringLiteral(":UserID"), user);
-    bool written = session->DbExec()->ExecSql(update) > 0;
-    if (!written) {
-        TSqlInfo insert(QStringLiteral("insert into s_user_md_config (ID, UserID, MdSheetID, ChildPg) values "
-                                       "(:ID, :UserID, :MdSheetID, :ChildPg)"));
-        insert.GetParams()->Add(QStringLiteral(":ID"), QUuid::createUuid().toString().toUpper());
-        insert.GetParams()->Add(QStringLiteral(":UserID"), user);
-        insert.GetParams()->Add(QStringLiteral(":MdSheetID"), mdSheetId);
-        insert.GetParams()->Add(QStringLiteral(":ChildPg"), text);
-        written = session->DbExec()->ExecSql(insert) > 0;
-    }
+    const bool written = SaveUserMdConfig(QStringLiteral("ChildPg"), session->CurrUser().ID, mdSheetId, text);
     if (written) {
         QDomDocument fresh;
         session->AppCache()->GetUserChildPg(mdSheetId, true, fresh);

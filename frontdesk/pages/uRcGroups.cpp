@@ -9,6 +9,7 @@
 #include "uShellRoutines.h"
 #include "umhGlobalRoutines.h"
 #include "umhScramble.h"
+#include "umhUserMdConfig.h"
 
 #include <QHash>
 #include <QUuid>
@@ -242,22 +243,7 @@ void TRcGroupTree::save()
 {
     const QString key = m_public ? PublicKey : SessionServices()->CurrUser().ID;
     const QString text = SaveXmlToScrambled(ToXml());
-    const std::shared_ptr<IDBExec> db = SessionServices()->DbExec();
-    TSqlInfo update(QStringLiteral(
-        "update s_user_md_config set RcGroupStream = :RcGroupStream where UserID = :UserID and MdSheetID = "
-        ":MdSheetID"));
-    update.GetParams()->Add(QStringLiteral(":RcGroupStream"), text);
-    update.GetParams()->Add(QStringLiteral(":UserID"), key);
-    update.GetParams()->Add(QStringLiteral(":MdSheetID"), m_mdSheetId);
-    if (db->ExecSql(update) <= 0) {
-        TSqlInfo insert(QStringLiteral("Insert Into s_user_md_config (ID,UserID,MdSheetID,RcGroupStream) values "
-                                       "(:ID,:UserID,:MdSheetID,:RcGroupStream)"));
-        insert.GetParams()->Add(QStringLiteral(":ID"), QUuid::createUuid().toString().toUpper());
-        insert.GetParams()->Add(QStringLiteral(":UserID"), key);
-        insert.GetParams()->Add(QStringLiteral(":MdSheetID"), m_mdSheetId);
-        insert.GetParams()->Add(QStringLiteral(":RcGroupStream"), text);
-        db->ExecSql(insert);
-    }
+    SaveUserMdConfig(QStringLiteral("RcGroupStream"), key, m_mdSheetId, text);
     QDomDocument fresh;
     SessionServices()->AppCache()->GetRcGroupXml(m_mdSheetId, true, fresh, m_public);
 }
