@@ -4,6 +4,7 @@
 #include "TmhCkTreeList.h"
 #include "corehub.h"
 #include "mhMsgBox.h"
+#include "uFrmSelDep.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -41,22 +42,9 @@ void TfrmSelStroage::LoadStorages()
     QString queryIds;
     ag_CurrUsQueryStorageIds(queryIds);
     m_choice.Load(SessionServices()->AppCache()->GetStorages(false), queryIds, SelectedIds);
-    lstStorage->setUpdatesEnabled(false);
-    lstStorage->clear();
-    m_items.clear();
-    for (const TStorageChoice::TNode &n : m_choice.Nodes()) {
-        const QStringList columns{n.Name, n.ID, n.ParentNo, QString::number(n.TreeLevel)};
-        auto *item = n.Parent >= 0 ? new QTreeWidgetItem(m_items.at(n.Parent), columns)
-                                   : new QTreeWidgetItem(lstStorage, columns);
-        // Multiple choice ticks nodes (states 1 and 2); a single choice shows no boxes.
-        TmhCkTreeList::SetImageIndex(item, m_multiSelect ? n.State : 0);
-        if (n.State == 0)
-            item->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
-        m_items << item;
-    }
+    m_items = FillRightTree(lstStorage, m_choice, m_multiSelect);
     if (lstStorage->topLevelItemCount() > 0)
         lstStorage->topLevelItem(0)->setExpanded(true);
-    lstStorage->setUpdatesEnabled(true);
 }
 
 int TfrmSelStroage::nodeOf(QTreeWidgetItem *item) const

@@ -246,10 +246,22 @@ TEST_P(Pickers, TheStoragePickerOffersTheUsersStoragesAndThoseBelowThem)
     EXPECT_EQ(ids, "'" + inside + "'");
     EXPECT_EQ(names, QStringLiteral("[东区仓]"));
 
-    // Single choice: a warehouse outside the rights is refused and the dialog stays open.
+    // Single choice: the tree of the department picker (a warehouse under its parent, the hidden ID, ParentNo
+    // and TreeLevel, a folder for a warehouse the user may choose, a locked one for the others); a warehouse
+    // outside the rights is refused and the dialog stays open.
     SetUserHook([&](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSelStroage *>(d);
         TmhCkTreeList *tree = dlg->lstStorage;
+        QTreeWidgetItem *in = tree->findItems(inside, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0);
+        QTreeWidgetItem *out = tree->findItems(outside, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0);
+        EXPECT_TRUE(in && in->parent() && in->parent()->text(1) == MainStorage);
+        EXPECT_TRUE(out && !out->parent());
+        if (in && out) {
+            EXPECT_EQ((QStringList{in->text(0), in->text(2), in->text(3)}),
+                      (QStringList{QStringLiteral("东区仓"), MainStorage + "," + inside + ",", "1"}));
+            EXPECT_EQ(TmhCkTreeList::ImageIndex(in), 1);
+            EXPECT_EQ(TmhCkTreeList::ImageIndex(out), 0);
+        }
         clickRow(tree, tree->findItems(outside, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0));
         click(dlg->btnOkBase);
         EXPECT_EQ(d->result(), QDialog::Rejected);
