@@ -7,6 +7,7 @@
 #include "tstBill.h"
 #include "tstBillDriver.h"
 #include "tstEdSheet.h"
+#include "tstSysOption.h"
 #include "uCountBalanceGrid.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdInStorage.h"
@@ -200,16 +201,6 @@ protected:
         click(form, form.actSave);
         return boxes.join('\n');
     }
-    void setOption(const QString &name, const QString &value)
-    {
-        QDomDocument options;
-        SessionServices()->AppCache()->GetSysOption(false, options);
-        ASSERT_FALSE(options.isNull());
-        QDomElement item = options.documentElement().firstChildElement(name);
-        if (item.isNull())
-            item = options.documentElement().appendChild(options.createElement(name)).toElement();
-        item.setAttribute("Value", value);
-    }
     int count(const QString &sql, const QVariantList &values = {}) { return int(query(sql, values).AsInteger("N")); }
 
     TUserInfo user;
@@ -350,7 +341,7 @@ TEST_P(StockForm, AnOutStorageOpenedFromAnOrderOffersThatOrdersLinesAndItsConsig
 
 TEST_P(StockForm, WithTheStockCheckAnOutStorageAboveTheRealStockIsRefusedOnSaveAndOnPass)
 {
-    ASSERT_NO_FATAL_FAILURE(setOption(QStringLiteral("StorCountByOutStorageCtr"), QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(tstbill::setSysOption("StorCountByOutStorageCtr", 1));
     ASSERT_EQ(execSql("update s_storage_stocks set StorageCount = 20 where GoodsID = :P0", {Pen}), 1);
     auto form = open<TfrmEdOutStorage>(OutStorage);
     ASSERT_NO_FATAL_FAILURE(chooseObject(*form, East));
