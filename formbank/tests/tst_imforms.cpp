@@ -1,8 +1,8 @@
 // The instalment plan forms driven as a user does, on both engines: an order's instalments typed into the
 // item grid that always ends in a blank row, the four cell checks refusing through the message box, the
 // save checks, the plan and its items stored and saved again keeping the items' IDs, a deleted item
-// renumbering the later ones, and an order that has a plan already switching the form to that plan, the order picked among the approved ones, and a
-// plan the user may only look at taking no entries.
+// renumbering the later ones, an order that has a plan already switching the form to that plan, the order
+// picked among the approved ones, and a plan the user may only look at taking no entries.
 #include "TmhCurrencyEdit.h"
 #include "TmhDateTimeEdit.h"
 #include "tstBillDriver.h"
