@@ -577,8 +577,10 @@ void TGroupPanel::mouseMoveEvent(QMouseEvent *event)
 
 bool TGroupPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    // Selected grid rows are dragged onto a group.
-    if (m_grid && watched == m_grid->viewport()) {
+    // Selected grid rows are dragged onto a group. Only mouse events look at the grid: other events also
+    // come while the grid is being destroyed, when it is no longer an item view.
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove;
+    if (mouse && m_grid && watched == m_grid->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             // Only a press on a row already selected drags; elsewhere the press selects as usual.
             m_pressAt = static_cast<QMouseEvent *>(event)->position().toPoint();
