@@ -6,6 +6,7 @@
 #include "mhCurrency.h"
 #include "uBillObject.h"
 #include "uEdRecordPost.h"
+#include "umhUtils.h"
 
 #include <QString>
 
@@ -26,6 +27,14 @@ const QString OtherOut = QStringLiteral("{6B62291B-BD5F-4982-B6AB-A2B0C469398C}"
 const QString MainStore = QStringLiteral("{35AD2E17-6976-4882-9768-FD580881DF00}");
 const QString OtherStore = QStringLiteral("{0B1D5A00-0000-4000-8000-00000000B1D5}");
 const QString Pen = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A1}");
+
+// The text of an audit state, as the forms show it.
+inline QString state(int s)
+{
+    QString text;
+    AuditStateText(s, text);
+    return text;
+}
 
 inline TCurrency cur(const char *text)
 {

@@ -44,13 +44,6 @@ const QString PenBox = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B2}");
 const QString Ink = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A2}");
 const QString InkBottle = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B4}");
 
-QString state(int s)
-{
-    QString text;
-    AuditStateText(s, text);
-    return text;
-}
-
 // The sales order's rules with what a concrete bill adds: a pass books its goods out, an un-audit back;
 // a write that cannot succeed can be queued with the save or the pass.
 class TBookingBill : public TSellBill

@@ -32,13 +32,6 @@ const QString East = QStringLiteral("{5A1F0000-0000-4000-8000-0000000000C1}");
 const QString PenPiece = QStringLiteral("{5A1F0000-0000-4000-8000-0000000000B1}");
 const QString PenBox = QStringLiteral("{5A1F0000-0000-4000-8000-0000000000B2}");
 
-QString state(int s)
-{
-    QString text;
-    AuditStateText(s, text);
-    return text;
-}
-
 } // namespace
 
 class OrderForm : public tsted::TEdFormTest

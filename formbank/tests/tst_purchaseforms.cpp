@@ -40,13 +40,6 @@ const QString PenBox = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000052B2}");
 const QString Ink = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000052A2}");
 const QString InkBottle = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000052B4}");
 
-QString state(int s)
-{
-    QString text;
-    AuditStateText(s, text);
-    return text;
-}
-
 } // namespace
 
 class PurchaseForm : public tsted::TEdFormTest

@@ -49,13 +49,6 @@ const QString InkSold = QStringLiteral("{5F000000-0000-4000-8000-0000000000C2}")
 const QString PenBought = QStringLiteral("{5F000000-0000-4000-8000-0000000000D1}");
 const QString InkBought = QStringLiteral("{5F000000-0000-4000-8000-0000000000D2}");
 
-QString state(int s)
-{
-    QString text;
-    AuditStateText(s, text);
-    return text;
-}
-
 // Real and book count of a goods in a storage; -999 when it has no counter row.
 std::pair<double, double> stock(const QString &goods, const QString &storage)
 {
