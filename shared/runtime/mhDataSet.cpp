@@ -2,6 +2,7 @@
 
 #include "TMhRegError.h"
 #include "mhFormat.h"
+#include "mhValuesAsRead.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -925,14 +926,8 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
     }
     // Each value is converted as it is read, while its row is at hand (a pass per column would fetch every
     // row from memory again for each column). A column whose values do not all fit its type gets its values
-    // as read back, from those kept aside where the conversion changed them, for the next try.
-    struct TKept {
-        qsizetype Row;
-        int Column;
-        QVariant Value;
-    };
-    std::vector<TKept> changed;
-    changed.reserve(256);
+    // back as read for the next try.
+    TValuesAsRead asRead(columns);
     std::vector<bool> typed(static_cast<size_t>(columns), true);
     QVariant out;
     while (q.next()) {
@@ -942,23 +937,21 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
         for (int i = 0; i < columns; ++i) {
             QVariant v = q.value(i);
             if (typed[size_t(i)]) {
-                if (convertTo(ds.m_fields.at(i).DataType, v, out)) {
+                const TFieldType type = ds.m_fields.at(i).DataType;
+                if (convertTo(type, v, out)) {
                     if (out.metaType() != v.metaType())
-                        changed.push_back(TKept{r, i, std::move(v)});
+                        asRead.Note(i, r, type, std::move(v), out);
                     row.Values[i] = std::move(out);
                     continue;
                 }
                 typed[size_t(i)] = false;
-                for (TKept &k : changed) {
-                    if (k.Column == i)
-                        ds.m_rows[k.Row].Values[i] = std::move(k.Value);
-                }
+                asRead.Restore(i, [&ds, i](qsizetype k) -> QVariant & { return ds.m_rows[k].Values[i]; });
             }
             row.Values[i] = std::move(v);
         }
         ds.m_rows.append(std::move(row));
     }
-    changed.clear();
+    asRead.Clear();
     QVariantList converted;
     const auto convertColumn = [&ds, &converted](int c, TFieldType type) {
         converted.resize(ds.m_rows.size());
