@@ -17,7 +17,7 @@
 TfrmPrintRcInfo::TfrmPrintRcInfo(QWidget *owner, const QString &recordID, TMdSheet &sheet,
                                  std::shared_ptr<IDBExec> exec)
     : QDialog(owner), lstRpTemplate(new QListWidget(this)), m_sheet(sheet), m_recordID(recordID),
-      m_templates(std::move(exec), sheet.ID)
+      m_templates(std::move(exec), sheet.ID), m_masked(sheet.ID)
 {
     setObjectName(QStringLiteral("frmPrintRcInfo"));
     setWindowTitle(QStringLiteral("信息打印设置"));
@@ -103,11 +103,12 @@ QString TfrmPrintRcInfo::selectedID() const
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
-std::unique_ptr<TRcFilter> TfrmPrintRcInfo::recordFilter() const
+std::unique_ptr<TRcFilter> TfrmPrintRcInfo::recordFilter()
 {
     auto filter =
         std::make_unique<TRcFilter>(m_sheet.ID, m_sheet.GetRcIdentifier(), m_sheet.GetDtName(), -1, false);
     filter->Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, m_recordID, FilterRel::And);
+    m_masked.Apply(*filter);
     return filter;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uMaskedFields.h"
 #include "uPrintTemplates.h"
 
 #include <QDialog>
@@ -34,7 +35,8 @@ private:
     void fillList();
     void updateActions();
     QString selectedID() const;
-    std::unique_ptr<TRcFilter> recordFilter() const;
+    // The one record, without the fields the user may not see.
+    std::unique_ptr<TRcFilter> recordFilter();
     void showReport(bool design);
 
     void actPrintExecute();
@@ -48,5 +50,6 @@ private:
     TMdSheet &m_sheet;
     QString m_recordID;
     TPrintTemplates m_templates;
+    TMaskedFields m_masked;
     bool m_filling = false;
 };

@@ -99,6 +99,19 @@ inline TClientDataSet query(const QString &sql, const QVariantList &values = {})
     return ds;
 }
 
+// The fields of a read row as text, numbers as their shortest text whatever scale the engine reads them with.
+inline QStringList rowTexts(const TClientDataSet &ds, int row, const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &field : fields) {
+        const QString text = TClientDataSet::ValueText(ds.RowValue(row, ds.FieldIndex(field)));
+        bool number = false;
+        const double d = text.toDouble(&number);
+        out << (number ? QString::number(d) : text);
+    }
+    return out;
+}
+
 // Logs in as a new user "clerk" (password empty) of a department of its own with no right group, so
 // every right check fails for him, with the given customer-field settings. True once logged in.
 inline bool loginAsClerk(const QString &customerField = QString())

@@ -7,7 +7,7 @@
 
 TRltRcList::TRltRcList(const TMdSheet &sheet, const QString &returnFieldName, const TFilters *callerFilters)
     : m_sheet(sheet), m_callerFilters(callerFilters),
-      m_returnField(returnFieldName.isEmpty() ? sheet.GetMdKeyFtName() : returnFieldName)
+      m_returnField(returnFieldName.isEmpty() ? sheet.GetMdKeyFtName() : returnFieldName), m_masked(sheet.ID)
 {
     NewFilter();
 }
@@ -26,6 +26,7 @@ TRcFilter &TRltRcList::NewFilter()
         if (filters.DbTableName().isEmpty())
             filters.SetDbTableName(table);
     }
+    m_masked.Apply(*m_filter);
     return *m_filter;
 }
 

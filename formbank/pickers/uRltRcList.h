@@ -3,6 +3,7 @@
 #include "mhExport.h"
 
 #include "mhDataSet.h"
+#include "uMaskedFields.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,8 @@ class TRcFilter;
 
 // The related-record picker's list without widgets: the records of one sheet the current user may see
 // (through the business library, so his rules apply), limited by the caller's conditions on every page and
-// by at most one quick search at a time, and the records picked so far, kept by id across pages.
+// by at most one quick search at a time, and the records picked so far, kept by id across pages. Fields the
+// user may not see are never read (TMaskedFields).
 class MH_EXPORT TRltRcList
 {
 public:
@@ -49,6 +51,7 @@ private:
     const TMdSheet &m_sheet;
     const TFilters *m_callerFilters;
     QString m_returnField;
+    TMaskedFields m_masked;
     std::unique_ptr<TRcFilter> m_filter;
     QList<TPicked> m_picked;
 };

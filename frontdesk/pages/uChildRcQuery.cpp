@@ -40,7 +40,7 @@ QString rowText(const TClientDataSet &ds, const QString &field)
 
 } // namespace
 
-TChildRcQuery::TChildRcQuery(const TChildTabInfo &tab) : m_tab(tab)
+TChildRcQuery::TChildRcQuery(const TChildTabInfo &tab) : m_tab(tab), m_masked(tab.ChildMdId)
 {
     m_master = cachedSheet(tab.MstMdId);
     m_child = cachedSheet(tab.ChildMdId);
@@ -115,6 +115,8 @@ std::unique_ptr<TRcFilter> TChildRcQuery::BuildFilter(const QString &masterId) c
     default:
         break;
     }
+    if (filter)
+        m_masked.Apply(*filter);
     return filter;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uChildTabList.h"
+#include "uMaskedFields.h"
 
 #include <QString>
 #include <functional>
@@ -39,7 +40,8 @@ public:
 
     // The focused master row's ID; NoMasterID when the list is closed or empty.
     static QString MasterIdOf(const TClientDataSet *master);
-    // The child records of that master, all rows; nullptr for a relation type this page does not know.
+    // The child records of that master, all rows, without the fields the user may not see (TMaskedFields);
+    // nullptr for a relation type this page does not know.
     std::unique_ptr<TRcFilter> BuildFilter(const QString &masterId) const;
     // Initial values of a new child record of the master's focused row (named after the child's table).
     void NewRecordValues(const TClientDataSet &master, TParameList &values) const;
@@ -58,6 +60,7 @@ private:
     QString m_masterKeyField;
     QString m_linkField;
     QString m_linkValueField;
+    mutable TMaskedFields m_masked; // read once, when the first list is built
 };
 
 // The sheet of the master bill a detail sheet points at (its related field on "MstBillId"); empty for none.

@@ -5,7 +5,6 @@
 #include "TMdSheet.h"
 #include "business.h"
 #include "mhDataSet.h"
-#include "uGridHd.h"
 
 #include <QDomElement>
 
@@ -36,7 +35,7 @@ void copyConditions(const TFilterBase &from, TFilterBase &to)
 TRcPageQuery::TRcPageQuery(const QString &mdSheetId, const QString &rcIdentifier, const QString &tableName,
                            bool ruleFlag)
     : m_mdSheetId(mdSheetId), m_rcIdentifier(rcIdentifier), m_tableName(tableName), m_ruleFlag(ruleFlag),
-      m_hiddenFields(TGridHd::HiddenPurchaseFields(mdSheetId))
+      m_masked(mdSheetId)
 {
     replaceList(newListFilter());
 }
@@ -59,34 +58,9 @@ std::unique_ptr<TRcFilter> TRcPageQuery::newListFilter() const
     return std::make_unique<TRcFilter>(m_mdSheetId, m_rcIdentifier, m_tableName, -1, m_ruleFlag);
 }
 
-void TRcPageQuery::hideFields(TRcFilter &filter)
-{
-    if (m_hiddenFields.isEmpty())
-        return;
-    if (m_columns.isEmpty()) {
-        // The table's columns as a read returns them, from a read that finds no row.
-        TRcFilter probe(m_mdSheetId, m_rcIdentifier, m_tableName, 1, false);
-        probe.Filters().AddStrItem(QStringLiteral("id"), FilterOp::StrInList, QStringLiteral("'-1'"),
-                                   FilterRel::And);
-        QVariant data;
-        bs_GetCDS(data, probe, false);
-        TClientDataSet shape;
-        shape.SetData(data);
-        for (int i = 0; i < shape.FieldCount(); ++i)
-            m_columns << shape.FieldDef(i).Name;
-    }
-    filter.SelectFields().Clear();
-    for (const QString &column : std::as_const(m_columns)) {
-        if (m_hiddenFields.contains(column, Qt::CaseInsensitive))
-            filter.SelectFields().Add(QStringLiteral("NULL"), column, 6);
-        else
-            filter.SelectFields().Add(column, QString(), 0);
-    }
-}
-
 void TRcPageQuery::replaceList(std::unique_ptr<TRcFilter> filter)
 {
-    hideFields(*filter);
+    m_masked.Apply(*filter);
     m_pageFilter = std::move(filter);
     m_pageFilter->SetPageIndex(1);
     ++m_generation;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uMaskedFields.h"
 #include "umhFilter.h"
 
 #include <QList>
@@ -104,8 +105,6 @@ public:
 private:
     std::unique_ptr<TRcFilter> newListFilter() const;
     void replaceList(std::unique_ptr<TRcFilter> filter);
-    // With hidden fields, the list names every column of its table and selects NULL for those.
-    void hideFields(TRcFilter &filter);
     QVariant readFromTheEnd(int pageRows, qint64 offset) const;
     // The page read on from the nearest page read before, when that skips fewer rows than the other
     // ways; false when there is none or the rows found are not the whole page (that row changed).
@@ -125,8 +124,7 @@ private:
     QString m_rcIdentifier;
     QString m_tableName;
     bool m_ruleFlag;
-    QStringList m_hiddenFields; // goods purchase fields the user may not see
-    QStringList m_columns;      // of the table, once read for hiding fields
+    TMaskedFields m_masked; // every list reads no value of these and is not ordered by them
     quint64 m_generation = 0;
     int m_knownCount = -1; // of this generation; -1 not yet known
     std::unique_ptr<TRcFilter> m_pageFilter;

@@ -299,6 +299,45 @@ TEST_P(ChildRecordsTest, EachRelationTypeListsTheRecordsOfTheFocusedMaster)
     }
 }
 
+TEST_P(ChildRecordsTest, AProvidersGoodsListReadsPurchasePricesOnlyForAUserWithTheRight)
+{
+    const QString provider = "{A1000000-0000-4000-8000-000000000001}";
+    row("s_goods", {{"ID", "{G1}"},
+                    {"Name", "订书机"},
+                    {"StandardSellRate", 5},
+                    {"StandardPurchRate", 8},
+                    {"MaxPurchRate", 9},
+                    {"ProviderID", provider},
+                    {"ProviderIDValues", "某文具厂"},
+                    {"RcRule", 8}});
+    const TChildTabInfo goods =
+        tab("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}", "{AD1F5C86-8E73-407B-8443-D94E5358B309}", 1, "Name",
+            "ProviderID", "ProviderIDValues");
+    const struct {
+        const char *User;
+        bool Clerk;
+        QStringList Values; // Name, StandardSellRate and the three purchase fields
+    } cases[] = {{"administrator", false, {"订书机", "5", "8", "9", "某文具厂"}},
+                 {"clerk without the right", true, {"订书机", "5", "", "", ""}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            ASSERT_TRUE(tstsystem::loginAsClerk());
+        }
+        const std::unique_ptr<TRcFilter> filter = TChildRcQuery(goods).BuildFilter(provider);
+        ASSERT_TRUE(filter);
+        QVariant data;
+        bs_GetCDS(data, *filter, true);
+        TClientDataSet ds;
+        ds.SetData(data);
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(
+            tstsystem::rowTexts(
+                ds, 0, {"Name", "StandardSellRate", "StandardPurchRate", "MaxPurchRate", "ProviderIDValues"}),
+            c.Values);
+    }
+}
+
 TEST_P(ChildRecordsTest, AMasterListWithoutRowsMatchesNoRecord)
 {
     TClientDataSet master;

@@ -85,6 +85,47 @@ TEST_P(RcPageMasking, TheGoodsListReadsPurchasePricesAndTheProviderOnlyForAUserW
     }
 }
 
+TEST_P(RcPageMasking, TheGoodsListIsOrderedByAPurchasePriceOnlyForAUserWithTheRight)
+{
+    // The cheaper goods changed first, so the newest change comes first without an order.
+    const struct {
+        const char *Name;
+        int Purchase;
+        int Sell;
+        int Day;
+    } goods[] = {{"订书机", 3, 20, 1}, {"文件夹", 8, 10, 2}};
+    for (const auto &g : goods)
+        ASSERT_EQ(
+            tstsystem::execSql("insert into s_goods (ID, Name, UnitageName, StandardPurchRate, "
+                               "StandardSellRate, RcRule, RcLastModifyDate) values (:P0, :P1, :P2, :P3, "
+                               ":P4, 8, :P5)",
+                               {QUuid::createUuid().toString().toUpper(), QString(g.Name), QString("台"),
+                                g.Purchase, g.Sell, QDateTime(QDate(2024, 1, g.Day), QTime(8, 0))}),
+            1);
+    const struct {
+        const char *User;
+        bool Clerk;
+        QStringList Ascending;
+        QStringList Descending;
+    } cases[] = {{"administrator", false, {"订书机", "文件夹"}, {"文件夹", "订书机"}},
+                 {"clerk without the right", true, {"文件夹", "订书机"}, {"文件夹", "订书机"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            page.reset();
+            ASSERT_TRUE(tstsystem::loginAsClerk());
+        }
+        openGoods();
+        page->Query->SortBy("StandardPurchRate", otAsc);
+        EXPECT_EQ(column(page->Query->ReadPage(), "Name"), c.Ascending);
+        page->Query->SortBy("StandardPurchRate", otDesc);
+        EXPECT_EQ(column(page->Query->ReadPage(), "Name"), c.Descending);
+        // Any other column still orders the list.
+        page->Query->SortBy("StandardSellRate", otDesc);
+        EXPECT_EQ(column(page->Query->ReadPage(), "Name"), (QStringList{"订书机", "文件夹"}));
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, RcPageMasking, ::testing::Values(TBackend::Sqlite, TBackend::Maria),

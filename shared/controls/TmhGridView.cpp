@@ -282,7 +282,8 @@ void TmhGridView::headerClicked(int section)
     if (section < 0 || section >= ColumnCount())
         return;
     TmhGridColumn *clicked = Column(section);
-    if (clicked->FieldName().isEmpty()) {
+    // A masked column orders nothing: the order of the rows would show its values.
+    if (clicked->FieldName().isEmpty() || clicked->PasswordEcho()) {
         applyColumnLayout(); // the header flipped its indicator; show the order actually asked for
         return;
     }

@@ -177,6 +177,15 @@ TEST_F(GridView, AMaskedColumnNeverHandsOutItsValue)
     view.Table()->selectAll();
     QTest::keySequence(view.Table(), QKeySequence::Copy);
     EXPECT_FALSE(QApplication::clipboard()->text().contains("10.5"));
+
+    // Nor through the order of the rows: its header asks for none.
+    QSignalSpy spy(&view, &TmhGridView::SortRequested);
+    QHeaderView *header = view.Table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_TRUE(spy.isEmpty());
+    EXPECT_EQ(price->SortOrder(), TGridSortOrder::None);
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
 }
 
 TEST_F(GridView, FooterSummariesOverTheRowsAndGivenTotals)

@@ -1,0 +1,132 @@
+// Goods purchase prices and the provider stay in the database for a user without operation 29 of the
+// goods module: the record picker's list and the record print read NULL in their place; a user with
+// the right reads them. On both engines.
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "business.h"
+#include "fakepressroom.h"
+#include "mhAppHome.h"
+#include "mhTestServers.h"
+#include "tstFormDriver.h"
+#include "uRltRcList.h"
+#include "ufrmPrintRcInfo.h"
+#include "umhFilter.h"
+#include "umhGlobalRoutines.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <memory>
+
+using namespace tstsystem;
+using namespace tstform;
+
+namespace
+{
+
+const QString Goods = QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}");
+const QString GoodsID = QStringLiteral("{AD100000-0000-4000-8000-000000000001}");
+const QStringList Fields = {"Name", "StandardSellRate", "StandardPurchRate", "MaxPurchRate",
+                            "ProviderIDValues"};
+
+struct TUserCase {
+    const char *User;
+    bool Clerk;
+    QStringList Values;
+};
+const TUserCase Users[] = {{"administrator", false, {"订书机", "5", "8", "9", "某文具厂"}},
+                           {"clerk without the right", true, {"订书机", "5", "", "", ""}}};
+
+} // namespace
+
+class MaskedReads : public TFormTest
+{
+protected:
+    void SetUp() override
+    {
+        TFormTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(
+            execSql("insert into s_goods (ID, Name, UnitageName, StandardSellRate, StandardPurchRate, "
+                    "MaxPurchRate, ProviderIDValues, Actived, RcRule, RcLastModifyDate) values (:P0, :P1, "
+                    ":P2, 5, 8, 9, :P3, 1, 8, :P4)",
+                    {GoodsID, QStringLiteral("订书机"), QStringLiteral("台"), QStringLiteral("某文具厂"),
+                     QDateTime::currentDateTime()}),
+            1);
+    }
+    void TearDown() override
+    {
+        mhhome::setProgramDir(mhtest::binDir());
+        TFormTest::TearDown();
+    }
+};
+
+TEST_P(MaskedReads, ThePickersListReadsPurchasePricesOnlyForAUserWithTheRight)
+{
+    for (const TUserCase &c : Users) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            ASSERT_TRUE(loginAsClerk());
+        }
+        TRltRcList list(RequireMdSheet(Goods), QString(), nullptr);
+        TClientDataSet rows = list.Page(1);
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(rowTexts(rows, 0, Fields), c.Values);
+        // A quick search starts a new list, read the same way.
+        list.NewFilter().Filters().AddStrItem(QStringLiteral("Name"), FilterOp::StrContains,
+                                              QStringLiteral("书"), FilterRel::And);
+        rows = list.Page(1);
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(rowTexts(rows, 0, Fields), c.Values);
+    }
+}
+
+TEST_P(MaskedReads, TheRecordPrintReadsPurchasePricesOnlyForAUserWithTheRight)
+{
+    // The program folder of the real libraries with the stand-in printing library in it.
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QDir bin(mhtest::binDir());
+    for (const QString &file : bin.entryList(QDir::Files)) {
+        if (file != QLatin1String("libpressroom.so")) {
+            ASSERT_TRUE(QFile::link(bin.filePath(file), program.filePath(file))) << file.toStdString();
+        }
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral(MH_FAKE_PRESS_DIR "/libpressroom.so"),
+                            program.filePath(QStringLiteral("libpressroom.so"))));
+
+    for (const TUserCase &c : Users) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            ASSERT_TRUE(loginAsClerk());
+        }
+        TMdSheet &sheet = RequireMdSheet(Goods);
+        // The sheet's one template, its default.
+        ASSERT_EQ(
+            execSql("insert into s_report (ID, MdSheetID, Name, RpType, DefRp) values (:P0, :P1, :P2, 1, 1)",
+                    {QUuid::createUuid().toString().toUpper(), Goods, QStringLiteral("商品卡片")}),
+            1);
+        TfrmPrintRcInfo form(nullptr, GoodsID, sheet, SessionServices()->DbExec());
+        mhhome::setProgramDir(program.path());
+        QVariant printed;
+        void *handle = nullptr;
+        const auto set = LoadDllProcAs<TFakeSetPressroomProc>("pressroom.dll", "fake_SetPressroom", handle);
+        ASSERT_TRUE(set);
+        set([](TMdSheet &, TRcFilter &, const QString &, const QString &, quint8) { return true; },
+            [&printed](TMdSheet &, TRcFilter &filter, const QString &, bool) {
+                bs_GetCDS(printed, filter, true);
+            });
+        form.actPrint->trigger();
+        mhhome::setProgramDir(mhtest::binDir());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        TClientDataSet rows;
+        rows.SetData(printed);
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(rowTexts(rows, 0, Fields), c.Values);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, MaskedReads, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);
