@@ -220,13 +220,22 @@ QVariant appendedRows(const QVariant &data, const QVariant &more, int count)
     return packetOf(head.FieldCount() > 0 ? head : tail, rows);
 }
 
-// The row's values by lower-case column name.
-QVariantMap rowValues(const TClientDataSet &ds, int row)
+QStringList columnsOf(const TClientDataSet &ds)
 {
-    QVariantMap values;
+    QStringList columns;
+    columns.reserve(ds.FieldCount());
     for (int i = 0; i < ds.FieldCount(); ++i)
-        values.insert(ds.FieldDef(i).Name.toLower(), ds.RowValue(row, i));
-    return values;
+        columns.append(ds.FieldDef(i).Name);
+    return columns;
+}
+
+// A kept row's values by lower-case column name.
+QVariantMap valuesByName(const QStringList &columns, const QVariantList &values)
+{
+    QVariantMap byName;
+    for (int i = 0; i < columns.size() && i < values.size(); ++i)
+        byName.insert(columns.at(i).toLower(), values.at(i));
+    return byName;
 }
 
 qint64 rowCount(const QVariant &data)
@@ -250,7 +259,8 @@ void TRcPageQuery::keepEdges(const QVariant &data, int pageRows) const
         return;
     const int page = PageIndex();
     m_edges.removeIf([page](const TPageEdges &e) { return e.Page == page; });
-    m_edges.prepend({page, rowValues(ds, 0), rowValues(ds, ds.RecordCount() - 1)});
+    // Only the values are kept for every page read; their names are looked up when a page goes on from them.
+    m_edges.prepend({page, columnsOf(ds), rowOf(ds, 0), rowOf(ds, ds.RecordCount() - 1)});
     // The user moves about a few pages at a time.
     constexpr int Kept = 16;
     while (m_edges.size() > Kept)
@@ -281,7 +291,7 @@ bool TRcPageQuery::readContinuing(int pageRows, qint64 offset, QVariant &data) c
         return false;
     const bool forward = nearest->Page < page;
     const std::unique_ptr<TRcFilter> list = forward ? copyOf(*m_pageFilter) : reversedFilter();
-    const QVariantMap &from = forward ? nearest->Last : nearest->First;
+    const QVariantMap from = valuesByName(nearest->Columns, forward ? nearest->Last : nearest->First);
     const int distance = qAbs(page - nearest->Page);
     std::unique_ptr<TRcFilter> seek = copyOf(*list);
     seek->SetSeekAfter(from);

@@ -116,8 +116,9 @@ private:
     // The first and last row of a page read in this generation.
     struct TPageEdges {
         int Page = 0;
-        QVariantMap First;
-        QVariantMap Last;
+        QStringList Columns;
+        QVariantList First;
+        QVariantList Last;
     };
 
     QString m_mdSheetId;
