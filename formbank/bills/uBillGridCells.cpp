@@ -16,7 +16,8 @@ TBillCellDelegate::TBillCellDelegate(QWidget *grid, std::function<void()> sync, 
 {
 }
 
-QWidget *TBillCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *TBillCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                         const QModelIndex &) const
 {
     m_sync();
     if (m_gate && !m_gate())
@@ -29,6 +30,11 @@ void TBillCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *, cons
     m_sync();
     RunShowingErrors(m_grid, [&] { m_commit(editor); });
     m_changed();
+}
+
+std::function<bool()> GoodsChosenGate(const TClientDataSet &lines)
+{
+    return [&lines] { return !lines.IsEmpty() && !lines.AsString(QStringLiteral("GoodsID")).isEmpty(); };
 }
 
 TBillCellDelegate *UnitCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
@@ -58,10 +64,10 @@ TBillCellDelegate *UnitCellDelegate(QWidget *grid, std::function<void()> sync, s
         });
 }
 
-TBillCellDelegate *StorageCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
-                                       std::function<TClientDataSet()> places, std::function<QString()> current,
-                                       std::function<bool(const QString &id, const QString &name, QString &refusal)>
-                                           setStorage)
+TBillCellDelegate *
+StorageCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
+                    std::function<TClientDataSet()> places, std::function<QString()> current,
+                    std::function<bool(const QString &id, const QString &name, QString &refusal)> setStorage)
 {
     return new TBillCellDelegate(
         grid, sync, changed,
@@ -71,16 +77,17 @@ TBillCellDelegate *StorageCellDelegate(QWidget *grid, std::function<void()> sync
             QObject::connect(edit, &TmhPopupTreeEdit::InitPopup, edit, [grid, edit, places] {
                 RunShowingErrors(grid, [&] { FillStorageTree(*edit->Tree(), places()); });
             });
-            QObject::connect(edit, &TmhPopupTreeEdit::CloseUp, edit,
-                             [grid, edit, sync, changed, setStorage](QTreeWidgetItem *node) {
-                                 QString refusal;
-                                 sync();
-                                 if (!setStorage(node->data(0, Qt::UserRole).toString(), node->text(0), refusal))
-                                     ShowMsgBox(grid, refusal, mkInfo);
-                                 else
-                                     edit->SetText(node->text(0));
-                                 changed();
-                             });
+            QObject::connect(
+                edit, &TmhPopupTreeEdit::CloseUp, edit,
+                [grid, edit, sync, changed, setStorage](QTreeWidgetItem *node) {
+                    QString refusal;
+                    sync();
+                    if (!setStorage(node->data(0, Qt::UserRole).toString(), node->text(0), refusal))
+                        ShowMsgBox(grid, refusal, mkInfo);
+                    else
+                        edit->SetText(node->text(0));
+                    changed();
+                });
             return edit;
         },
         [](QWidget *) {});

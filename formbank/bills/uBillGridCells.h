@@ -9,16 +9,16 @@ class TmhCkTreeList;
 
 // Cells of the bill grids: each edit is one of the bill's operations on its current line.
 
-// A cell whose editor the bill makes and whose committed value goes to the bill. Sync moves the bill's current
-// line to the grid's current row; Changed runs after a commit.
+// A cell whose editor the bill makes and whose committed value goes to the bill. Sync moves the bill's
+// current line to the grid's current row; Changed runs after a commit.
 class TBillCellDelegate : public QStyledItemDelegate
 {
 public:
     using TCreate = std::function<QWidget *(QWidget *parent)>;
     using TCommit = std::function<void(QWidget *editor)>;
 
-    TBillCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed, TCreate create,
-                      TCommit commit);
+    TBillCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
+                      TCreate create, TCommit commit);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
     void setEditorData(QWidget *, const QModelIndex &) const override {}
@@ -35,6 +35,9 @@ private:
     std::function<bool()> m_gate;
 };
 
+// The gate of the cells a line takes only once its goods are chosen: the current line of Lines has a GoodsID.
+std::function<bool()> GoodsChosenGate(const TClientDataSet &lines);
+
 // A cell the user does not type into: goods are chosen, money is worked out.
 class TNoEditDelegate : public QStyledItemDelegate
 {
@@ -48,15 +51,16 @@ public:
 
 // The unit cell of a line: a list of the goods' units (Units, read when it opens) showing Current; the chosen
 // unit row goes to SetUnit, whose refusal is shown.
-TBillCellDelegate *UnitCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
-                                    std::function<TClientDataSet()> units, std::function<QString()> current,
-                                    std::function<bool(const TClientDataSet &unit, QString &refusal)> setUnit);
+TBillCellDelegate *
+UnitCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
+                 std::function<TClientDataSet()> units, std::function<QString()> current,
+                 std::function<bool(const TClientDataSet &unit, QString &refusal)> setUnit);
 // A storage cell of a line: a drop-down tree of the places (Places, read when it drops down) showing Current;
 // the chosen place goes to SetStorage, whose refusal is shown.
-TBillCellDelegate *StorageCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
-                                       std::function<TClientDataSet()> places, std::function<QString()> current,
-                                       std::function<bool(const QString &id, const QString &name, QString &refusal)>
-                                           setStorage);
+TBillCellDelegate *
+StorageCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
+                    std::function<TClientDataSet()> places, std::function<QString()> current,
+                    std::function<bool(const QString &id, const QString &name, QString &refusal)> setStorage);
 
 // The storage tree of a line (StorageTreeOf's rows) in a drop-down tree: the place ID as the first column's
 // user data; places the user may not use greyed.

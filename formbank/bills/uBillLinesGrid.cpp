@@ -88,6 +88,10 @@ TBillLinesGrid::TBillLinesGrid(TSellBill &bill, QWidget *parent)
                  return m_bill.SetStorage(id, name, refusal);
              })});
 
+    // Until a line has goods only its goods can be chosen (every editor so far is one of the bill's cells).
+    for (const auto &[field, editor] : std::as_const(m_editors))
+        static_cast<TBillCellDelegate *>(editor)->SetGate(GoodsChosenGate(m_bill.Lines()));
+
     for (const char *field : {"GoodsIDValues", "Money"})
         m_editors.append({QString::fromLatin1(field), new TNoEditDelegate(this)});
     BindEditors();

@@ -96,6 +96,39 @@ protected:
     QStringList messages;
 };
 
+TEST_P(BillGrid, TheEmptyLineTakesGoodsFirst)
+{
+    QTableView *table = grid->Table();
+    const auto opens = [&](int row, TmhGridColumn *column) {
+        QWidget *editor = open(row, column);
+        const bool opened = qobject_cast<TmhCurrencyEdit *>(editor) || qobject_cast<QComboBox *>(editor) ||
+                            qobject_cast<TmhPopupTreeEdit *>(editor);
+        if (opened)
+            QTest::keyClick(editor, Qt::Key_Escape);
+        return opened;
+    };
+    const struct {
+        const char *Name;
+        TmhGridColumn *Column;
+    } cells[] = {{"count", grid->GvColCount},
+                 {"unit", grid->GvColGoodsUnit},
+                 {"discount", grid->GvColDiscount},
+                 {"storage", grid->GvColStorage}};
+    for (const auto &c : cells)
+        EXPECT_FALSE(opens(0, c.Column)) << c.Name;
+    bill->Lines().First();
+    EXPECT_TRUE(bill->Lines().AsString("GoodsID").isEmpty());
+    EXPECT_EQ(bill->Lines().FieldValue("AggGoodsCount").toString(), QString());
+
+    chooseGoods(0);
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    for (const auto &c : cells) {
+        EXPECT_TRUE(opens(0, c.Column)) << c.Name << " of the goods' line";
+        EXPECT_FALSE(opens(1, c.Column)) << c.Name << " of the new empty line";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_P(BillGrid, TypedCountsAndChosenUnitsGoThroughTheBill)
 {
     chooseGoods(0);

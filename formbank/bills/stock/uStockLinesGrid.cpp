@@ -40,29 +40,25 @@ TStockLinesGrid::TStockLinesGrid(TStockLineBill &bill, const QList<TStorageColum
     const auto cell = [&](TBillCellDelegate::TCreate create, TBillCellDelegate::TCommit commit) {
         return new TBillCellDelegate(this, sync, changed, std::move(create), std::move(commit));
     };
-    table->setItemDelegateForColumn(GvColCount->Index(), cell(
-                                                             [this](QWidget *parent) {
-                                                                 auto *edit = new TmhCurrencyEdit(parent);
-                                                                 edit->SetProperties(GvColCount->CurrencyProperties());
-                                                                 edit->SetValue(m_bill.Lines().FieldValue(
-                                                                     QStringLiteral("AggGoodsCount")));
-                                                                 return edit;
-                                                             },
-                                                             [this](QWidget *editor) {
-                                                                 m_bill.SetCount(
-                                                                     static_cast<TmhCurrencyEdit *>(editor)->Value());
-                                                             }));
-    table->setItemDelegateForColumn(GvColRemark->Index(), cell(
-                                                              [this](QWidget *parent) {
-                                                                  auto *edit = new QLineEdit(parent);
-                                                                  edit->setText(m_bill.Lines().AsString(
-                                                                      QStringLiteral("Remark")));
-                                                                  return edit;
-                                                              },
-                                                              [this](QWidget *editor) {
-                                                                  m_bill.SetRemark(
-                                                                      static_cast<QLineEdit *>(editor)->text());
-                                                              }));
+    table->setItemDelegateForColumn(
+        GvColCount->Index(),
+        cell(
+            [this](QWidget *parent) {
+                auto *edit = new TmhCurrencyEdit(parent);
+                edit->SetProperties(GvColCount->CurrencyProperties());
+                edit->SetValue(m_bill.Lines().FieldValue(QStringLiteral("AggGoodsCount")));
+                return edit;
+            },
+            [this](QWidget *editor) { m_bill.SetCount(static_cast<TmhCurrencyEdit *>(editor)->Value()); }));
+    table->setItemDelegateForColumn(
+        GvColRemark->Index(),
+        cell(
+            [this](QWidget *parent) {
+                auto *edit = new QLineEdit(parent);
+                edit->setText(m_bill.Lines().AsString(QStringLiteral("Remark")));
+                return edit;
+            },
+            [this](QWidget *editor) { m_bill.SetRemark(static_cast<QLineEdit *>(editor)->text()); }));
 
     table->setItemDelegateForColumn(
         GvColUnitage->Index(),
@@ -87,9 +83,8 @@ TStockLinesGrid::TStockLinesGrid(TStockLineBill &bill, const QList<TStorageColum
     QList<TmhGridColumn *> gated = StorageColumns;
     gated << GvColUnitage << GvColCount << GvColRemark;
     for (TmhGridColumn *c : gated)
-        static_cast<TBillCellDelegate *>(table->itemDelegateForColumn(c->Index()))->SetGate([this] {
-            return !m_bill.Lines().IsEmpty() && !m_bill.Lines().AsString(QStringLiteral("GoodsID")).isEmpty();
-        });
+        static_cast<TBillCellDelegate *>(table->itemDelegateForColumn(c->Index()))
+            ->SetGate(GoodsChosenGate(m_bill.Lines()));
 
     connect(table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.column() == GvColGoodsName->Index() && OnChooseGoods && !ReadOnly()) {
@@ -97,7 +92,8 @@ TStockLinesGrid::TStockLinesGrid(TStockLineBill &bill, const QList<TStorageColum
             RunShowingErrors(this, OnChooseGoods);
         }
     });
-    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { SyncCurrentLine(); });
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { SyncCurrentLine(); });
 }
 
 TStockLinesGrid::~TStockLinesGrid() = default;
