@@ -23,9 +23,30 @@ namespace
 constexpr int Lines = 50;
 qint64 g_next = 0;
 
+// The bills' IDs: a counter in the last twelve digits.
+QString idOf(qint64 n)
+{
+    return QString::asprintf("{%08X-0000-4000-8000-%012llX}", 5u, static_cast<long long>(n));
+}
+
 QString newId()
 {
-    return QString::asprintf("{%08X-0000-4000-8000-%012llX}", 5u, static_cast<long long>(++g_next));
+    return idOf(++g_next);
+}
+
+// A home already holding bills of an earlier run: its IDs go on after the highest one stored.
+void continueIds()
+{
+    const QString prefix = idOf(0).left(10) + u'%';
+    for (const QString &table : {QStringLiteral("s_consign"), QStringLiteral("s_consign_detail")}) {
+        const std::vector<QVariant> top =
+            RawRows(QStringLiteral("SELECT MAX(ID) FROM %1 WHERE ID LIKE ?").arg(table), {prefix});
+        const QString id = top.empty() ? QString() : top.front().toString();
+        bool ok = false;
+        const qint64 n = id.mid(idOf(0).size() - 13, 12).toLongLong(&ok, 16);
+        if (ok)
+            g_next = std::max(g_next, n);
+    }
 }
 
 int goodsOf(int bill, int line)
@@ -169,6 +190,7 @@ int main(int argc, char **argv)
     return RunBenchmark(
         argc, argv, "bench_bill", [](TOptions &o) { o.Runs = std::max(o.Runs, 15); },
         [](const TOptions &o) {
+            continueIds();
             const double project = medianOfBills(o.Runs, 0, [](int bill) { projectBill(bill); });
             TRawBill raw = prepareRaw(o.Engine == TEngine::Maria);
             const double hand = medianOfBills(o.Runs, 0, [&raw](int bill) { rawBill(raw, bill); });

@@ -47,29 +47,22 @@ qsizetype skipQuoted(const QString &s, qsizetype i)
     return i;
 }
 
-} // namespace
+// A statement text read once: the text with "?" for each placeholder and the placeholders' names in order.
+struct TTemplate {
+    QString Sql;
+    QStringList Names;
+};
 
-TBoundSql::TBoundSql(const TSqlInfo &sql)
+TTemplate parse(const QString &text)
 {
-    const TParameList &params = *sql.GetParams();
-    QHash<QString, const TParame *> byName;
-    for (int i = 0; i < params.Count(); ++i) {
-        const TParame *p = params.GetItem(i);
-        const QString key = p->Name().trimmed().toUpper();
-        // A blank name binds nothing, and two names equal after trimming make the binding ambiguous.
-        if (key.isEmpty() || byName.contains(key))
-            throw TMhRegError(305, 2, "[" + p->Name() + "]");
-        byName.insert(key, p);
-    }
-
-    const QString &text = sql.GetSql();
+    TTemplate t;
     const qsizetype n = text.size();
-    m_sql.reserve(n);
+    t.Sql.reserve(n);
     qsizetype i = 0;
     while (i < n) {
         const qsizetype skipped = skipQuoted(text, i);
         if (skipped > i) {
-            m_sql += QStringView(text).mid(i, skipped - i);
+            t.Sql += QStringView(text).mid(i, skipped - i);
             i = skipped;
             continue;
         }
@@ -79,17 +72,85 @@ TBoundSql::TBoundSql(const TSqlInfo &sql)
             qsizetype end = i + 1;
             while (end < n && isNameChar(text.at(end)))
                 ++end;
-            const QString name = text.mid(i, end - i);
-            const TParame *p = byName.value(name.toUpper());
-            if (!p || p->IsExpression())
-                throw TMhRegError(1, 2, QStringLiteral("SQL参数[%1]没有可绑定的值").arg(name));
-            m_sql += u'?';
-            m_values.append(bindValue(*p));
+            t.Names.append(text.mid(i, end - i));
+            t.Sql += u'?';
             i = end;
             continue;
         }
-        m_sql += c;
+        t.Sql += c;
         ++i;
+    }
+    return t;
+}
+
+// The same statements run again and again: each text is read once per thread. Long texts (lists of
+// values) are read each time rather than kept.
+constexpr qsizetype MaxKeptText = 4096;
+constexpr qsizetype MaxKeptTexts = 128;
+
+TTemplate templateOf(const QString &text)
+{
+    if (text.size() > MaxKeptText)
+        return parse(text);
+    thread_local QHash<QString, TTemplate> kept;
+    const auto found = kept.constFind(text);
+    if (found != kept.constEnd())
+        return found.value();
+    if (kept.size() >= MaxKeptTexts)
+        kept.clear();
+    return kept.insert(text, parse(text)).value();
+}
+
+// Names the list holds apart can still be one name once trimmed: a name used by a placeholder would be
+// ambiguous, and a blank one names nothing.
+void requireDistinctNames(const TParameList &params)
+{
+    bool padded = false;
+    for (int i = 0; i < params.Count(); ++i) {
+        const QString &name = params.GetItem(i)->Name();
+        const QStringView trimmed = QStringView(name).trimmed();
+        if (trimmed.isEmpty())
+            throw TMhRegError(305, 2, "[" + name + "]");
+        padded = padded || trimmed.size() != name.size();
+    }
+    // The list itself refuses a name it holds already, without letter case; only padding can hide one.
+    if (!padded)
+        return;
+    for (int i = 1; i < params.Count(); ++i) {
+        const QString &name = params.GetItem(i)->Name();
+        for (int k = 0; k < i; ++k) {
+            if (QStringView(params.GetItem(k)->Name()).trimmed().compare(QStringView(name).trimmed(),
+                                                                         Qt::CaseInsensitive) == 0)
+                throw TMhRegError(305, 2, "[" + name + "]");
+        }
+    }
+}
+
+bool sameName(const TParame &p, const QString &name)
+{
+    return QStringView(p.Name()).trimmed().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TBoundSql::TBoundSql(const TSqlInfo &sql)
+{
+    const TParameList &params = *sql.GetParams();
+    requireDistinctNames(params);
+    const TTemplate t = templateOf(sql.GetSql());
+    m_sql = t.Sql;
+    m_values.reserve(t.Names.size());
+    // Compiled statements list their parameters in the order of their placeholders: the next one is
+    // tried first.
+    int next = 0;
+    for (const QString &name : t.Names) {
+        const int index = next < params.Count() && sameName(*params.GetItem(next), name)
+                              ? next
+                              : params.IndexOfParam(name);
+        if (index < 0 || params.GetItem(index)->IsExpression())
+            throw TMhRegError(1, 2, QStringLiteral("SQL参数[%1]没有可绑定的值").arg(name));
+        m_values.append(bindValue(*params.GetItem(index)));
+        next = index + 1;
     }
 }
 

@@ -342,8 +342,7 @@ void TJoinFilterList::Assign(const TJoinFilterList &other)
 
 TFilterBase::TFilterBase(const QString &dbTableName)
     : TInfoBase(QString(), 0), m_dbTableName(dbTableName), m_filters(dbTableName), m_orderBys(dbTableName),
-      m_selectFields(dbTableName), m_joinFilters(dbTableName),
-      m_filterName(QUuid::createUuid().toString(QUuid::WithBraces).toUpper())
+      m_selectFields(dbTableName), m_joinFilters(dbTableName)
 {
 }
 
@@ -358,6 +357,19 @@ TFilterBase::TFilterBase(const QString &mdSheetID, const QString &rcIdentifier, 
 }
 
 TFilterBase::~TFilterBase() = default;
+
+const QString &TFilterBase::FilterName() const
+{
+    std::call_once(m_filterNamed,
+                   [this] { m_filterName = QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); });
+    return m_filterName;
+}
+
+void TFilterBase::SetFilterName(const QString &name)
+{
+    std::call_once(m_filterNamed, [] {});
+    m_filterName = name;
+}
 
 void TFilterBase::SetDBTableName(const QString &name)
 {
@@ -388,7 +400,7 @@ void TFilterBase::Assign(const TInfoBase &other)
     m_selectFields.Assign(src->m_selectFields);
     m_joinFilters.Assign(src->m_joinFilters);
     m_sysHold = src->m_sysHold;
-    m_filterName = src->m_filterName;
+    SetFilterName(src->FilterName());
     m_groupFields = src->m_groupFields;
     m_seekAfter = src->m_seekAfter;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -484,9 +485,10 @@ public:
     const TSelFields &SelectFields() const { return m_selectFields; }
     TJoinFilterList &JoinFilters() { return m_joinFilters; }
     const TJoinFilterList &JoinFilters() const { return m_joinFilters; }
-    // A new GUID text with braces at construction.
-    const QString &FilterName() const { return m_filterName; }
-    void SetFilterName(const QString &name) { m_filterName = name; }
+    // A new GUID text with braces unless set; made when first read (most filters, such as the conditions
+    // of every write, never are).
+    const QString &FilterName() const;
+    void SetFilterName(const QString &name);
     bool SysHold() const { return m_sysHold; }
     void SetSysHold(bool hold) { m_sysHold = hold; }
     // Field names to count by.
@@ -520,7 +522,8 @@ private:
     QString m_caption;
     TSelFields m_selectFields;
     TJoinFilterList m_joinFilters;
-    QString m_filterName;
+    mutable QString m_filterName;
+    mutable std::once_flag m_filterNamed;
     bool m_sysHold = false;
     QStringList m_groupFields;
     QString m_rcIdentifier;

@@ -365,7 +365,7 @@ void TFilterBase::SaveToXml(QDomDocument &doc) const
     doc = mhgbk::newXml(QStringLiteral("FilterInfo"));
     QDomElement root = doc.documentElement();
     root.setAttribute(QStringLiteral("RcIdentifier"), m_rcIdentifier);
-    root.setAttribute(QStringLiteral("FilterName"), m_filterName);
+    root.setAttribute(QStringLiteral("FilterName"), FilterName());
     root.setAttribute(QStringLiteral("DBTableName"), m_dbTableName);
     root.setAttribute(QStringLiteral("Rule"), boolText(m_rule));
     root.setAttribute(QStringLiteral("PageIndex"), m_pageIndex);
@@ -399,7 +399,7 @@ bool TFilterBase::LoadFromXml(const QDomDocument &doc)
 
 void TFilterBase::ReadFromXmlNode(const QDomElement &element)
 {
-    m_filterName = textAttr(element, "FilterName");
+    SetFilterName(textAttr(element, "FilterName"));
     m_rcIdentifier = textAttr(element, "RcIdentifier");
     SetDBTableName(nameAttr(element, "DBTableName"));
     m_rule = boolAttr(element, "Rule");

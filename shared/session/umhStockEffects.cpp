@@ -6,7 +6,7 @@
 #include "mhSqlNames.h"
 #include "umhNudInfo.h"
 
-#include <QLocale>
+#include <QUuid>
 #include <memory>
 
 namespace
@@ -130,35 +130,35 @@ void MoveOne(TNUDInfoList &posts, const QString &goodsID, const QString &goodsTe
              const QString &storageText, double quantity, TStockCounters counters)
 {
     requireCounters(counters);
-    // Written by us from a number, in C-locale form, so it is safe inside the expression.
-    const QString change = QStringLiteral("+ ") + QString::number(quantity, 'g', QLocale::FloatingPointShortest);
     const bool book = counters == scBook || counters == scBoth;
     const bool real = counters == scStorage || counters == scBoth;
+    // The amount is bound, never written into the text: every movement runs the same prepared statements.
+    const QString set = counterSet(counters, QStringLiteral("+ :Change"));
 
     // The unique key turns the insert into the update when the row exists, also when another bill made it
-    // a moment ago; a new row (with the ID the ledger gives it) starts at the change itself.
-    auto stock = std::make_unique<TUpsertInfoBase>(QStringLiteral("s_storage_stocks"),
-                                                   QStringList{QStringLiteral("GoodsID"), QStringLiteral("StorageID")});
-    TParameList &row = stock->InsertValues();
-    row.Add(QStringLiteral("StorageID"), storageID);
-    row.Add(QStringLiteral("StorageIDValues"), storageText);
-    row.Add(QStringLiteral("GoodsID"), goodsID);
-    row.Add(QStringLiteral("GoodsIDValues"), goodsText);
-    row.Add(QStringLiteral("StorageCount"), real ? quantity : 0.0);
-    row.Add(QStringLiteral("BookCount"), book ? quantity : 0.0);
-    const auto addCounts = [&](TNudInfoBase &info) {
-        if (book)
-            info.UpdateValues().Add(QStringLiteral("BookCount"), QStringLiteral("BookCount ") + change, 1);
-        if (real)
-            info.UpdateValues().Add(QStringLiteral("StorageCount"),
-                                    QStringLiteral("StorageCount ") + change, 1);
-    };
-    addCounts(*stock);
+    // a moment ago; a new row starts at the change itself.
+    auto stock = std::make_unique<TSqlNudInfo>(
+        QStringLiteral("insert into s_storage_stocks (ID, StorageID, StorageIDValues, GoodsID, GoodsIDValues, "
+                       "StorageCount, BookCount) values (:ID, :StorageID, :StorageIDValues, :GoodsID, "
+                       ":GoodsIDValues, :StorageCount, :BookCount)") +
+        (onSqlite() ? QStringLiteral(" on conflict (GoodsID, StorageID) do update set ")
+                    : QStringLiteral(" on duplicate key update ")) +
+        set);
+    TParameList &row = *stock->Statement().GetParams();
+    row.Add(QStringLiteral(":ID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+    row.Add(QStringLiteral(":StorageID"), storageID);
+    row.Add(QStringLiteral(":StorageIDValues"), storageText);
+    row.Add(QStringLiteral(":GoodsID"), goodsID);
+    row.Add(QStringLiteral(":GoodsIDValues"), goodsText);
+    row.Add(QStringLiteral(":StorageCount"), real ? quantity : 0.0);
+    row.Add(QStringLiteral(":BookCount"), book ? quantity : 0.0);
+    row.Add(QStringLiteral(":Change"), quantity);
     posts.Add(stock.release());
 
-    auto goods = std::make_unique<TUpdateInfoBase>(QStringLiteral("s_Goods"));
-    addCounts(*goods);
-    goods->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, goodsID, FilterRel::And);
+    auto goods = std::make_unique<TSqlNudInfo>(QStringLiteral("update s_Goods set ") + set +
+                                               QStringLiteral(" where ID = :GoodsID"));
+    goods->Statement().GetParams()->Add(QStringLiteral(":Change"), quantity);
+    goods->Statement().GetParams()->Add(QStringLiteral(":GoodsID"), goodsID);
     posts.Add(goods.release());
 }
 

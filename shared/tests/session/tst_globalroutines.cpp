@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <cmath>
 #include <functional>
 
 using namespace tstsystem;
@@ -161,12 +162,6 @@ TEST_P(GlobalRoutinesTest, StockMovementsJoinTheBillsTransaction)
     TNUDInfoList list;
     UpdateStorageStock(lines, list, QStringLiteral("Qty"), false, 0);
     ASSERT_EQ(list.Count(), 2);
-    const TNudInfoBase *stock = list.GetItem(0);
-    EXPECT_EQ(stock->TableName(), "s_storage_stocks");
-    ASSERT_EQ(stock->UpdateValues().Count(), 1);
-    EXPECT_EQ(stock->UpdateValues().GetItem(0)->Value().toString(), "BookCount + -5");
-    EXPECT_EQ(stock->UpdateValues().GetItem(0)->IsExpression(), 1);
-    EXPECT_EQ(list.GetItem(1)->TableName(), "s_Goods");
 
     // The bill's own write fails: no count moves, and the counter row it would have made is not there.
     auto *bill = new TUpdateInfoBase(QStringLiteral("t_no_such_bill"));
@@ -177,6 +172,59 @@ TEST_P(GlobalRoutinesTest, StockMovementsJoinTheBillsTransaction)
     EXPECT_DOUBLE_EQ(
         query(QStringLiteral("select BookCount from s_goods where ID = :P0"), {goods}).AsFloat("BookCount"),
         10);
+}
+
+TEST_P(GlobalRoutinesTest, StockMovementsBindTheirAmounts)
+{
+    const QString goods = newId(), storage = newId();
+    ASSERT_EQ(execSql(QStringLiteral("insert into s_goods (ID, Name, BookCount, StorageCount) values "
+                                     "(:P0, 'Tea', 10, 10)"),
+                      {goods}),
+              1);
+    struct TCase {
+        bool Increase;
+        int Kind;
+        double Qty;
+        double Book, Storage; // both counters of the stock row and of the goods' own, after the movement
+    };
+    // The first movement makes the counter row; a negative quantity moves the other way.
+    const QList<TCase> cases = {
+        {true, 2, 1.25, 1.25, 1.25},   {false, 0, 0.75, 0.5, 1.25}, {true, 1, -2.5, 0.5, -1.25},
+        {false, 2, -0.25, 0.75, -1},   {true, 0, 3, 3.75, -1},      {false, 1, 0.5, 3.75, -1.5},
+    };
+    QString texts[3];
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 by %3").arg(c.Increase).arg(c.Kind).arg(c.Qty).toStdString());
+        TClientDataSet lines = billLines();
+        lines.AppendRecord({goods, "Tea", storage, "Main", c.Qty});
+        TNUDInfoList list;
+        UpdateStorageStock(lines, list, QStringLiteral("Qty"), c.Increase, c.Kind);
+        ASSERT_EQ(list.Count(), 2);
+        QString text;
+        for (int i = 0; i < list.Count(); ++i) {
+            const auto *statement = dynamic_cast<const TSqlNudInfo *>(list.GetItem(i));
+            ASSERT_NE(statement, nullptr);
+            const TParame *change = statement->Statement().GetParams()->FindParam(QStringLiteral(":Change"));
+            ASSERT_NE(change, nullptr);
+            EXPECT_DOUBLE_EQ(change->Value().toDouble(), c.Increase ? c.Qty : -c.Qty);
+            text += statement->Statement().GetSql() + u'\n';
+        }
+        // Every amount runs the same statements.
+        if (texts[c.Kind].isEmpty())
+            texts[c.Kind] = text;
+        EXPECT_EQ(text, texts[c.Kind]);
+        EXPECT_FALSE(text.contains(QString::number(std::abs(c.Qty)))) << text.toStdString();
+
+        ASSERT_EQ(Nud_TransactionExec(list), 1);
+        const TStock s = stockOf(goods, storage);
+        EXPECT_EQ(s.Rows, 1);
+        EXPECT_DOUBLE_EQ(s.Book, c.Book);
+        EXPECT_DOUBLE_EQ(s.Storage, c.Storage);
+        const TClientDataSet g =
+            query(QStringLiteral("select BookCount, StorageCount from s_goods where ID = :P0"), {goods});
+        EXPECT_DOUBLE_EQ(g.AsFloat("BookCount"), 10 + c.Book);
+        EXPECT_DOUBLE_EQ(g.AsFloat("StorageCount"), 10 + c.Storage);
+    }
 }
 
 TEST_P(GlobalRoutinesTest, ASheetIsLoadedAndWrittenBack)
