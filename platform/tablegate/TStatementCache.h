@@ -9,8 +9,9 @@
 #include <memory>
 
 // The statements a connection keeps prepared, so a write run again (the lines of a bill, the stock rows)
-// is not prepared again: on MariaDB every prepare is a round trip to the server. Only row writes are kept;
-// the pool drops the cache whenever it closes or reopens the connection.
+// is not prepared again: on MariaDB every prepare is a round trip to the server. Row writes are kept, and
+// on SQLite selects too (a record page read again); the pool drops the cache whenever it closes or
+// reopens the connection.
 class TStatementCache final : public TConnectionState
 {
 public:
@@ -24,7 +25,9 @@ public:
     QSqlQuery *Prepared(const QSqlDatabase &db, const QString &sql);
 
 private:
-    static bool kept(const QString &sql);
+    enum class EKind { Write, Select, Other };
+    static EKind kindOf(const QString &sql);
+    void followSchema(const QSqlDatabase &db);
 
     struct TEntry {
         QString Sql;
@@ -32,6 +35,7 @@ private:
     };
     std::list<TEntry> m_entries;
     QHash<QString, std::list<TEntry>::iterator> m_bySql;
+    std::unique_ptr<QSqlQuery> m_schemaProbe; // SQLite's
 };
 
 // One run of a statement on a connection: the kept prepared query when there is one, else a query of its

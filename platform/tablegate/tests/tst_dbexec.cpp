@@ -215,6 +215,94 @@ TEST_P(DbExecTest, AKeptWriteRunsAgainAfterTheTableChanged)
     EXPECT_EQ(rowCount(), 1);
 }
 
+// One select read again and again (kept prepared where the engine allows) reads the values bound to
+// this run and the table as it is now, whichever connection changed it: a stale statement would give
+// the row of an earlier value, miss a column or cut a longer value short.
+TEST_P(DbExecTest, ASelectReadAgainReadsItsValuesAndTheTableAsTheyAreNow)
+{
+    const QString read = "select * from t_probe where ID = :ID";
+    const QString longText(250, u'长');
+    ASSERT_EQ(insert("{1}", "a"), 1);
+    ASSERT_EQ(insert("{2}", "b"), 1);
+    struct TCase {
+        const char *what;
+        QStringList change; // run first, on another connection or on this one
+        bool otherConnection;
+        QString id;
+        QString column;
+        QVariant expected; // invalid: no row
+        int fields;        // 0: the read fails
+    };
+    const bool sqlite = GetParam() == TBackend::Sqlite;
+    const QList<TCase> cases = {
+        {"first read", {}, false, "{1}", "Name", "a", 8},
+        {"another value bound", {}, false, "{2}", "Name", "b", 8},
+        {"no row", {}, false, "{3}", QString(), QVariant(), 8},
+        {"a column added elsewhere",
+         {"ALTER TABLE t_probe ADD COLUMN Extra VARCHAR(300)",
+          "UPDATE t_probe SET Extra = '" + longText + "' WHERE ID = '{1}'"},
+         true,
+         "{1}",
+         "Extra",
+         longText,
+         9},
+        {"a column added here",
+         {"ALTER TABLE t_probe ADD COLUMN Extra2 INTEGER"},
+         false,
+         "{1}",
+         "Extra",
+         longText,
+         10},
+        {"a longer value elsewhere",
+         {"UPDATE t_probe SET Name = '" + QString(200, u'名') + "' WHERE ID = '{2}'"},
+         true,
+         "{2}",
+         "Name",
+         QString(200, u'名'),
+         10},
+        {"the table gone", {"DROP TABLE t_probe"}, true, "{1}", "Name", QVariant(), 0},
+        {"the table made again, other columns",
+         {sqlite ? "CREATE TABLE t_probe (ID VARCHAR(38), Name VARCHAR(10))"
+                 : "CREATE TABLE t_probe (ID VARCHAR(38), Name VARCHAR(10)) ENGINE=InnoDB",
+          "INSERT INTO t_probe (ID, Name) VALUES ('{1}', 'c')"},
+         true,
+         "{1}",
+         "Name",
+         "c",
+         2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto change = [&] {
+            try {
+                for (const QString &sql : c.change)
+                    exec->ExecSql(*stmt(sql));
+            } catch (const TMhRegError &e) {
+                ADD_FAILURE() << e.Message().toStdString();
+            }
+        };
+        if (c.otherConnection) {
+            std::thread other(change); // every thread runs on a connection of its own
+            other.join();
+        } else {
+            change();
+        }
+        if (c.fields == 0) {
+            EXPECT_THROW(open(read, {{":ID", c.id}}), TMhRegError);
+            continue;
+        }
+        const TClientDataSet ds = open(read, {{":ID", c.id}});
+        EXPECT_EQ(ds.FieldCount(), c.fields);
+        if (!c.expected.isValid()) {
+            EXPECT_EQ(ds.RecordCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.AsString(c.column), c.expected.toString());
+        EXPECT_EQ(ds.AsString("ID"), c.id);
+    }
+}
+
 TEST_P(DbExecTest, PlaceholderIsBoundAtEveryOccurrenceButNotInLiterals)
 {
     TClientDataSet ds = open("select :v as a, :V as b, ' :v ' as c, 'It''s :v' as d", {{":v", "x"}});
