@@ -2,6 +2,7 @@
 
 #include "ISessionServices.h"
 #include "mhGbk.h"
+#include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
@@ -49,7 +50,10 @@ void TfrmEdPhrasse::btnOkBaseClick()
         key.appendChild(p);
     }
     const QString text = SaveXmlToScrambled(doc);
-    SaveUserMdConfig(QStringLiteral("Phrase"), SessionServices()->CurrUser().ID, m_mdSheetID, text);
+    if (!SaveUserMdConfig(QStringLiteral("Phrase"), SessionServices()->CurrUser().ID, m_mdSheetID, text)) {
+        ShowMsgBox(this, QStringLiteral("常用短语保存失败"), mkError);
+        return;
+    }
     m_doc = doc;
     accept();
 }

@@ -19,8 +19,10 @@ public:
     std::optional<QSet<QString>> Modules;
     // When set, the login type the libraries see.
     std::optional<int> Login;
+    // When set, the executor the libraries use.
+    std::shared_ptr<IDBExec> Exec;
 
-    std::shared_ptr<IDBExec> DbExec() override { return m_under->DbExec(); }
+    std::shared_ptr<IDBExec> DbExec() override { return Exec ? Exec : m_under->DbExec(); }
     std::shared_ptr<IReservoir> Pool() override { return m_under->Pool(); }
     std::shared_ptr<IReservoir> CreateReservoir(quint8 t) override { return m_under->CreateReservoir(t); }
     std::shared_ptr<IAppCache> AppCache() override { return m_under->AppCache(); }

@@ -243,7 +243,14 @@ void TRcGroupTree::save()
 {
     const QString key = m_public ? PublicKey : SessionServices()->CurrUser().ID;
     const QString text = SaveXmlToScrambled(ToXml());
-    SaveUserMdConfig(QStringLiteral("RcGroupStream"), key, m_mdSheetId, text);
-    QDomDocument fresh;
-    SessionServices()->AppCache()->GetRcGroupXml(m_mdSheetId, true, fresh, m_public);
+    const bool written = SaveUserMdConfig(QStringLiteral("RcGroupStream"), key, m_mdSheetId, text);
+    QDomDocument stored;
+    if (!written) {
+        // Nothing was stored: the tree goes back to the one that is.
+        SessionServices()->AppCache()->GetRcGroupXml(m_mdSheetId, false, stored, m_public);
+        readXml(stored);
+        Count();
+        throw TMhRegError(1, 1, QStringLiteral("分组保存失败"));
+    }
+    SessionServices()->AppCache()->GetRcGroupXml(m_mdSheetId, true, stored, m_public);
 }

@@ -57,7 +57,9 @@ public:
     const std::vector<std::unique_ptr<TRcGroupNode>> &Roots() const { return m_root.Children; }
     TRcGroupNode *Find(const QString &id);
 
-    // The tree changes, each stored at once; refused (TMhRegError) for a shared tree without right 20.
+    // The tree changes, each stored at once; refused (TMhRegError) for a shared tree without right 20. A
+    // change that stores nothing raises TMhRegError and puts the stored tree in place of this one (with
+    // new nodes: only ids found before stay valid).
     // A new group "新建分组" under Parent (at the top for nullptr).
     TRcGroupNode *AddGroup(TRcGroupNode *parent);
     void Rename(TRcGroupNode *node, const QString &caption);

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -457,9 +458,10 @@ void TGroupPanel::renameDone(QTreeWidgetItem *item)
     if (!node)
         return;
     const QString caption = item->text(0).trimmed();
+    // The tree shows its groups again also when the new name was not stored.
+    const auto shown = qScopeGuard([this] { ShowTree(); });
     if (!caption.isEmpty() && caption != node->Info.Caption)
         m_tree->Rename(node, caption);
-    ShowTree();
 }
 
 void TGroupPanel::DeleteGroup()

@@ -4,13 +4,16 @@
 #include "business.h"
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
+#include "tstUnwrittenTable.h"
 #include "uRcGroups.h"
 #include "uRcQueryPanels.h"
 #include "umhScramble.h"
 
-#include <QDomDocument>
 #include <QAction>
+#include <QDomDocument>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 using namespace tstrcpage;
 using namespace tstpanel;
@@ -250,6 +253,85 @@ TEST_P(RecordGroups, RecordsDroppedOnTheGroupPanelJoinTheGroupUnderTheCursor)
     EXPECT_EQ(panel.topLevelItem(0)->text(0), QStringLiteral("新建分组【2】")) << "no group under the cursor";
     panel.RunGroup(*panel.NodeOf(panel.topLevelItem(0)));
     EXPECT_EQ(applied, named({2, 5}));
+}
+
+TEST_P(RecordGroups, AGroupChangeThatIsNotStoredSaysSoAndTheStoredTreeStays)
+{
+    std::unique_ptr<TRcGroupTree> tree = customerGroups();
+    TRcGroupNode *kept = tree->AddGroup(nullptr);
+    tree->Rename(kept, QStringLiteral("重点客户"));
+    TRcGroupNode *inside = tree->AddGroup(kept);
+    tree->AddRecords(idsOf(named({1, 2})), *inside);
+    const QString keptId = kept->Info.ID;
+    const QString insideId = inside->Info.ID;
+    const auto shape = [&](TRcGroupTree &t) {
+        QStringList out;
+        for (const auto &root : t.Roots()) {
+            out << root->Text();
+            for (const auto &child : root->Children)
+                out << "  " + child->Text();
+        }
+        return out;
+    };
+    const QStringList stored{QStringLiteral("重点客户【2】"), QStringLiteral("  新建分组【2】")};
+    ASSERT_EQ(shape(*tree), stored);
+
+    const struct {
+        const char *Change;
+        std::function<void(TRcGroupTree &)> Run;
+    } changes[] = {
+        {"a new group", [](TRcGroupTree &t) { t.AddGroup(nullptr); }},
+        {"a rename", [&](TRcGroupTree &t) { t.Rename(t.Find(keptId), QStringLiteral("改名")); }},
+        {"a move", [&](TRcGroupTree &t) { t.Move(t.Find(insideId), nullptr); }},
+        {"a delete", [&](TRcGroupTree &t) { t.Remove(t.Find(insideId)); }},
+    };
+    TUnwrittenTableScope unwritten(QStringLiteral("s_user_md_config"));
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.Change);
+        QString error;
+        try {
+            c.Run(*tree);
+        } catch (const TMhRegError &e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QStringLiteral("分组保存失败"));
+        EXPECT_EQ(shape(*tree), stored);
+        EXPECT_EQ(shape(*customerGroups()), stored);
+    }
+
+    // The page's group panel says so and shows the stored tree.
+    QStringList boxes;
+    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+        boxes << text;
+        return int(QMessageBox::Ok);
+    });
+    TRcPanelContext context{CustomerSheetGuid, 23,    CustomerIdentifier,
+                            "s_customer",      false, [](TFilterBase *) {}};
+    TGroupPanel panel(nullptr, context, nullptr, [] { return QStringList(); });
+    panel.Load();
+    panel.BuildPopup();
+    for (QAction *a : panel.pmSearch->actions())
+        if (a->text() == QStringLiteral("新建分组"))
+            a->trigger();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("分组保存失败")});
+    ASSERT_EQ(panel.topLevelItemCount(), 1);
+    EXPECT_EQ(panel.topLevelItem(0)->text(0), QStringLiteral("重点客户【2】"));
+    // A name typed in the tree and not stored gives way to the stored one.
+    panel.show();
+    panel.setCurrentItem(panel.topLevelItem(0));
+    panel.StartRename();
+    auto *editor = panel.viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("改名"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("分组保存失败"), QStringLiteral("分组保存失败")}));
+    ASSERT_EQ(panel.topLevelItemCount(), 1);
+    EXPECT_EQ(panel.topLevelItem(0)->text(0), QStringLiteral("重点客户【2】"));
+    // What the database holds, read again past the settings cache.
+    QDomDocument fresh;
+    SessionServices()->AppCache()->GetRcGroupXml(CustomerSheetGuid, true, fresh, false);
+    EXPECT_EQ(shape(*customerGroups()), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordGroups, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
