@@ -90,7 +90,13 @@ std::unique_ptr<TSqlInfo> TRcGroupCP::Compile(TRcGroupFilter &filter)
     }
     if (filter.SelectFields().Count() > 0)
         m_handler->BuildSelFields(filter.SelectFields(), info);
-    info.FieldList = " Count(" + table + ".ID" + ") AS aCount," + info.FieldList;
+    // The rows are counted, which an index serving the conditions answers alone; a right join brings rows
+    // without a record of the table, which count as none.
+    bool rightJoin = false;
+    for (int i = 0; i < filter.JoinFilters().Count(); ++i)
+        rightJoin = rightJoin || filter.JoinFilters().GetItem(i)->JoinType() == 2;
+    info.FieldList = (rightJoin ? " Count(" + table + ".ID)" : QStringLiteral(" Count(*)")) + " AS aCount," +
+                     info.FieldList;
     if (filter.Filters().Count() > 0)
         m_handler->BuildWhere(filter, info);
     // The order of the main table goes first, so that the joins' order items are appended to it rather

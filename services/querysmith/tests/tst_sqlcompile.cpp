@@ -283,12 +283,12 @@ std::vector<TGolden> goldens()
         {"count_by_kind_page1_mysql",
          MySql,
          compiled(countByKind, sc_RcGroupCp),
-         " SELECT   Count(T.ID) AS aCount, T.Kind  FROM   T   GROUP BY  T.Kind  Order By T.Kind   Limit 0,20",
+         " SELECT   Count(*) AS aCount, T.Kind  FROM   T   GROUP BY  T.Kind  Order By T.Kind   Limit 0,20",
          {}},
         {"count_by_kind_page1_local",
          Local,
          compiled(countByKind, sc_RcGroupCp),
-         " SELECT   Count(T.ID) AS aCount, [T].[Kind]  FROM   T   GROUP BY  T.Kind  Order By T.[Kind]  Limit "
+         " SELECT   Count(*) AS aCount, [T].[Kind]  FROM   T   GROUP BY  T.Kind  Order By T.[Kind]  Limit "
          "20 "
          "Offset 0",
          {}},
@@ -500,7 +500,7 @@ TEST(GroupCount, KeepsOrderOfMainTableAndJoins)
     j->OrderBys().Add("Code", otAsc);
     const std::unique_ptr<TSqlInfo> s = sc_RcGroupCp(*f);
     EXPECT_SQL(s->GetSql(),
-               " SELECT   Count(T.ID) AS aCount, Sum(T.Qty) AS Total  FROM   T Inner Join X X_0 ON "
+               " SELECT   Count(*) AS aCount, Sum(T.Qty) AS Total  FROM   T Inner Join X X_0 ON "
                "((T.XID = X_0.ID))   GROUP BY  T.Kind  Order By T.Kind ,X_0.Code  ");
 }
 

@@ -342,7 +342,8 @@ protected:
             ASSERT_EQ(exec->ExecSql(*sc_InsertCp(d)), 1) << r.ID.toStdString();
         }
         for (const auto &[code, caption, actived] :
-             {std::tuple{"A", "Ax", 1}, std::tuple{"B", "Bee", 1}, std::tuple{"C", "Cx", 0}}) {
+             {std::tuple{"A", "Ax", 1}, std::tuple{"B", "Bee", 1}, std::tuple{"C", "Cx", 0},
+              std::tuple{"E", "Eel", 1}}) {
             TNewInfoBase d("t_qs_kind");
             d.InsertValues().Add("Code", code);
             d.InsertValues().Add("Caption", caption);
@@ -450,6 +451,26 @@ TEST_P(QueryExec, CountsPerGroupPaged)
     const TClientDataSet page = open(*sc_RcGroupCp(second));
     EXPECT_EQ(text(column(page, 0)), "2 4 3");
     EXPECT_EQ(text(column(page, 1)), "D C B");
+}
+
+TEST_P(QueryExec, CountsPerGroupThroughJoins)
+{
+    // Kind D has no row of its own in t_qs_kind, E no record in t_qs.
+    struct TCase {
+        const char *Join;
+        quint8 Type;
+        const char *Counts, *Kinds;
+    };
+    for (const TCase &c : {TCase{"inner", 0, "2 3 4", "A B C"}, TCase{"left", 1, "2 3 4 3", "A B C D"},
+                           TCase{"right", 2, "0 2 3 4", " A B C"}}) {
+        SCOPED_TRACE(c.Join);
+        TRcGroupFilter filter("sheet", QString(), "t_qs", {"Kind"}, -1, false);
+        filter.OrderBys().Add("Kind", otAsc);
+        filter.JoinFilters().Add("t_qs_kind", "Kind", "Code", c.Type);
+        const TClientDataSet ds = open(*sc_RcGroupCp(filter));
+        EXPECT_EQ(text(column(ds, 0)), c.Counts);
+        EXPECT_EQ(text(column(ds, 1)), c.Kinds);
+    }
 }
 
 TEST_P(QueryExec, Aggregates)
