@@ -125,6 +125,13 @@ TCurrency TCurrency::FromDouble(double value)
         throw TMhRegError(904, 2, QStringLiteral("[%1]不是有效的货币值").arg(value));
     if (std::fabs(value) >= 1e15)
         overflow();
+    // A double nearest to a value of four decimals is that value's own shortest text, below 1e11 where no
+    // two such values share a double: its units need no text.
+    if (std::fabs(value) < 1e11) {
+        const double units = std::nearbyint(value * Scale);
+        if (units / Scale == value)
+            return FromUnits(qint64(units));
+    }
     // The shortest round-trip text is what the user typed or the database printed; rounding it, and not
     // the binary value (5.0000499999... for 5.00005), keeps 5.00005 from becoming 5.0000.
     qint64 units = 0;

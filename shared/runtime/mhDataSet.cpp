@@ -241,6 +241,39 @@ bool isNullValue(TFieldType type, const QVariant &v)
     return !textColumn && isText(v) && textOf(v).trimmed().isEmpty();
 }
 
+// True when a value read from a database is already what converting it to the type gives.
+bool alreadyOfType(TFieldType type, const QVariant &v)
+{
+    if (v.isNull())
+        return false;
+    switch (type) {
+    case ftString:
+    case ftMemo:
+        return v.typeId() == QMetaType::QString;
+    case ftInteger:
+        return v.typeId() == QMetaType::Int;
+    case ftLargeint:
+        return v.typeId() == QMetaType::LongLong;
+    case ftFloat:
+        return v.typeId() == QMetaType::Double && std::isfinite(*static_cast<const double *>(v.constData()));
+    case ftCurrency:
+        return isCurrency(v);
+    case ftBoolean:
+        return v.typeId() == QMetaType::Bool;
+    case ftDate:
+        return v.typeId() == QMetaType::QDate && static_cast<const QDate *>(v.constData())->isValid();
+    case ftTime:
+        return v.typeId() == QMetaType::QTime && static_cast<const QTime *>(v.constData())->isValid();
+    case ftDateTime:
+        return v.typeId() == QMetaType::QDateTime && static_cast<const QDateTime *>(v.constData())->isValid();
+    case ftBlob:
+        return v.typeId() == QMetaType::QByteArray;
+    case ftUnknown:
+        break;
+    }
+    return false;
+}
+
 bool convertTo(TFieldType type, const QVariant &v, QVariant &out)
 {
     if (isNullValue(type, v)) {
@@ -937,7 +970,14 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
         for (int i = 0; i < columns; ++i) {
             QVariant v = q.value(i);
             if (typed[size_t(i)]) {
+                // Null is null whatever the type (the row's value already is).
+                if (v.isNull())
+                    continue;
                 const TFieldType type = ds.m_fields.at(i).DataType;
+                if (alreadyOfType(type, v)) {
+                    row.Values[i] = std::move(v);
+                    continue;
+                }
                 if (convertTo(type, v, out)) {
                     if (out.metaType() != v.metaType())
                         asRead.Note(i, r, type, std::move(v), out);

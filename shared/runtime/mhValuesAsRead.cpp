@@ -21,20 +21,23 @@ void writeDigits(char16_t *out, int value, int count)
 // False for a year that text cannot hold.
 bool sqlText(QDate date, QTime time, qsizetype length, char16_t *out)
 {
-    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 0 || year > 9999)
         return false;
-    writeDigits(out, date.year(), 4);
+    writeDigits(out, year, 4);
     out[4] = u'-';
-    writeDigits(out + 5, date.month(), 2);
+    writeDigits(out + 5, month, 2);
     out[7] = u'-';
-    writeDigits(out + 8, date.day(), 2);
+    writeDigits(out + 8, day, 2);
     if (length == DateTimeLength) {
+        const int seconds = time.msecsSinceStartOfDay() / 1000;
         out[10] = u' ';
-        writeDigits(out + 11, time.hour(), 2);
+        writeDigits(out + 11, seconds / 3600, 2);
         out[13] = u':';
-        writeDigits(out + 14, time.minute(), 2);
+        writeDigits(out + 14, seconds / 60 % 60, 2);
         out[16] = u':';
-        writeDigits(out + 17, time.second(), 2);
+        writeDigits(out + 17, seconds % 60, 2);
     }
     return true;
 }
@@ -56,13 +59,21 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool integerKind(const QVariant &v)
+// The integer a value of an integer kind holds, read as stored; false for any other kind.
+bool integerOf(const QVariant &v, quint64 &bits)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
+        bits = quint64(qint64(*static_cast<const int *>(v.constData())));
+        return true;
     case QMetaType::UInt:
+        bits = *static_cast<const uint *>(v.constData());
+        return true;
     case QMetaType::LongLong:
+        bits = quint64(*static_cast<const qlonglong *>(v.constData()));
+        return true;
     case QMetaType::ULongLong:
+        bits = *static_cast<const qulonglong *>(v.constData());
         return true;
     default:
         return false;
@@ -81,13 +92,15 @@ TValuesAsRead::TMark TValuesAsRead::markFor(TColumn &c, TFieldType type, const Q
     switch (type) {
     case ftBoolean:
     case ftInteger:
-    case ftLargeint:
+    case ftLargeint: {
         // Only 0 and 1 are told back from a Boolean; an integer fits the column only when it converts back.
-        if (!integerKind(read) || (type == ftBoolean && read.toULongLong() > 1))
+        quint64 bits = 0;
+        if (!integerOf(read, bits) || (type == ftBoolean && bits > 1))
             return mNone;
         if (!c.IntegerKind.isValid())
             c.IntegerKind = read.metaType();
         return read.metaType() == c.IntegerKind ? mInteger : mNone;
+    }
     case ftCurrency:
         return read.typeId() == QMetaType::Double &&
                        sameBits(converted.value<TCurrency>().ToDouble(),

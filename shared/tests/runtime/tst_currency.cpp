@@ -266,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrencyFromDouble,
                                          DoubleCase{5.00005, 50001}, DoubleCase{-5.00005, -50001},
                                          DoubleCase{0.00004999, 0}, DoubleCase{1e-300, 0},
                                          DoubleCase{123456789012.3456, 1234567890123456},
-                                         DoubleCase{-0.0, 0}));
+                                         DoubleCase{-0.0, 0}, DoubleCase{0.1 + 0.2, 3000},
+                                         DoubleCase{-1234.5678, -12345678}, DoubleCase{0.00005, 1},
+                                         DoubleCase{99999999999.9999, 999999999999999},
+                                         DoubleCase{-99999999999.9999, -999999999999999},
+                                         DoubleCase{100000000000.0001, 1000000000000001}));
 
 TEST(Currency, FromVariantByType)
 {
