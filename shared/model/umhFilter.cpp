@@ -586,29 +586,33 @@ QString TFilterOperator::Expand(const QString &column, const QStringList &args) 
     for (const QString &a : args)
         length += a.size();
     out.reserve(length);
-    const QStringView text(Condition);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype open = text.indexOf(u'{', i);
-        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open);
-        if (close < 0) {
-            out += text.mid(i);
+    // One pass over the short operator text by hand: Qt's searches cost more than the text is long.
+    const QChar *text = Condition.constData();
+    const qsizetype size = Condition.size();
+    qsizetype run = 0; // start of the text not yet written
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != u'{')
+            continue;
+        qsizetype close = i + 1;
+        while (close < size && text[close] != u'}')
+            ++close;
+        if (close >= size)
             break;
+        // {f} and {1} .. {9}; anything else in braces stays as it stands.
+        const char16_t name = close == i + 2 ? text[i + 1].unicode() : u'\0';
+        const QString *value = nullptr;
+        if (name == u'f')
+            value = &column;
+        else if (name >= u'1' && name <= u'9' && name - u'0' <= args.size())
+            value = &args.at(name - u'1');
+        if (value) {
+            out.append(text + run, i - run);
+            out.append(*value);
+            run = close + 1;
         }
-        out += text.mid(i, open - i);
-        const QStringView name = text.mid(open + 1, close - open - 1);
-        // {1} .. {9} and {f}: read by hand, a number conversion costs more than the rest of the text.
-        const int n = name.size() == 1 && name.front() >= u'1' && name.front() <= u'9'
-                          ? name.front().unicode() - u'0'
-                          : 0;
-        if (name == u"f")
-            out += column;
-        else if (n >= 1 && n <= args.size())
-            out += args.at(n - 1);
-        else
-            out += text.mid(open, close - open + 1);
-        i = close + 1;
+        i = close;
     }
+    out.append(text + run, size - run);
     return out;
 }
 

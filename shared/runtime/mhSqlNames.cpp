@@ -9,7 +9,10 @@ constexpr qsizetype MaxNameLength = 64;
 
 bool isNameStart(QChar c)
 {
-    return c == u'_' || c.isLetter();
+    // Most names are ASCII, whose letters are A-Z and a-z alone: no table lookup for them.
+    if (c.unicode() < 128)
+        return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c.isLetter();
 }
 
 bool isNamePart(QChar c)
