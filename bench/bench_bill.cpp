@@ -1,10 +1,13 @@
 // A bill of 50 lines with its stock rows, posted as the bill forms post it (one write list through the
 // record handler, the stock routine adding the stock and goods counts), against the minimal transaction
 // written by hand: the same rows with statements prepared once. Half the lines' goods have no stock row yet.
+#include "IDBExec.h"
+#include "ISessionServices.h"
 #include "ledger.h"
 #include "mhBench.h"
 #include "mhDataSet.h"
 #include "umhGlobalRoutines.h"
+#include "umhInfo.h"
 #include "umhNudInfo.h"
 
 #include <QDateTime>
@@ -54,13 +57,24 @@ int goodsOf(int bill, int line)
     return (bill * Lines + line) % GoodsCount;
 }
 
-// Untimed: the stock rows of every other line's goods are removed, so each bill makes 25 new ones.
-void prepareBill(int bill)
+// Untimed: the stock rows of every other line's goods are removed, so each bill makes 25 new ones. Each
+// side removes them on the connection it posts on: a connection keeps the pages it has read only while
+// no other connection writes, and the program that posted the last bill is the one that posts the next.
+void prepareBill(int bill, bool onSession)
 {
     QSqlDatabase db = RawDatabase();
-    for (int l = 0; l < Lines; l += 2)
-        RawExec(db, QStringLiteral("DELETE FROM s_storage_stocks WHERE GoodsID = ? AND StorageID = ?"),
-                {GoodsId(goodsOf(bill, l)), StorageId()});
+    for (int l = 0; l < Lines; l += 2) {
+        if (!onSession) {
+            RawExec(db, QStringLiteral("DELETE FROM s_storage_stocks WHERE GoodsID = ? AND StorageID = ?"),
+                    {GoodsId(goodsOf(bill, l)), StorageId()});
+            continue;
+        }
+        TSqlInfo statement(
+            QStringLiteral("DELETE FROM s_storage_stocks WHERE GoodsID = :GoodsID AND StorageID = :StorageID"));
+        statement.GetParams()->Add(QStringLiteral(":GoodsID"), GoodsId(goodsOf(bill, l)));
+        statement.GetParams()->Add(QStringLiteral(":StorageID"), StorageId());
+        SessionServices()->DbExec()->ExecSql(statement);
+    }
 }
 
 void projectBill(int bill)
@@ -167,12 +181,12 @@ void rawBill(TRawBill &r, int bill)
         throw std::runtime_error("commit failed");
 }
 
-template <typename F> double medianOfBills(int runs, int firstBill, F &&post)
+template <typename F> double medianOfBills(int runs, int firstBill, bool onSession, F &&post)
 {
     std::vector<double> times;
     for (int i = 0; i <= runs; ++i) {
         const int bill = firstBill + i;
-        prepareBill(bill);
+        prepareBill(bill, onSession);
         QElapsedTimer t;
         t.start();
         post(bill);
@@ -191,9 +205,9 @@ int main(int argc, char **argv)
         argc, argv, "bench_bill", [](TOptions &o) { o.Runs = std::max(o.Runs, 15); },
         [](const TOptions &o) {
             continueIds();
-            const double project = medianOfBills(o.Runs, 0, [](int bill) { projectBill(bill); });
+            const double project = medianOfBills(o.Runs, 0, true, [](int bill) { projectBill(bill); });
             TRawBill raw = prepareRaw(o.Engine == TEngine::Maria);
-            const double hand = medianOfBills(o.Runs, 0, [&raw](int bill) { rawBill(raw, bill); });
+            const double hand = medianOfBills(o.Runs, 0, false, [&raw](int bill) { rawBill(raw, bill); });
             PrintTable(
                 QStringLiteral("Bill of 50 lines with stock rows"), o,
                 {TLine{QStringLiteral("post one bill (1 + 50 rows, 50 stock rows, 50 goods counts)"), project,
