@@ -23,16 +23,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QPixmap>
-#include <QScrollArea>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -418,8 +417,8 @@ void TfrmEdUser::ChoosePicture(const QString &localPath)
 
 void TfrmEdUser::actUpdateImgExecute()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(),
+    const QString path = PickPictureFile(
+        this,
         QStringLiteral("所有支持的文件(*.jpg *.jpeg *.bmp *.ico);;图像(*.jpg *.jpeg *.bmp);;光标(*.ico)"));
     if (!path.isEmpty())
         ChoosePicture(path);

@@ -9,6 +9,7 @@
 #include "ufrmSelDepUser.h"
 #include "umhInfo.h"
 
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,4 +86,16 @@ TmhCurrencyEdit *MoneyEdit(QWidget *parent, const char *objectName, bool readOnl
     box->setObjectName(QString::fromLatin1(objectName));
     box->setReadOnly(readOnly);
     return box;
+}
+
+QString PickPictureFile(QWidget *owner, const QString &filter)
+{
+    QFileDialog dlgOpen1(owner);
+    dlgOpen1.setObjectName(QStringLiteral("dlgOpen1"));
+    dlgOpen1.setFileMode(QFileDialog::ExistingFile);
+    dlgOpen1.setOption(QFileDialog::DontUseNativeDialog);
+    dlgOpen1.setNameFilter(filter);
+    if (ExecModal(&dlgOpen1) != QDialog::Accepted || dlgOpen1.selectedFiles().isEmpty())
+        return QString();
+    return dlgOpen1.selectedFiles().first();
 }

@@ -40,3 +40,7 @@ MH_EXPORT QString InitValueText(const TParameList *values, const char *name);
 
 // A money box of a designed page, named as the form's designer named it.
 MH_EXPORT TmhCurrencyEdit *MoneyEdit(QWidget *parent, const char *objectName, bool readOnly);
+
+// The picture file a user picks in an open dialog (run through the dialog hook) whose types Filter names;
+// empty when he cancels.
+MH_EXPORT QString PickPictureFile(QWidget *owner, const QString &filter);

@@ -19,9 +19,8 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFileDialog>
-#include <QFrame>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -426,14 +425,12 @@ bool TfrmEdGoods::ChoosePicture(const QString &path)
 
 void TfrmEdGoods::actUpdateImgExecute()
 {
-    QFileDialog dlgOpen1(this);
-    dlgOpen1.setObjectName(QStringLiteral("dlgOpen1"));
-    dlgOpen1.setFileMode(QFileDialog::ExistingFile);
-    dlgOpen1.setOption(QFileDialog::DontUseNativeDialog);
-    dlgOpen1.setNameFilter(
-        QStringLiteral("所有支持的文件(*.jpg *.jpeg *.bmp *.ico *.gif);;图像(*.jpg *.jpeg *.bmp *.gif);;光标(*.ico)"));
-    if (ExecModal(&dlgOpen1) == QDialog::Accepted && !dlgOpen1.selectedFiles().isEmpty())
-        ChoosePicture(dlgOpen1.selectedFiles().first());
+    const QString path = PickPictureFile(
+        this,
+        QStringLiteral(
+            "所有支持的文件(*.jpg *.jpeg *.bmp *.ico *.gif);;图像(*.jpg *.jpeg *.bmp *.gif);;光标(*.ico)"));
+    if (!path.isEmpty())
+        ChoosePicture(path);
 }
 
 void TfrmEdGoods::actShowImgExecute()

@@ -12,6 +12,7 @@
 #include "ufrmSelRltRc.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -116,6 +117,20 @@ inline bool modifyRecord(const QString &mdSheetId, const QString &recordId, cons
     const auto modify = LoadDllProcAs<TPfrmSmModifyFrmProc>("formbank.dll", "Pfrm_SmModifyFrm", handle);
     EXPECT_NE(modify, nullptr);
     return modify && modify(nullptr, mdSheetId, recordId, values);
+}
+
+// Answers a form's open dialog as a user does: the file's path typed into the name box, then Return.
+inline int openFile(QDialog *d, const QString &path)
+{
+    auto *files = qobject_cast<QFileDialog *>(d);
+    EXPECT_NE(files, nullptr);
+    auto *name = files ? files->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+    EXPECT_NE(name, nullptr);
+    if (!name)
+        return int(QDialog::Rejected);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+    return files->result();
 }
 
 class TFormTest : public tstsystem::TSessionTest

@@ -188,12 +188,26 @@ TEST_P(EdUser, APhotoIsStoredWithTheUserAndReplacesTheOldOne)
     EXPECT_EQ(userphoto::Refusal(tooLarge), QStringLiteral("上传图片不能大于15M"));
     EXPECT_EQ(userphoto::Refusal(dir.filePath("none.bmp")), QStringLiteral("更换图片错误"));
 
+    // The photo is picked in the form's open dialog; an empty name cancels it.
+    QStringList picked{QString(), tooLarge, first};
+    const auto pick = [&](QDialog *d) {
+        const QString path = picked.takeFirst();
+        if (!path.isEmpty())
+            return openFile(d, path);
+        d->reject();
+        return d->result();
+    };
     answer([&](QDialog *d) {
+        if (qobject_cast<QFileDialog *>(d))
+            return pick(d);
         auto *form = qobject_cast<TfrmEdUser *>(d);
         EXPECT_FALSE(form->actShowImg->isEnabled());
-        form->ChoosePicture(tooLarge);
+        form->actUpdateImg->trigger();
+        EXPECT_FALSE(form->actShowImg->isEnabled()) << "cancelled";
+        EXPECT_TRUE(boxes.isEmpty());
+        form->actUpdateImg->trigger();
         EXPECT_FALSE(form->actShowImg->isEnabled());
-        form->ChoosePicture(first);
+        form->actUpdateImg->trigger();
         EXPECT_TRUE(form->actShowImg->isEnabled());
         form->actSaveAndClose->trigger();
         return d->result();
@@ -214,11 +228,14 @@ TEST_P(EdUser, APhotoIsStoredWithTheUserAndReplacesTheOldOne)
     EXPECT_EQ(row.AsString("ImgFileName"), QStringLiteral("first.bmp"));
     EXPECT_FALSE(userphoto::Fetch(firstName, QStringLiteral("first.bmp")).isEmpty());
 
+    picked = {second};
     answer([&](QDialog *d) {
+        if (qobject_cast<QFileDialog *>(d))
+            return pick(d);
         auto *form = qobject_cast<TfrmEdUser *>(d);
         // The stored photo is shown again.
         EXPECT_TRUE(form->actShowImg->isEnabled());
-        form->ChoosePicture(second);
+        form->actUpdateImg->trigger();
         form->actSaveAndClose->trigger();
         return d->result();
     });

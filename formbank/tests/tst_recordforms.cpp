@@ -502,20 +502,6 @@ QString largePicture(const QString &path, qint64 kib)
     return path;
 }
 
-// Answers the goods form's open dialog as a user does: the file's path typed into the name box, then Return.
-int openFile(QDialog *d, const QString &path)
-{
-    auto *files = qobject_cast<QFileDialog *>(d);
-    EXPECT_NE(files, nullptr);
-    auto *name = files ? files->findChild<QLineEdit *>("fileNameEdit") : nullptr;
-    EXPECT_NE(name, nullptr);
-    if (!name)
-        return int(QDialog::Rejected);
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-    return files->result();
-}
-
 } // namespace
 
 TEST_P(RecordForms, ANewGoodsIsSavedWithItsUnitChainPricesAndPicture)
