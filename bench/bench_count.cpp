@@ -67,7 +67,8 @@ void projectTotals(TList l)
     TRcFilter filter(QString(), CustomerIdentifier(), QStringLiteral("s_customer"), -1, false);
     filter.Filters().AddStrItem(QStringLiteral("RcIdentifier"), 2, CustomerIdentifier(), 0);
     addConditions(filter.Filters(), l);
-    filter.SelectFields().Add(QStringLiteral("ID"), QStringLiteral("aCount"), 1);
+    // Rows counted as the page counts them (Count(*)): a count of a column reads every row.
+    filter.SelectFields().Add(QString(), QStringLiteral("aCount"), 1);
     filter.SelectFields().Add(QStringLiteral("TotalSellMoney"), QStringLiteral("TotalSellMoney"), 2);
     QVariant data;
     Rc_GetRcAggData(data, filter);

@@ -108,15 +108,20 @@ bool TDbHdBase::AddIndex(const QString &tableName, const QStringList &fields, bo
     QStringList quoted;
     for (const QString &f : fields)
         quoted.append(QuoteName(f));
-    // SQLite's index names are one name space for the whole file; a name too long for an identifier
-    // falls back on a hash of the table and fields.
-    QString name = tableName + QStringLiteral("_ix_") + fields.value(0);
+    // SQLite's index names are one name space for the whole file, and an index may lead with the field
+    // of one it replaces; a name too long for an identifier falls back on a hash of the table and fields.
+    QString name = tableName + QStringLiteral("_ix_") + fields.join(u'_');
     if (name.size() > 64)
         name = QStringLiteral("ix_%1").arg(qHash((tableName + u':' + fields.join(u',')).toLower()), 16, 16,
                                            QLatin1Char('0'));
     return Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                     .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteName(name),
                          QuoteName(tableName), quoted.join(u',')));
+}
+
+bool TDbHdBase::DropIndex(const QString &tableName, const QString &indexName)
+{
+    return Exec(DropIndexSql(tableName, indexName));
 }
 
 QString NotNullDefaultSql(const TDTFieldInfoBase &field)

@@ -29,6 +29,7 @@ public:
     // The statements that create the described table, in order; one transaction runs them whole.
     virtual void CreateTableSql(const QDomDocument &xml, TSqlInfoList &list) const = 0;
     virtual QString DropTableSql(const QString &tableName) const = 0;
+    virtual QString DropIndexSql(const QString &tableName, const QString &indexName) const = 0;
     // Runs the statements as one transaction: false when the database refuses one of them, and then
     // nothing of the list remains.
     bool ExecStatements(const TSqlInfoList &list);
@@ -44,8 +45,9 @@ public:
     bool AddColumn(const TDTFieldInfoBase &field) override;
     // The structure of a table as the database has it now (read without the session).
     QDomDocument CurrentTableXml(const QString &tableName) const;
-    // An index over Fields of a table that exists, named after the table and its first field.
+    // An index over Fields of a table that exists, named after the table and its fields.
     bool AddIndex(const QString &tableName, const QStringList &fields, bool unique);
+    bool DropIndex(const QString &tableName, const QString &indexName);
 
 protected:
     const TDbDialect &Dialect() const { return m_dialect; }

@@ -125,6 +125,11 @@ QString TDbMySqlHd::DropTableSql(const QString &tableName) const
     return QStringLiteral("DROP TABLE IF EXISTS ") + QuoteName(tableName);
 }
 
+QString TDbMySqlHd::DropIndexSql(const QString &tableName, const QString &indexName) const
+{
+    return QStringLiteral("DROP INDEX %1 ON %2").arg(QuoteName(indexName), QuoteName(tableName));
+}
+
 QStringList TDbMySqlHd::GetTableNames()
 {
     TClientDataSet ds = OpenSql(QStringLiteral("Show Tables"));

@@ -158,6 +158,11 @@ QString TDbSqliteHd::DropTableSql(const QString &tableName) const
     return QStringLiteral("DROP TABLE ") + QuoteName(tableName);
 }
 
+QString TDbSqliteHd::DropIndexSql(const QString &, const QString &indexName) const
+{
+    return QStringLiteral("DROP INDEX ") + QuoteName(indexName);
+}
+
 QStringList TDbSqliteHd::GetTableNames()
 {
     TClientDataSet ds = OpenSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "

@@ -23,6 +23,7 @@ public:
     QString ColumnSql(const TDTFieldInfoBase &field) const override;
     void CreateTableSql(const QDomDocument &xml, TSqlInfoList &list) const override;
     QString DropTableSql(const QString &tableName) const override;
+    QString DropIndexSql(const QString &tableName, const QString &indexName) const override;
 
     QStringList GetTableNames() override;
     bool CreateTable(const QDomDocument &xml) override;

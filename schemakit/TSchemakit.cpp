@@ -80,7 +80,11 @@ TClientDataSet selectAll(TDbHdBase &hd, const QString &tableName)
 // What a sheet's pages and bills look records up by: the record identifier, the owner and the owner's
 // department (rights), code and name (searches, pickers), the creation and last change (the lists'
 // order) and the date columns the list shows, and a detail line's bill. Each column not already first
-// in a key gets an index of its own; texts too long for one and blobs get none.
+// in a key gets an index of its own; texts too long for one and blobs get none. A list is always of
+// one record identifier, so the owner's and the department's indexes carry it second and one user's or
+// one department's records are counted from the index alone. They still lead with the owner and the
+// department: SQLite without statistics takes the newer of two indexes that each match one equality,
+// so an added index leading with the identifier would take over the code, date and department lookups.
 void addUseIndexes(QDomDocument &doc, const TMdSheet &sheet)
 {
     QStringList wanted{QStringLiteral("RcIdentifier"), QStringLiteral("OwnerUserID"),
@@ -102,13 +106,17 @@ void addUseIndexes(QDomDocument &doc, const TMdSheet &sheet)
              !k.isNull(); k = k.nextSiblingElement())
             leading.insert(SplitFieldNames(k.attribute(QStringLiteral("FieldNames"))).value(0).toLower());
     }
+    const QString identifier = QStringLiteral("RcIdentifier");
+    const bool identified = types.value(identifier.toLower(), 0) == 1;
     for (const QString &column : wanted) {
         const QString key = column.toLower();
         const int type = types.value(key, 0);
         if (type == 0 || type == 15 || type == 16 || leading.contains(key))
             continue;
         leading.insert(key);
-        AddTableKeyNode(doc, false, QStringLiteral("IX_") + column, column, 0);
+        const bool rights = key == QLatin1String("owneruserid") || key == QLatin1String("ownerorgid");
+        AddTableKeyNode(doc, false, QStringLiteral("IX_") + column,
+                        rights && identified ? column + u',' + identifier : column, 0);
     }
 }
 

@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -226,28 +228,60 @@ void TSystemDbBuilder::ensureTable(const QDomDocument &xml)
 }
 
 // A database made by an earlier build gets the keys its tables lack. A key the rows already break (two
-// rows with the values of a unique key) is left out with a warning: the program must still start.
+// rows with the values of a unique key) is left out with a warning: the program must still start. An
+// earlier build's index that a wanted one now starts with (the owner's index before it carried the
+// record identifier) is dropped once the wanted one is there: the longer one serves every lookup it
+// served, and each index left over costs every write.
 void TSystemDbBuilder::ensureIndexes(const QDomDocument &xml)
 {
     const QString table = xml.documentElement().tagName();
     const QDomDocument current = m_hd->CurrentTableXml(table);
+    const auto fieldsOf = [](const QDomElement &k) {
+        return SplitFieldNames(k.attribute(QStringLiteral("FieldNames"))).join(u',').toLower();
+    };
     QSet<QString> present;
     for (const char *section : {"Primarykeys", "Indexes"}) {
         for (QDomElement k = TableXmlSection(current, QString::fromLatin1(section)).firstChildElement();
              !k.isNull(); k = k.nextSiblingElement())
-            present.insert(SplitFieldNames(k.attribute(QStringLiteral("FieldNames"))).join(u',').toLower());
+            present.insert(fieldsOf(k));
     }
+    QSet<QString> wanted;
+    QStringList standing;
     for (QDomElement k = TableXmlSection(xml, QStringLiteral("Indexes")).firstChildElement(); !k.isNull();
          k = k.nextSiblingElement()) {
         const QStringList fields = SplitFieldNames(k.attribute(QStringLiteral("FieldNames")));
-        if (fields.isEmpty() || present.contains(fields.join(u',').toLower()))
+        if (fields.isEmpty())
             continue;
+        const QString key = fields.join(u',').toLower();
+        wanted.insert(key);
+        if (present.contains(key)) {
+            standing.append(key);
+            continue;
+        }
         const bool unique = VarToIntDef(k.attribute(QStringLiteral("Unique")), 0) == 1;
-        if (m_hd->AddIndex(table, fields, unique))
+        if (m_hd->AddIndex(table, fields, unique)) {
             qCDebug(lcSystemDb) << "added index" << table << fields;
-        else
+            standing.append(key);
+        } else {
             qCWarning(lcSystemDb).noquote()
                 << "index" << fields.join(u',') << "of" << table << "not added:" << m_hd->LastError();
+        }
+    }
+    for (QDomElement k = TableXmlSection(current, QStringLiteral("Indexes")).firstChildElement(); !k.isNull();
+         k = k.nextSiblingElement()) {
+        const QString key = fieldsOf(k);
+        if (VarToIntDef(k.attribute(QStringLiteral("Unique")), 0) == 1 || wanted.contains(key))
+            continue;
+        const bool covered = std::any_of(standing.cbegin(), standing.cend(), [&key](const QString &s) {
+            return s.startsWith(key + u',');
+        });
+        if (!covered)
+            continue;
+        if (m_hd->DropIndex(table, k.tagName()))
+            qCDebug(lcSystemDb) << "dropped index" << table << k.tagName();
+        else
+            qCWarning(lcSystemDb).noquote()
+                << "index" << k.tagName() << "of" << table << "not dropped:" << m_hd->LastError();
     }
 }
 

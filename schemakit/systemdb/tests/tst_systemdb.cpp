@@ -496,6 +496,90 @@ TEST_P(SystemDbTest, ProgramsStartingAtOnceBuildItOnce)
     EXPECT_EQ(dump(), built);
 }
 
+// The field lists of a table's indexes as the database has them.
+QSet<QString> indexFields(TDbHdBase &hd, const QString &table)
+{
+    QSet<QString> keys;
+    for (const QDomElement &k : children(TableXmlSection(hd.CurrentTableXml(table), "Indexes")))
+        keys.insert(k.attribute("FieldNames").toLower());
+    return keys;
+}
+
+// A list is of one record identifier: one owner's or one department's records are found and counted in
+// an index that carries it, and an earlier build's owner index gives way to that one.
+TEST_P(SystemDbTest, TheOwnerAndDepartmentIndexesCarryTheRecordIdentifier)
+{
+    mdh_EnsureSystemDB(pool, QString());
+    QSet<QString> keys = indexFields(*hd, "s_customer");
+    EXPECT_TRUE(keys.contains("owneruserid,rcidentifier"));
+    EXPECT_TRUE(keys.contains("ownerorgid,rcidentifier"));
+    EXPECT_FALSE(keys.contains("owneruserid"));
+
+    const QString customers = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
+    for (int i = 0; i < 6; ++i) {
+        TSqlInfo insert("insert into s_customer (ID, Name, RcIdentifier, OwnerUserID, OwnerOrgID) "
+                        "values (:ID, :N, :R, :U, :O)");
+        insert.GetParams()->Add(":ID", QStringLiteral("{00000000-0000-0000-0000-00000000000%1}").arg(i));
+        insert.GetParams()->Add(":N", QStringLiteral("客户%1").arg(i));
+        insert.GetParams()->Add(":R", i == 5 ? QStringLiteral("{other}") : customers);
+        insert.GetParams()->Add(":U", QStringLiteral("u%1").arg(i % 2));
+        insert.GetParams()->Add(":O", QStringLiteral("o%1").arg(i % 3));
+        ASSERT_EQ(exec->ExecSql(insert), 1);
+    }
+    const auto count = [&](const char *column, const QString &value) {
+        TSqlInfo s(QStringLiteral("select count(*) as N from s_customer where %1 = :V and RcIdentifier = :R")
+                       .arg(QString::fromLatin1(column)));
+        s.GetParams()->Add(":V", value);
+        s.GetParams()->Add(":R", customers);
+        QVariant data;
+        exec->OpenQuery(s, data);
+        TClientDataSet ds;
+        ds.SetData(data);
+        return ds.FieldValue(0).toInt();
+    };
+
+    // An earlier build: the owner's index of the owner alone, a designer's index beside it.
+    for (const QDomElement &k : children(TableXmlSection(hd->CurrentTableXml("s_customer"), "Indexes"))) {
+        if (k.attribute("FieldNames").toLower() == "owneruserid,rcidentifier") {
+            ASSERT_TRUE(hd->DropIndex("s_customer", k.tagName())) << hd->LastError().toStdString();
+        }
+    }
+    ASSERT_TRUE(hd->AddIndex("s_customer", {"OwnerUserID"}, false)) << hd->LastError().toStdString();
+    ASSERT_TRUE(hd->AddIndex("s_customer", {"CusType"}, false)) << hd->LastError().toStdString();
+    EXPECT_EQ(count("OwnerUserID", "u1"), 2);
+
+    mdh_EnsureSystemDB(pool, QString());
+    keys = indexFields(*hd, "s_customer");
+    EXPECT_TRUE(keys.contains("owneruserid,rcidentifier"));
+    EXPECT_FALSE(keys.contains("owneruserid"));
+    EXPECT_TRUE(keys.contains("custype"));
+    EXPECT_EQ(count("OwnerUserID", "u1"), 2);
+    EXPECT_EQ(count("OwnerOrgID", "o2"), 1);
+
+    if (GetParam() != TBackend::Sqlite)
+        return;
+    // A user's SQLite database has no statistics: each lookup keeps the index of its own column.
+    const struct {
+        const char *Where;
+        const char *Uses;
+    } plans[] = {
+        {"OwnerUserID = 'u1'", "COVERING INDEX"},
+        {"OwnerUserID = 'u1'", "(OwnerUserID=? AND RcIdentifier=?)"},
+        {"OwnerOrgID = 'o1'", "(OwnerOrgID=? AND RcIdentifier=?)"},
+        {"Code = 'KH1'", "(Code=?)"},
+        {"Name = '客户1'", "(Name=?)"},
+    };
+    ASSERT_EQ(open("select count(*) as N from sqlite_master where name = 'sqlite_stat1'").FieldValue(0).toInt(),
+              0);
+    for (const auto &p : plans) {
+        const TClientDataSet plan =
+            open(QStringLiteral("explain query plan select count(*) from s_customer where %1 and "
+                                "RcIdentifier = '%2'")
+                     .arg(QString::fromUtf8(p.Where), customers));
+        EXPECT_THAT(plan.AsString("detail").toStdString(), ::testing::HasSubstr(p.Uses)) << p.Where;
+    }
+}
+
 TEST_P(SystemDbTest, AnotherProgramsDatabaseIsRefusedUntouched)
 {
     exec1("CREATE TABLE orders (ID VARCHAR(38) NOT NULL PRIMARY KEY, Total INTEGER)");
