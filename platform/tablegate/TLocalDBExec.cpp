@@ -62,7 +62,12 @@ void TLocalDBExec::OpenQuery(const TSqlInfo &sql, QVariant &data)
     QSqlQuery &q = run.Query();
     if (!bound.Exec(q, run.Prepared()))
         throw TMhRegError(1, 2, failure(db, q, sql.GetSql()));
-    data = TDbEngine::Of(db).ReadAll(q).Data();
+    const TClientDataSet rows = TDbEngine::Of(db).ReadAll(q);
+    // A row that fails to come (a busy or damaged file, an error the statement meets on a later row) ends
+    // the rows early: the read fails instead of handing over the rows before it as all of them.
+    if (q.lastError().isValid())
+        throw TMhRegError(1, 2, failure(db, q, sql.GetSql()));
+    data = rows.Data();
 }
 
 int TLocalDBExec::ExecSql(const TSqlInfo &sql)

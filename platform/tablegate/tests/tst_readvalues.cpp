@@ -232,5 +232,20 @@ TEST_P(ReadValuesTest, AColumnWidensWhicheverRowDoesNotFit)
     }
 }
 
+// A statement that fails on a later row (SQLite finds the overflow only when it computes that row) fails
+// the read: the rows before it are not handed over as if they were all.
+TEST_P(ReadValuesTest, ARowThatFailsToComeFailsTheRead)
+{
+    fill(cases());
+    const QString later = GetParam() == TBackend::Sqlite
+                              ? QStringLiteral("abs(-9223372036854775806 - K)")
+                              : QStringLiteral("(select K from t_values)");
+    EXPECT_THROW(read(QStringLiteral("select K, case when K < 2 then K else %1 end as V from t_values order by K")
+                          .arg(later)),
+                 TMhRegError);
+    // The connection reads on afterwards.
+    EXPECT_EQ(read("select K from t_values order by K").RecordCount(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReadValuesTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
                          backendName);
