@@ -608,10 +608,10 @@ QString TCpHandlerBase::GroupText(const TCpInfo &info)
            " " + info.WhereClause + " " + info.GroupClause + " " + info.OrderClause;
 }
 
-std::unique_ptr<TSqlInfo> TCpHandlerBase::Statement(const QString &sql, const TCpInfo &info)
+std::unique_ptr<TSqlInfo> TCpHandlerBase::Statement(const QString &sql, TCpInfo &info)
 {
     auto statement = std::make_unique<TSqlInfo>(sql);
-    statement->GetParams()->Assign(info.Params);
+    statement->GetParams()->TakeFrom(info.Params);
     return statement;
 }
 

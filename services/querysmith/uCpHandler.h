@@ -38,8 +38,8 @@ protected:
     // The select and the grouped count up to their order clause.
     static QString SelectText(const TCpInfo &info);
     static QString GroupText(const TCpInfo &info);
-    // A new statement with the work record's parameters.
-    static std::unique_ptr<TSqlInfo> Statement(const QString &sql, const TCpInfo &info);
+    // A new statement with the work record's parameters, taken from Info, which is done with.
+    static std::unique_ptr<TSqlInfo> Statement(const QString &sql, TCpInfo &info);
     // The select with its page part Limit; from DeepPageOffset rows before the page on, an ordered select
     // of one table finds the page's IDs first and joins them to their rows.
     QString PagedSelectText(const TCpInfo &info, int pageIndex, const QString &limit) const;

@@ -22,10 +22,11 @@ std::unique_ptr<TSqlInfo> logged(std::unique_ptr<TSqlInfo> statement)
     return statement;
 }
 
-std::unique_ptr<TSqlInfo> statementOf(const QString &sql, const TCpInfo &info)
+// The statement takes the parameters of Info, which is done with.
+std::unique_ptr<TSqlInfo> statementOf(const QString &sql, TCpInfo &info)
 {
     auto statement = std::make_unique<TSqlInfo>(sql);
-    statement->GetParams()->Assign(info.Params);
+    statement->GetParams()->TakeFrom(info.Params);
     return logged(std::move(statement));
 }
 

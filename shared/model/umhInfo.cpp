@@ -106,6 +106,16 @@ void TParameList::Assign(const TParameList &other)
     }
 }
 
+void TParameList::TakeFrom(TParameList &other)
+{
+    if (&other == this)
+        return;
+    m_items = std::move(other.m_items);
+    other.m_items.clear();
+    for (const auto &p : m_items)
+        p->m_owner = this;
+}
+
 void TParameList::Clear()
 {
     m_items.clear();

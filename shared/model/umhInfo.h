@@ -59,6 +59,8 @@ public:
     TParame *Insert(int index, const QString &name, quint8 isExpression, const QVariant &value);
     // Clears the list and adds a copy of each item of Other in order; the list's own Name stays.
     void Assign(const TParameList &other);
+    // Replaces the list's items with Other's, in order and without copying them; Other is left empty.
+    void TakeFrom(TParameList &other);
     void Clear();
     void Delete(int index);
 

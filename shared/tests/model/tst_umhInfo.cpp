@@ -114,6 +114,28 @@ TEST(ParameList, AssignReplacesItemsAndKeepsOwnName)
     EXPECT_EQ(dst.GetItem(2)->Value(), 3);
 }
 
+// The items taken belong to their new list: its name check sees them, the list they left is empty and
+// takes new names again.
+TEST(ParameList, TakeFromMovesTheItemsToTheList)
+{
+    TParameList src("s_Customer");
+    src.Add(":A", 1, 0);
+    src.Add(":B", "PurchaseCount + 1", 1);
+    TParameList dst("s_Order");
+    dst.Add(":X", 9);
+    dst.TakeFrom(src);
+    ASSERT_EQ(dst.Count(), 2);
+    EXPECT_EQ(dst.Name(), "s_Order");
+    EXPECT_EQ(dst.GetItem(0)->Name(), ":A");
+    EXPECT_EQ(dst.GetItem(1)->IsExpression(), 1);
+    EXPECT_EQ(src.Count(), 0);
+    EXPECT_EQ(src.Name(), "s_Customer");
+    EXPECT_THROW(dst.Add(":a", 2), TMhRegError);
+    EXPECT_THROW(dst.GetItem(1)->SetName(":A"), TMhRegError);
+    EXPECT_NO_THROW(src.Add(":A", 3));
+    EXPECT_EQ(dst.FindParam(":b"), dst.GetItem(1));
+}
+
 TEST(ParameList, InsertPlacesTheItemAtItsIndex)
 {
     TParameList l;
