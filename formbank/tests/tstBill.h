@@ -9,6 +9,7 @@
 #include "umhUtils.h"
 
 #include <QString>
+#include <functional>
 
 namespace tstbill
 {
@@ -41,13 +42,16 @@ inline TCurrency cur(const char *text)
     return TCurrency::FromString(QString::fromLatin1(text));
 }
 
-// Saves a bill as its form does: the master row with the bill's values, then what the bill queues, in one
-// transaction.
-inline void saveBill(TBillObject &bill, const TMdSheet &sheet, const QString &id, bool isNew)
+// Saves a bill as its form does: the master row with the bill's values and what AddValues adds (the form's
+// other pages), then what the bill queues, in one transaction.
+inline void saveBill(TBillObject &bill, const TMdSheet &sheet, const QString &id, bool isNew,
+                     const std::function<void(TParameList &)> &addValues = {})
 {
     TEdRecordPost post(sheet);
     TParameList values(sheet.GetDtName());
     bill.CollectMasterValues(values);
+    if (addValues)
+        addValues(values);
     TNUDInfoList posts;
     if (isNew)
         posts.Add(post.NewRecord(id, values).release());

@@ -2,11 +2,15 @@
 
 // Driving the bill forms' grids and pickers as a user does, for the bill form tests.
 
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "TUserInfo.h"
 #include "TmhCurrencyEdit.h"
 #include "TmhGridView.h"
 #include "TmhCkTreeList.h"
 #include "TmhPopupTreeEdit.h"
 #include "tstSystemSession.h"
+#include "uGridHd.h"
 #include "ufrmEdBillBase.h"
 #include "ufrmSelRltRc.h"
 
@@ -21,10 +25,93 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <initializer_list>
 #include <tuple>
+#include <utility>
 
 namespace tstbill
 {
+
+// Columns and their values, for the rows the fixtures insert.
+using TRowValues = std::initializer_list<std::pair<const char *, QVariant>>;
+
+inline void insertRow(const char *table, TRowValues common, TRowValues extra)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const TRowValues &part : {common, extra})
+        for (const auto &[name, value] : part) {
+            names << QLatin1String(name);
+            marks << QStringLiteral(":P%1").arg(values.size());
+            values << value;
+        }
+    ASSERT_EQ(tstsystem::execSql(QStringLiteral("insert into %1 (%2) values (%3)")
+                                     .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
+                                          marks.join(QStringLiteral(", "))),
+                                 values),
+              1);
+}
+
+// A customer ("s_customer") or supplier ("s_provider") of the user's with the columns the test adds.
+inline void addCompany(const char *table, const QString &id, const char *code, const char *name,
+                       const TUserInfo &user, TRowValues extra)
+{
+    insertRow(table,
+              {{"ID", id},
+               {"Code", QString::fromUtf8(code)},
+               {"Name", QString::fromUtf8(name)},
+               {"OwnerUserID", user.ID},
+               {"OwnerOrgID", user.OrgID}},
+              extra);
+}
+
+// Zhang San, the company's linkman on his mobile 139.
+inline void addLinkman(const QString &company, TRowValues extra)
+{
+    insertRow("s_linkman",
+              {{"ID", QStringLiteral("{L1}")},
+               {"MstRCID", company},
+               {"Name", QStringLiteral("张三")},
+               {"Mobel", QStringLiteral("139")}},
+              extra);
+}
+
+// Active goods of the user's, coded by their name, counted in Unit and entered in the default unit of
+// Root units.
+struct TGoodsRow {
+    QString ID;
+    const char *Name;
+    const char *Specs;
+    const char *Unit;
+    QString DefUnitID;
+    const char *DefUnit;
+    int Root;
+    int BookCount;
+};
+
+inline void addGoods(const TGoodsRow &goods, const TUserInfo &user, TRowValues extra)
+{
+    const QString kind =
+        SessionServices()->AppCache()->GetMdSheet(TGridHd::GoodsSheetID, false)->GetRcIdentifier();
+    insertRow("s_goods",
+              {{"ID", goods.ID},
+               {"Code", QString::fromUtf8(goods.Name)},
+               {"Name", QString::fromUtf8(goods.Name)},
+               {"Specs", QString::fromUtf8(goods.Specs)},
+               {"UnitageName", QString::fromUtf8(goods.Unit)},
+               {"DefUnitageId", goods.DefUnitID},
+               {"DefUnitageName", QString::fromUtf8(goods.DefUnit)},
+               {"DefUnitageRootNum", goods.Root},
+               {"Actived", 1},
+               {"Protected", 0},
+               {"BookCount", goods.BookCount},
+               {"RcIdentifier", kind},
+               {"OwnerUserID", user.ID},
+               {"OwnerOrgID", user.OrgID},
+               {"RcRule", 2}},
+              extra);
+}
 
 // The unit rows of goods: ID, goods, name and base units per unit.
 inline void insertUnits(std::initializer_list<std::tuple<QString, QString, const char *, int>> units)

@@ -10,7 +10,6 @@
 #include "tstBillDriver.h"
 #include "tstEdSheet.h"
 #include "uBillLinesGrid.h"
-#include "uGridHd.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdSellBillBase.h"
 #include "ufrmSelDepUser.h"
@@ -119,29 +118,17 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         user = SessionServices()->CurrUser();
-        ASSERT_EQ(
-            execSql("insert into s_customer (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID) values "
-                    "(:P0, 'KH0001', '东方公司', :P1, :P2, :P3)",
-                    {East, CustomerKind, user.ID, user.OrgID}),
-            1);
-        ASSERT_EQ(execSql("insert into s_linkman (ID, MstRCID, Name, TelWork, Mobel) values "
-                          "('{L1}', :P0, '张三', '010-1', '139')",
-                          {East}),
-                  1);
-        const QString goodsKind =
-            SessionServices()->AppCache()->GetMdSheet(TGridHd::GoodsSheetID, false)->GetRcIdentifier();
+        ASSERT_NO_FATAL_FAILURE(
+            addCompany("s_customer", East, "KH0001", "东方公司", user, {{"RcIdentifier", CustomerKind}}));
+        ASSERT_NO_FATAL_FAILURE(addLinkman(East, {{"TelWork", QStringLiteral("010-1")}}));
         for (const auto &[id, name, unitID, unit, sell, minSell, rateCheck] :
              {std::tuple{Pen, "钢笔", PenPiece, "支", "10", "8", 0},
               std::tuple{Ink, "墨水", InkBottle, "瓶", "5", "4", 1}})
-            ASSERT_EQ(
-                execSql("insert into s_goods (ID, Code, Name, Specs, UnitageName, StandardSellRate, "
-                        "MinSellRate, RateCheck, ForciblyStandardRate, DefUnitageId, DefUnitageName, "
-                        "DefUnitageRootNum, Actived, Protected, BookCount, RcIdentifier, OwnerUserID, "
-                        "OwnerOrgID, RcRule) values (:P0, :P1, :P1, 'S-1', :P2, :P3, :P4, :P5, 0, :P6, :P2, "
-                        "1, 1, 0, 100, :P7, :P8, :P9, 2)",
-                        {id, QString::fromUtf8(name), QString::fromUtf8(unit), cur(sell).ToVariant(),
-                         cur(minSell).ToVariant(), rateCheck, unitID, goodsKind, user.ID, user.OrgID}),
-                1);
+            ASSERT_NO_FATAL_FAILURE(addGoods({id, name, "S-1", unit, unitID, unit, 1, 100}, user,
+                                             {{"StandardSellRate", cur(sell).ToVariant()},
+                                              {"MinSellRate", cur(minSell).ToVariant()},
+                                              {"RateCheck", rateCheck},
+                                              {"ForciblyStandardRate", 0}}));
         ASSERT_NO_FATAL_FAILURE(insertUnits({{PenPiece, Pen, "支", 1}, {PenBox, Pen, "盒", 12}, {InkBottle, Ink, "瓶", 1}}));
         // Pickers pick the record queued for them; remarks are typed; other dialogs are cancelled.
         answer([this](QDialog *d) -> int {

@@ -25,10 +25,9 @@ protected:
         TMdSheet *own = SessionServices()->AppCache()->GetMdSheet(
             kind == bkGathering ? GatheringSheet : PaymentSheet, false);
         auto b = std::make_unique<TMoneyBalanceBill>(kind, own);
-        if (kind == bkGathering) {
-            b->SetObjectKind(Customers, QStringLiteral("客户"));
-            b->SetObject(Customer, QStringLiteral("东方公司"));
-        } else {
+        if (kind == bkGathering)
+            ofCustomer(*b);
+        else {
             b->SetObjectKind(Suppliers, QStringLiteral("供应商"));
             b->SetObject(Supplier, QStringLiteral("供应商甲"));
         }
@@ -41,6 +40,25 @@ protected:
         b->OwnerOrgName = user.OrgName;
         b->LoadPrepay(*exec());
         b->LoadBalanceItems(*exec(), QString());
+        return b;
+    }
+    static void ofCustomer(TMoneyBalanceBill &b)
+    {
+        b.SetObjectKind(Customers, QStringLiteral("客户"));
+        b.SetObject(Customer, QStringLiteral("东方公司"));
+    }
+    // A new gathering bill settling Now of order 1 (nothing when null), all of order 2 when asked, and
+    // bringing Amount.
+    std::unique_ptr<TMoneyBalanceBill> settling(const char *order1Now, bool allOfOrder2, const char *amount)
+    {
+        auto b = newBill();
+        QString refusal;
+        if (order1Now) {
+            EXPECT_TRUE(b->SetNow(orderRow(*b, Order1), -1, cur(order1Now), refusal)) << refusal.toStdString();
+        }
+        if (allOfOrder2)
+            b->SetChecked(orderRow(*b, Order2), -1, true);
+        b->Amount = cur(amount);
         return b;
     }
     int orderRow(const TMoneyBalanceBill &b, const QString &id)
@@ -57,18 +75,13 @@ protected:
         const QString id = TEdRecordPost::NewRecordID();
         b.AuditState = asWaiting;
         TMdSheet *own = SessionServices()->AppCache()->GetMdSheet(b.Kind().MasterSheetID, false);
-        TEdRecordPost post(*own);
-        TParameList values(own->GetDtName());
-        b.CollectMasterValues(values);
         // The owner, as the form's property page adds it.
-        values.Add(QStringLiteral("OwnerUserID"), b.OwnerUserID);
-        values.Add(QStringLiteral("OwnerUserIDValues"), b.OwnerUserName);
-        values.Add(QStringLiteral("OwnerOrgId"), b.OwnerOrgID);
-        values.Add(QStringLiteral("OwnerOrgIdValues"), b.OwnerOrgName);
-        TNUDInfoList posts;
-        posts.Add(post.NewRecord(id, values).release());
-        b.QueuePosts(posts, id, true);
-        TEdRecordPost::Post(posts);
+        tstbill::saveBill(b, *own, id, true, [&b](TParameList &values) {
+            values.Add(QStringLiteral("OwnerUserID"), b.OwnerUserID);
+            values.Add(QStringLiteral("OwnerUserIDValues"), b.OwnerUserName);
+            values.Add(QStringLiteral("OwnerOrgId"), b.OwnerOrgID);
+            values.Add(QStringLiteral("OwnerOrgIdValues"), b.OwnerOrgName);
+        });
         return id;
     }
     quint8 audit(TMoneyBalanceBill &b, const QString &id, quint8 action, quint8 from)
@@ -99,6 +112,20 @@ void expectNodes(const TMoneyBalanceBill &b, int row, const TNodeNow &want, cons
     EXPECT_EQ(o.Check, want.orderCheck) << what;
     EXPECT_EQ(o.Items[0].Check, want.item1Check) << what;
     EXPECT_EQ(o.Items[1].Check, want.item2Check) << what;
+}
+
+// The money a row of a table holds in a column.
+struct TStoredMoney {
+    const char *sql;
+    QString id;
+    const char *column;
+    const char *want;
+};
+
+void expectStored(const char *when, std::initializer_list<TStoredMoney> rows)
+{
+    for (const TStoredMoney &r : rows)
+        EXPECT_EQ(stored(QString::fromLatin1(r.sql), r.id, r.column), cur(r.want)) << r.column << " " << when;
 }
 
 } // namespace
@@ -191,11 +218,8 @@ TEST_P(MoneyBill, TheSaveChecksComeInTheirOrder)
 
 TEST_P(MoneyBill, ASaveStoresTheMasterAndOneRowPerSettledNode)
 {
-    auto bill = newBill();
+    auto bill = settling("150", true, "250");
     QString refusal;
-    ASSERT_TRUE(bill->SetNow(orderRow(*bill, Order1), -1, cur("150"), refusal));
-    bill->SetChecked(orderRow(*bill, Order2), -1, true);
-    bill->Amount = cur("250");
     ASSERT_TRUE(bill->Validate(NoQuestion, refusal)) << refusal.toStdString();
     const QString id = save(*bill);
 
@@ -222,13 +246,7 @@ TEST_P(MoneyBill, ASaveStoresTheMasterAndOneRowPerSettledNode)
 
     // Saved again with less: the rows are replaced.
     ASSERT_TRUE(bill->SetNow(orderRow(*bill, Order1), -1, cur("30"), refusal));
-    TEdRecordPost post(*sheet);
-    TParameList values(sheet->GetDtName());
-    bill->CollectMasterValues(values);
-    TNUDInfoList posts;
-    posts.Add(post.UpdateRecord(id, values).release());
-    bill->QueuePosts(posts, id, false);
-    TEdRecordPost::Post(posts);
+    tstbill::saveBill(*bill, *sheet, id, false);
     EXPECT_EQ(query("select count(*) as N from s_gathering_detail_im where BalanaceMoneyBillId = :P0", {id})
                   .AsInteger("N"),
               1);
@@ -239,20 +257,12 @@ TEST_P(MoneyBill, ASaveStoresTheMasterAndOneRowPerSettledNode)
 
 TEST_P(MoneyBill, APassMovesTheMoneyAndAnUnauditRestoresIt)
 {
-    auto bill = newBill();
-    QString refusal;
-    ASSERT_TRUE(bill->SetNow(orderRow(*bill, Order1), -1, cur("100"), refusal));
-    bill->Amount = cur("100");
+    auto bill = settling("100", false, "100");
     const QString id = save(*bill);
 
     const TClientDataSet planBefore = query("select * from s_gatheringplan where ID = :P0", {GatheringPlan});
     ASSERT_EQ(audit(*bill, id, aaPass, asWaiting), asPassed);
-    const struct {
-        const char *sql;
-        QString id;
-        const char *column;
-        const char *after;
-    } moved[] = {
+    expectStored("after the pass", {
         {"select * from s_gatheringplan where ID = :P0", GatheringPlan, "BalanceMoney", "300"},
         {"select * from s_gatheringplan where ID = :P0", GatheringPlan, "NotBalanceMoney", "700"},
         {"select * from s_gatheringplan where ID = :P0", GatheringPlan, "CompletePercent", "30"},
@@ -265,9 +275,7 @@ TEST_P(MoneyBill, APassMovesTheMoneyAndAnUnauditRestoresIt)
         {"select * from s_installmentgathering_detail where ID = :P0", Item1, "BanalceMoney", "100"},
         {"select * from s_installmentgathering_detail where ID = :P0", Item1, "NotBanalceMoney", "0"},
         {"select * from s_installmentgathering_detail where ID = :P0", Item2, "NotBanalceMoney", "100"},
-    };
-    for (const auto &m : moved)
-        EXPECT_EQ(stored(QString::fromLatin1(m.sql), m.id, m.column), cur(m.after)) << m.column;
+    });
     TClientDataSet item = query("select * from s_installmentgathering_detail where ID = :P0", {Item1});
     EXPECT_TRUE(item.AsBoolean("Closed"));
     EXPECT_EQ(item.FieldValue("LastBalanceDate").toDate(), BillDate);
@@ -279,31 +287,21 @@ TEST_P(MoneyBill, APassMovesTheMoneyAndAnUnauditRestoresIt)
         EXPECT_EQ(stored("select * from s_gatheringplan where ID = :P0", GatheringPlan, column),
                   planBefore.AsCurrency(column))
             << column;
-    const struct {
-        const char *sql;
-        QString id;
-        const char *column;
-        const char *before;
-    } restored[] = {
+    expectStored("after the un-audit", {
         {"select * from s_customer where ID = :P0", Customer, "TotalGathering", "0"},
         {"select * from s_customer where ID = :P0", Customer, "TotalReceivables", "350"},
         {"select * from s_customer where ID = :P0", Customer, "FreeCredit", "650"},
         {"select * from s_sellorder where ID = :P0", Order1, "NotBalanceMoney", "300"},
         {"select * from s_installmentgathering_detail where ID = :P0", Item1, "BanalceMoney", "0"},
         {"select * from s_installmentgathering_detail where ID = :P0", Item1, "NotBanalceMoney", "100"},
-    };
-    for (const auto &r : restored)
-        EXPECT_EQ(stored(QString::fromLatin1(r.sql), r.id, r.column), cur(r.before)) << r.column;
+    });
     EXPECT_FALSE(
         query("select * from s_installmentgathering_detail where ID = :P0", {Item1}).AsBoolean("Closed"));
 }
 
 TEST_P(MoneyBill, MoneyBeyondTheOrdersBecomesPrepaymentAndAReopenedBillShowsTheAmountsFromBeforeIt)
 {
-    auto bill = newBill();
-    QString refusal;
-    ASSERT_TRUE(bill->SetNow(orderRow(*bill, Order1), -1, cur("150"), refusal));
-    bill->Amount = cur("180");
+    auto bill = settling("150", false, "180");
     const QString id = save(*bill);
     ASSERT_EQ(audit(*bill, id, aaPass, asWaiting), asPassed);
     EXPECT_EQ(stored("select * from s_customer where ID = :P0", Customer, "TotalSalePrepay"), cur("30"));
@@ -335,8 +333,7 @@ TEST_P(MoneyBill, MoneyBeyondTheOrdersBecomesPrepaymentAndAReopenedBillShowsTheA
     EXPECT_EQ(open.Items[0].Open, cur("50"));
     // And one opened from an order lists that order only.
     TMoneyBalanceBill fromOrder(bkGathering, sheet);
-    fromOrder.SetObjectKind(Customers, QStringLiteral("客户"));
-    fromOrder.SetObject(Customer, QStringLiteral("东方公司"));
+    ofCustomer(fromOrder);
     fromOrder.SettledBillId = Order2;
     fromOrder.LoadBalanceItems(*exec(), QString());
     ASSERT_EQ(fromOrder.Orders().size(), 1);
@@ -345,13 +342,8 @@ TEST_P(MoneyBill, MoneyBeyondTheOrdersBecomesPrepaymentAndAReopenedBillShowsTheA
 
 TEST_P(MoneyBill, OfTwoBillsSettlingTheSameOpenMoneyTheSecondPassIsRefused)
 {
-    QString refusal;
-    auto first = newBill();
-    first->SetChecked(orderRow(*first, Order2), -1, true);
-    first->Amount = cur("50");
-    auto second = newBill();
-    second->SetChecked(orderRow(*second, Order2), -1, true);
-    second->Amount = cur("50");
+    auto first = settling(nullptr, true, "50");
+    auto second = settling(nullptr, true, "50");
     const QString a = save(*first);
     const QString b = save(*second);
 
@@ -376,9 +368,8 @@ TEST_P(MoneyBill, OfTwoBillsSettlingTheSameOpenMoneyTheSecondPassIsRefused)
 TEST_P(MoneyBill, ABillPaidFromPrepaymentCountsTowardsNoPlan)
 {
     ASSERT_EQ(execSql("update s_customer set TotalSalePrepay = 60 where ID = :P0", {Customer}), 1);
-    auto bill = newBill();
+    auto bill = settling(nullptr, true, "0");
     QString refusal;
-    bill->SetChecked(orderRow(*bill, Order2), -1, true);
     ASSERT_TRUE(bill->Validate(NoQuestion, refusal)) << refusal.toStdString();
     const QString id = save(*bill);
     ASSERT_EQ(audit(*bill, id, aaPass, asWaiting), asPassed);

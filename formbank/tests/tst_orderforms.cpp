@@ -11,7 +11,6 @@
 #include "uBillLinesGrid.h"
 #include "uCountBalanceGrid.h"
 #include "uEdRecordPost.h"
-#include "uGridHd.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdOutStorage.h"
 #include "ufrmEdQuotatiionBill.h"
@@ -43,25 +42,13 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         user = SessionServices()->CurrUser();
-        ASSERT_EQ(execSql("insert into s_customer (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID, "
-                          "ConsignAdd) values (:P0, 'KH0001', '东方公司', :P1, :P2, :P3, '北京路1号')",
-                          {East, CustomerKind, user.ID, user.OrgID}),
-                  1);
-        ASSERT_EQ(
-            execSql("insert into s_linkman (ID, MstRCID, Name, Mobel) values ('{L1}', :P0, '张三', '139')",
-                    {East}),
-            1);
-        const QString goodsKind =
-            SessionServices()->AppCache()->GetMdSheet(TGridHd::GoodsSheetID, false)->GetRcIdentifier();
+        ASSERT_NO_FATAL_FAILURE(addCompany("s_customer", East, "KH0001", "东方公司", user,
+                                           {{"RcIdentifier", CustomerKind},
+                                            {"ConsignAdd", QStringLiteral("北京路1号")}}));
+        ASSERT_NO_FATAL_FAILURE(addLinkman(East, {}));
         // Pens at 10 a piece, sold by the box of 12; 30 booked in the main store.
-        ASSERT_EQ(
-            execSql(
-                "insert into s_goods (ID, Code, Name, Specs, UnitageName, StandardSellRate, DefUnitageId, "
-                "DefUnitageName, DefUnitageRootNum, Actived, Protected, BookCount, RcIdentifier, "
-                "OwnerUserID, OwnerOrgID, RcRule) values (:P0, '钢笔', '钢笔', 'S-1', '支', 10, :P1, '盒', "
-                "12, 1, 0, 30, :P2, :P3, :P4, 2)",
-                {Pen, PenBox, goodsKind, user.ID, user.OrgID}),
-            1);
+        ASSERT_NO_FATAL_FAILURE(
+            addGoods({Pen, "钢笔", "S-1", "支", PenBox, "盒", 12, 30}, user, {{"StandardSellRate", 10}}));
         ASSERT_NO_FATAL_FAILURE(insertUnits({{PenPiece, Pen, "支", 1}, {PenBox, Pen, "盒", 12}}));
         ASSERT_EQ(
             execSql(

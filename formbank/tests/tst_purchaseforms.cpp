@@ -52,29 +52,16 @@ protected:
             return;
         user = SessionServices()->CurrUser();
         for (const auto &[id, name] : {std::pair{East, "东方公司"}, std::pair{West, "西方公司"}})
-            ASSERT_EQ(
-                execSql(
-                    "insert into s_provider (ID, Code, Name, TotalStockMoney, TotalPayable, PurchaseCount, "
-                    "OwnerUserID, OwnerOrgID, RcRule) values (:P0, :P1, :P1, 100, 40, 1, :P2, :P3, 2)",
-                    {id, QString::fromUtf8(name), user.ID, user.OrgID}),
-                1);
-        const QString goodsKind =
-            SessionServices()
-                ->AppCache()
-                ->GetMdSheet(QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}"), false)
-                ->GetRcIdentifier();
+            ASSERT_NO_FATAL_FAILURE(addCompany(
+                "s_provider", id, name, name, user,
+                {{"TotalStockMoney", 100}, {"TotalPayable", 40}, {"PurchaseCount", 1}, {"RcRule", 2}}));
         for (const auto &[id, name, unitID, unit, price] :
              {std::tuple{Pen, "钢笔", PenPiece, "支", "6"}, std::tuple{Ink, "墨水", InkBottle, "瓶", "3"}})
-            ASSERT_EQ(
-                execSql(
-                    "insert into s_goods (ID, Code, Name, Specs, UnitageName, StandardPurchRate, "
-                    "MaxPurchRate, RateCheck, ForciblyStandardRate, DefUnitageId, DefUnitageName, "
-                    "DefUnitageRootNum, Actived, Protected, BookCount, RcIdentifier, OwnerUserID, "
-                    "OwnerOrgID, RcRule) values (:P0, :P1, :P1, 'S-1', :P2, :P3, 0, 0, 0, :P4, :P2, 1, 1, "
-                    "0, 0, :P5, :P6, :P7, 2)",
-                    {id, QString::fromUtf8(name), QString::fromUtf8(unit), cur(price).ToVariant(), unitID,
-                     goodsKind, user.ID, user.OrgID}),
-                1);
+            ASSERT_NO_FATAL_FAILURE(addGoods({id, name, "S-1", unit, unitID, unit, 1, 0}, user,
+                                             {{"StandardPurchRate", cur(price).ToVariant()},
+                                              {"MaxPurchRate", 0},
+                                              {"RateCheck", 0},
+                                              {"ForciblyStandardRate", 0}}));
         ASSERT_NO_FATAL_FAILURE(
             insertUnits({{PenPiece, Pen, "支", 1}, {PenBox, Pen, "盒", 12}, {InkBottle, Ink, "瓶", 1}}));
         // Pickers pick the records queued for them; remarks are typed; editors go to Editor.

@@ -37,7 +37,6 @@ namespace
 
 const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString Suppliers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
-const QString Goods = QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}");
 const QString East = QStringLiteral("{5F000000-0000-4000-8000-000000000001}");
 const QString Maker = QStringLiteral("{5F000000-0000-4000-8000-000000000002}");
 const QString PenPiece = QStringLiteral("{5F000000-0000-4000-8000-0000000000B1}");
@@ -96,24 +95,15 @@ protected:
         const auto kind = [](const QString &sheet) {
             return SessionServices()->AppCache()->GetMdSheet(sheet, false)->GetRcIdentifier();
         };
-        ASSERT_EQ(execSql("insert into s_customer (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID) values "
-                          "(:P0, 'KH01', '东方公司', :P1, :P2, :P3)",
-                          {East, kind(Customers), user.ID, user.OrgID}),
-                  1);
-        ASSERT_EQ(execSql("insert into s_provider (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID) values "
-                          "(:P0, 'GYS01', '制笔厂', :P1, :P2, :P3)",
-                          {Maker, kind(Suppliers), user.ID, user.OrgID}),
-                  1);
+        ASSERT_NO_FATAL_FAILURE(
+            addCompany("s_customer", East, "KH01", "东方公司", user, {{"RcIdentifier", kind(Customers)}}));
+        ASSERT_NO_FATAL_FAILURE(
+            addCompany("s_provider", Maker, "GYS01", "制笔厂", user, {{"RcIdentifier", kind(Suppliers)}}));
         // Pens count in pieces and come in boxes of 12, their default unit; ink in bottles.
-        for (const auto &[id, name, specs, base, unitID, unit, root] :
-             {std::tuple{Pen, "钢笔", "S-1", "支", PenBox, "盒", 12}, std::tuple{Ink, "墨水", "S-2", "瓶", InkBottle, "瓶", 1}})
-            ASSERT_EQ(execSql("insert into s_goods (ID, Code, Name, Specs, UnitageName, DefUnitageId, DefUnitageName, "
-                              "DefUnitageRootNum, Actived, Protected, StorageCount, BookCount, RcIdentifier, "
-                              "OwnerUserID, OwnerOrgID, RcRule) values (:P0, :P1, :P1, :P2, :P3, :P4, :P5, :P6, 1, "
-                              "0, :P7, :P7, :P8, :P9, :P10, 2)",
-                              {id, QString::fromUtf8(name), QString::fromUtf8(specs), QString::fromUtf8(base), unitID,
-                               QString::fromUtf8(unit), root, id == Pen ? 30 : 0, kind(Goods), user.ID, user.OrgID}),
-                      1);
+        ASSERT_NO_FATAL_FAILURE(
+            addGoods({Pen, "钢笔", "S-1", "支", PenBox, "盒", 12, 30}, user, {{"StorageCount", 30}}));
+        ASSERT_NO_FATAL_FAILURE(
+            addGoods({Ink, "墨水", "S-2", "瓶", InkBottle, "瓶", 1, 0}, user, {{"StorageCount", 0}}));
         ASSERT_NO_FATAL_FAILURE(insertUnits({{PenPiece, Pen, "支", 1}, {PenBox, Pen, "盒", 12}, {InkBottle, Ink, "瓶", 1}}));
         ASSERT_EQ(execSql("insert into s_storage (ID, ParentID, Name, TreeLevel) values (:P0, :P1, '分仓', 1)",
                           {OtherStore, MainStore}),
