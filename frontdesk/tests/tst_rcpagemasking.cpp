@@ -1,11 +1,18 @@
 // The goods page for a user who may not see purchase prices, on both engines: its list reads no
 // purchase price or provider at all, the grid still shows those columns as password characters; a
-// user with the right reads them unchanged.
+// user with the right reads them unchanged, and a condition on one of them is refused for a user without it.
+#include "TQuickSearch.h"
 #include "TmhGridView.h"
 #include "business.h"
 #include "tstRcPageSession.h"
 #include "uGridHd.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QUuid>
 
 using namespace tstrcpage;
@@ -123,6 +130,140 @@ TEST_P(RcPageMasking, TheGoodsListIsOrderedByAPurchasePriceOnlyForAUserWithTheRi
         // Any other column still orders the list.
         page->Query->SortBy("StandardSellRate", otDesc);
         EXPECT_EQ(column(page->Query->ReadPage(), "Name"), (QStringList{"订书机", "文件夹"}));
+    }
+}
+
+TEST_P(RcPageMasking, AConditionOnAPurchaseFieldIsRefusedForAUserWithoutTheRight)
+{
+    // Newest change first: 文件夹, then 订书机.
+    const struct {
+        const char *Name;
+        int Purchase;
+        int MaxPurchase;
+        const char *Provider;
+        int Day;
+    } goods[] = {{"订书机", 3, 4, "某文具厂", 1}, {"文件夹", 8, 9, "另一纸品厂", 2}};
+    for (const auto &g : goods)
+        ASSERT_EQ(
+            tstsystem::execSql(
+                "insert into s_goods (ID, Name, UnitageName, StandardPurchRate, MaxPurchRate, "
+                "ProviderIDValues, RcRule, RcLastModifyDate) values (:P0, :P1, :P2, :P3, :P4, :P5, 8, :P6)",
+                {QUuid::createUuid().toString().toUpper(), QString(g.Name), QString("台"), g.Purchase,
+                 g.MaxPurchase, QString(g.Provider), QDateTime(QDate(2024, 1, g.Day), QTime(8, 0))}),
+            1);
+    ASSERT_EQ(
+        tstsystem::execSql("insert into s_provider (ID, Code, Name, RcRule) values (:P0, 'GYS1', :P1, 8)",
+                           {QUuid::createUuid().toString().toUpper(), QString("某文具厂")}),
+        1);
+    QStringList boxes;
+    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+        boxes << text;
+        return int(QMessageBox::Ok);
+    });
+    const auto quickQuery = [this](const char *field, const QString &text) {
+        page->QuickQryField = field;
+        page->brdtmQuery->clear();
+        page->brdtmQuery->setFocus();
+        // Chinese text arrives from the input method as a committed string.
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(page->brdtmQuery, &commit);
+        QTest::keyClick(page->brdtmQuery, Qt::Key_Return);
+    };
+    const auto advancedQuery = [this](const QString &caption, const QString &op, const QString &value) {
+        page->dxBarAdvQuery->setChecked(true);
+        TQuickSearch *bar = page->mhCtrAdvQuery;
+        auto *fields = bar->findChild<QComboBox *>("FieldBox");
+        auto *operators = bar->findChild<QComboBox *>("OperatorBox");
+        ASSERT_TRUE(fields && operators);
+        bar->findChild<QCheckBox *>("chkResultQuery")->setChecked(false);
+        ASSERT_GE(fields->findText(caption), 0) << caption.toStdString();
+        fields->setCurrentIndex(fields->findText(caption));
+        operators->setCurrentIndex(operators->findText(op));
+        auto *editor = bar->findChild<QWidget *>("ValueArea")->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, value);
+        bar->findChild<QPushButton *>("btnSearch")->click();
+    };
+    const struct {
+        const char *Case;
+        std::function<void()> Run;
+        QStringList Found;   // by a user with the right, and by every user when nothing is refused
+        const char *Refused; // the caption the clerk is told he may not query by; null: runs for him too
+    } cases[] = {
+        {"quick query on the provider",
+         [&] { quickQuery("ProviderIDValues", "某文具"); },
+         {"订书机"},
+         "供应商"},
+        {"advanced query on the purchase price",
+         [&] { advancedQuery("标准采购价", "大于", "5"); },
+         {"文件夹"},
+         "标准采购价"},
+        {"nested level of a search run on the page",
+         [] {
+             TRcFilter filter("s_goods");
+             filter.Filters().AddStrItem("Name", FilterOp::StrContains, "书", FilterRel::And);
+             TFilterGroupItem *group = filter.Filters().AddGroupItem(FilterRel::And);
+             group->SubFilters().AddStrItem("Name", FilterOp::StrContains, "机", FilterRel::And);
+             group->SubFilters().AddNumItem("MaxPurchRate", FilterOp::NumLess, 5, FilterRel::Or);
+             RunFilterOnCurrentPage(0, &filter);
+         },
+         {"订书机"},
+         "最高采购价"},
+        {"goods joined to themselves by a purchase price",
+         [] {
+             TRcFilter filter("s_goods");
+             filter.JoinFilters()
+                 .Add("s_goods", "ID", "ID", 0)
+                 ->Filters()
+                 .AddNumItem("StandardPurchRate", FilterOp::NumMore, 5, FilterRel::And);
+             RunFilterOnCurrentPage(0, &filter);
+         },
+         {"文件夹"},
+         "标准采购价"},
+        {"providers joined on the provider",
+         [] {
+             TRcFilter filter("s_goods");
+             filter.JoinFilters()
+                 .Add("s_provider", "ProviderIDValues", "Name", 0)
+                 ->Filters()
+                 .AddStrItem("Code", FilterOp::StrEqual, "GYS1", FilterRel::And);
+             RunFilterOnCurrentPage(0, &filter);
+         },
+         {"订书机"},
+         "供应商"},
+        {"quick query on an unmasked field", [&] { quickQuery("Name", "文件"); }, {"文件夹"}, nullptr},
+        {"advanced query on an unmasked price",
+         [&] { advancedQuery("标准销售价", "小于", "5"); },
+         {"文件夹", "订书机"},
+         nullptr},
+    };
+    for (const bool clerk : {false, true}) {
+        if (clerk) {
+            page.reset();
+            ASSERT_TRUE(tstsystem::loginAsClerk());
+        }
+        openGoods();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.Case) + (clerk ? " / clerk without the right" : " / administrator"));
+            page->ApplyFilter(nullptr);
+            ASSERT_EQ(column(page->CDSMst.Data(), "Name"), (QStringList{"文件夹", "订书机"}));
+            const quint64 generation = page->Query->Generation();
+            boxes.clear();
+            ASSERT_NO_FATAL_FAILURE(c.Run());
+            if (clerk && c.Refused) {
+                EXPECT_EQ(boxes, QStringList{QStringLiteral("您无权按字段[%1]查询").arg(c.Refused)});
+                // No list was built: the one shown stands, its count unasked again.
+                EXPECT_EQ(page->Query->Generation(), generation);
+                EXPECT_EQ(page->Query->PageFilter().Filters().Count(), 0);
+                EXPECT_EQ(column(page->CDSMst.Data(), "Name"), (QStringList{"文件夹", "订书机"}));
+            } else {
+                EXPECT_EQ(boxes, QStringList());
+                EXPECT_EQ(column(page->CDSMst.Data(), "Name"), c.Found);
+            }
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "uMaskedFields.h"
 
+#include "ISessionServices.h"
+#include "TMdSheet.h"
+#include "TMhRegError.h"
 #include "mhDataSet.h"
 #include "mhLoader.h"
 #include "uGridHd.h"
@@ -7,7 +10,8 @@
 
 #include <utility>
 
-TMaskedFields::TMaskedFields(const QString &mdSheetId) : m_hidden(TGridHd::HiddenPurchaseFields(mdSheetId))
+TMaskedFields::TMaskedFields(const QString &mdSheetId)
+    : m_mdSheetId(mdSheetId), m_hidden(TGridHd::HiddenPurchaseFields(mdSheetId))
 {
 }
 
@@ -16,10 +20,54 @@ bool TMaskedFields::Hides(const QString &fieldName) const
     return m_hidden.contains(fieldName, Qt::CaseInsensitive);
 }
 
+QString TMaskedFields::conditionOnHidden(const TFilters &filters) const
+{
+    for (int i = 0; i < filters.Count(); ++i) {
+        const TFilterItemBase *item = filters.GetItem(i);
+        if (Hides(item->FieldName()))
+            return item->FieldName();
+        const QString inner = conditionOnHidden(item->SubFilters());
+        if (!inner.isEmpty())
+            return inner;
+    }
+    return QString();
+}
+
+QString TMaskedFields::conditionOnHidden(const TRcFilter &filter) const
+{
+    QString found = conditionOnHidden(filter.Filters());
+    const TJoinFilterList &joins = filter.JoinFilters();
+    for (int i = 0; found.isEmpty() && i < joins.Count(); ++i) {
+        const TJoinFilterItem *join = joins.GetItem(i);
+        if (Hides(join->M_Key())) {
+            found = join->M_Key();
+        } else if (join->JoinTableName().compare(filter.DBTableName(), Qt::CaseInsensitive) == 0) {
+            // The table joined to itself: its conditions are on the hidden columns as well.
+            if (Hides(join->FS_Key()))
+                found = join->FS_Key();
+            else
+                found = conditionOnHidden(join->Filters());
+            for (int e = 0; found.isEmpty() && e < join->JoinOnExpressList().Count(); ++e) {
+                if (Hides(join->JoinOnExpressList().GetItem(e)->FieldName()))
+                    found = join->JoinOnExpressList().GetItem(e)->FieldName();
+            }
+        }
+    }
+    return found;
+}
+
 void TMaskedFields::Apply(TRcFilter &filter)
 {
     if (m_hidden.isEmpty())
         return;
+    const QString refused = conditionOnHidden(filter);
+    if (!refused.isEmpty()) {
+        const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(m_mdSheetId, false);
+        const QString caption =
+            sheet ? sheet->FindFieldNode(refused).attribute(QStringLiteral("Caption")) : QString();
+        throw TMhRegError(1, 1,
+                          QStringLiteral("您无权按字段[%1]查询").arg(caption.isEmpty() ? refused : caption));
+    }
     if (m_columns.isEmpty()) {
         TRcFilter probe(filter.MdSheetID(), filter.RcIdentifier(), filter.DBTableName(), 1, false);
         probe.Filters().AddStrItem(QStringLiteral("id"), FilterOp::StrInList, QStringLiteral("'-1'"),

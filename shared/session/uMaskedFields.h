@@ -5,11 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+class TFilters;
 class TRcFilter;
 
 // The fields of a sheet whose values the current user may not see (TGridHd::HiddenPurchaseFields), kept
-// out of every read of a list of that sheet: the values never leave the database, and the order of the
-// rows cannot show them either. Main thread only.
+// out of every read of a list of that sheet: the values never leave the database, and neither the order
+// of the rows nor which rows a condition finds can show them. Main thread only.
 class MH_EXPORT TMaskedFields
 {
 public:
@@ -18,12 +19,20 @@ public:
     const QStringList &Hidden() const { return m_hidden; }
     bool Hides(const QString &fieldName) const;
 
-    // With hidden fields, Filter (a list of this sheet) names every column of its table and selects NULL
-    // under the name of each hidden one, and order keys on hidden fields are dropped; else it is left alone.
+    // With hidden fields, a condition on one of them anywhere in Filter (a list of this sheet), in nested
+    // groups and in joins onto its table too, raises TMhRegError naming the field and leaves Filter as it
+    // was: the user asked for rows by a value he may not know. Otherwise Filter names every column of its
+    // table and selects NULL under the name of each hidden one, and order keys on hidden fields are
+    // dropped, as a header click on a masked column orders nothing; without hidden fields it is left alone.
     // The table's columns are read once, by a read that finds no row.
     void Apply(TRcFilter &filter);
 
 private:
+    // The first hidden field a condition of Filter is on; empty for none.
+    QString conditionOnHidden(const TRcFilter &filter) const;
+    QString conditionOnHidden(const TFilters &filters) const;
+
+    QString m_mdSheetId;
     QStringList m_hidden;
     QStringList m_columns;
 };
