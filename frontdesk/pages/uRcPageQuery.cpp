@@ -186,9 +186,8 @@ QVariantList rowOf(const TClientDataSet &ds, int row)
 // A packet of Shape's columns holding Rows. The rows stay in memory as they were read: no wire form.
 QVariant packetOf(const TClientDataSet &shape, const QList<QVariantList> &rows)
 {
-    TClientDataSet result;
-    for (int i = 0; i < shape.FieldCount(); ++i)
-        result.AddFieldDef(shape.FieldDef(i).Name, shape.FieldDef(i).DataType, shape.FieldDef(i).Size);
+    // Shape's columns taken as they are (made one by one, each name would be folded and hashed again).
+    TClientDataSet result(shape);
     result.CreateDataSet();
     for (const QVariantList &row : rows)
         result.AppendRecord(row);
