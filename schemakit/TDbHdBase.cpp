@@ -124,6 +124,11 @@ bool TDbHdBase::DropIndex(const QString &tableName, const QString &indexName)
     return Exec(DropIndexSql(tableName, indexName));
 }
 
+bool TDbHdBase::EnsureStatistics(const QString &)
+{
+    return true;
+}
+
 QString NotNullDefaultSql(const TDTFieldInfoBase &field)
 {
     if (field.NotNull == 0)

@@ -48,6 +48,10 @@ public:
     // An index over Fields of a table that exists, named after the table and its fields.
     bool AddIndex(const QString &tableName, const QStringList &fields, bool unique);
     bool DropIndex(const QString &tableName, const QString &indexName);
+    // Gives the query planner statistics of a table that has enough rows to need them and has none yet.
+    // True when none were needed or they are written; false with LastError when the database refused.
+    // A server keeps its own statistics: nothing to do there.
+    virtual bool EnsureStatistics(const QString &tableName);
 
 protected:
     const TDbDialect &Dialect() const { return m_dialect; }

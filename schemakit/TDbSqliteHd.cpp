@@ -188,6 +188,23 @@ bool TDbSqliteHd::TableExists(const QString &tableName)
                 .IsEmpty();
 }
 
+bool TDbSqliteHd::EnsureStatistics(const QString &tableName)
+{
+    const bool analyzed =
+        TableExists(QStringLiteral("sqlite_stat1")) &&
+        !OpenSql(QStringLiteral("SELECT 1 FROM sqlite_stat1 WHERE tbl = :T COLLATE NOCASE LIMIT 1"), tableName)
+             .IsEmpty();
+    if (analyzed)
+        return true;
+    // Counted no further than the threshold, so a large table costs no full scan here.
+    const TClientDataSet rows = OpenSql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT 1 FROM %1 LIMIT %2)")
+                                            .arg(QuoteName(tableName))
+                                            .arg(StatisticsRows));
+    if (rows.FieldValue(0).toInt() < StatisticsRows)
+        return true;
+    return Exec(QStringLiteral("ANALYZE ") + QuoteName(tableName));
+}
+
 bool TDbSqliteHd::DropTable(const QString &tableName)
 {
     return Exec(DropTableSql(tableName));

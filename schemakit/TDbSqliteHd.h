@@ -32,6 +32,11 @@ public:
     // SQLite cannot alter a column, so the table is built again with the changed column, its rows
     // copied over and its indexes restored, in one transaction.
     bool ModifyColumn(const TDTFieldInfoBase &field) override;
+    // Without statistics SQLite picks an index by its equality terms alone: a record page of a large
+    // table then sorts every row of its record identifier. A small table plans well without them.
+    bool EnsureStatistics(const QString &tableName) override;
+    // Rows a table holds before it is worth analyzing at start.
+    static constexpr int StatisticsRows = 10000;
 
 private:
     struct TCreateParts {

@@ -179,10 +179,9 @@ void fillCustomers(QSqlDatabase &db)
             fail(QStringLiteral("fill: ") + insert.lastError().text());
     }
     db.commit();
+    // A SQLite database gets its statistics from the program's start that follows the fill.
     if (g_options.Engine == TEngine::Maria)
         RawExec(db, QStringLiteral("ANALYZE TABLE s_customer"));
-    else
-        RawExec(db, QStringLiteral("ANALYZE"));
 }
 
 void fillGoods(QSqlDatabase &db)
@@ -275,20 +274,21 @@ void StartSession(const TOptions &options)
     const quint8 loginType = options.Engine == TEngine::Sqlite ? 1 : 3;
     if (options.Engine == TEngine::Maria)
         createMariaDatabase();
-    // The first start writes the default settings; the benchmark's own go over them.
+    // The first start writes the default settings and makes the tables; the benchmark's own settings go
+    // over the defaults. The program then starts on the filled database, as it does on a user's.
     writeSettings(loginType);
     ag_InitGlobal(nullptr, loginType, 0);
     writeSettings(loginType);
+    if (options.Rows > 0) {
+        QSqlDatabase db = openRaw();
+        fillCustomers(db);
+        fillGoods(db);
+    }
     ag_InitGlobal(nullptr, loginType, 0);
     if (!ag_Login(QStringLiteral("Admin"), QString()))
         fail(QStringLiteral("login refused"));
     if (ag_PgRowCount() != PageRows)
         fail(QStringLiteral("page size %1, expected %2").arg(ag_PgRowCount()).arg(PageRows));
-    QSqlDatabase db = openRaw();
-    if (options.Rows > 0) {
-        fillCustomers(db);
-        fillGoods(db);
-    }
 }
 
 QSqlDatabase RawDatabase()

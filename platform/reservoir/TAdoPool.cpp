@@ -59,8 +59,9 @@ TAdoPool::TAdoPool() : m_id(g_nextPoolId++)
 
 TAdoPool::~TAdoPool()
 {
+    const quintptr key = currentThreadKey();
     for (auto &entry : m_connections)
-        drop(std::move(entry.second));
+        drop(std::move(entry.second), entry.first == key);
 }
 
 void TAdoPool::fail(const QString &nativeText)
@@ -154,12 +155,14 @@ void TAdoPool::ThreadEnded(quintptr threadKey)
         c = std::move(it->second);
         m_connections.erase(it);
     }
-    drop(std::move(c));
+    drop(std::move(c), threadKey == currentThreadKey());
 }
 
-void TAdoPool::drop(std::unique_ptr<TThreadConnection> c)
+void TAdoPool::drop(std::unique_ptr<TThreadConnection> c, bool ownThread)
 {
     const QString name = c->Name;
+    if (ownThread && c->Db.isOpen())
+        TSessionSetup::ForProvider(c->Db.driverName())->Finish(c->Db);
     c->ExecutorState.reset();
     c->Db.close();
     c.reset();

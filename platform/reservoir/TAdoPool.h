@@ -27,7 +27,8 @@ private:
 
     [[noreturn]] void fail(const QString &nativeText);
     void open(TThreadConnection &c, const TConnectionTemplate &conn);
-    static void drop(std::unique_ptr<TThreadConnection> c);
+    // OwnThread: the caller is the connection's thread, which alone may still run SQL on it.
+    static void drop(std::unique_ptr<TThreadConnection> c, bool ownThread);
 
     const int m_id;
     std::unordered_map<quintptr, std::unique_ptr<TThreadConnection>> m_connections;

@@ -60,6 +60,15 @@ public:
 
     // A file does not drop its connections.
     bool IsAlive(QSqlDatabase &) const override { return true; }
+
+    // SQLite keeps the planner's statistics only when asked: a table this connection read that has
+    // none yet, or has grown far past them, is analyzed as the connection ends.
+    void Finish(QSqlDatabase &db) const override
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA optimize")))
+            qCWarning(lcSetup).noquote() << "statistics not refreshed:" << q.lastError().text();
+    }
 };
 
 // MariaDB/MySQL: rows matched (not only changed) count as affected, backslashes in literals are plain
@@ -98,6 +107,9 @@ public:
         QSqlQuery q(db);
         return q.exec(QStringLiteral("SELECT 1"));
     }
+
+    // The server keeps its own statistics.
+    void Finish(QSqlDatabase &) const override {}
 };
 
 } // namespace

@@ -20,4 +20,6 @@ public:
     virtual bool Prepare(QSqlDatabase &db, QString &error) const = 0;
     // False when the server no longer answers on the open connection.
     virtual bool IsAlive(QSqlDatabase &db) const = 0;
+    // Runs on the open connection before the pool closes it; a failure is only logged.
+    virtual void Finish(QSqlDatabase &db) const = 0;
 };

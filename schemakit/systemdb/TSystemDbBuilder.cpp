@@ -191,8 +191,22 @@ void TSystemDbBuilder::ensureSheetTables(const TSystemDbDefinition &definition)
         if (sheet->GetIsMultiRltObj())
             add(TSystemDbDefinition::MultiRltTableXml(sheet->GetDtName()));
     }
-    for (const QDomDocument &xml : tables)
+    for (const QDomDocument &xml : tables) {
         ensureTable(xml);
+        ensureStatistics(xml.documentElement().tagName());
+    }
+}
+
+// A large table made by an earlier build, or filled by an import, gets the planner's statistics once.
+// Without them the program still works, only slower: a failure is a warning, never a failed start.
+void TSystemDbBuilder::ensureStatistics(const QString &table)
+{
+    try {
+        if (!m_hd->EnsureStatistics(table))
+            qCWarning(lcSystemDb).noquote() << "no statistics for" << table << ":" << m_hd->LastError();
+    } catch (const TMhRegError &e) {
+        qCWarning(lcSystemDb).noquote() << "no statistics for" << table << ":" << e.Message();
+    }
 }
 
 void TSystemDbBuilder::ensureTable(const QDomDocument &xml)

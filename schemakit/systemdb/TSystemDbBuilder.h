@@ -37,6 +37,7 @@ private:
     void ensureSheetTables(const TSystemDbDefinition &definition);
     void ensureTable(const QDomDocument &xml);
     void ensureIndexes(const QDomDocument &xml);
+    void ensureStatistics(const QString &table);
     QSet<QString> columnsOf(const QString &table);
     int storedVersion();
     void writeRows(const TSystemDbDefinition &definition, const QString &adminPassword, int storedVersion);

@@ -1,6 +1,7 @@
 #include "tstPoolBackends.h"
 
 #include "TDbHdBase.h"
+#include "TDbSqliteHd.h"
 #include "TMdSheet.h"
 #include "TSchemakit.h"
 #include "TSystemDbDefinition.h"
@@ -579,6 +580,84 @@ TEST_P(SystemDbTest, TheOwnerAndDepartmentIndexesCarryTheRecordIdentifier)
         EXPECT_THAT(plan.AsString("detail").toStdString(), ::testing::HasSubstr(p.Uses)) << p.Where;
     }
 }
+
+// The stand-alone database keeps the planner's statistics only when asked; the other engine keeps its own.
+class SqliteStatisticsTest : public SystemDbTest
+{
+protected:
+    // Customers of one record identifier, as a user's list holds them, each changed at its own time.
+    void fillCustomers(int rows)
+    {
+        exec1(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < :Last) "
+                             "insert into s_customer (ID, Name, RcIdentifier, OwnerUserID, OwnerOrgID, "
+                             "RcLastModifyDate) select printf('{%08d}', i), '客户' || i, '") +
+                  customers +
+                  QStringLiteral("', 'u' || (i % 7), 'o' || (i % 3), "
+                                 "datetime('2024-01-01', '+' || i || ' minutes') from n"),
+              ":Last", rows - 1);
+    }
+
+    bool analyzed(const QString &table)
+    {
+        return open("select count(*) as N from sqlite_master where name = 'sqlite_stat1'").FieldValue(0).toInt() >
+                   0 &&
+               !open("select tbl from sqlite_stat1 where tbl = :T", ":T", table).IsEmpty();
+    }
+
+    // The plan of a record page's first page: newest first, one page of rows.
+    QString pageOnePlan()
+    {
+        TClientDataSet plan = open(QStringLiteral("explain query plan select * from s_customer where "
+                                                  "RcIdentifier = '%1' order by RcLastModifyDate desc limit 20")
+                                       .arg(customers));
+        QStringList steps;
+        for (plan.First(); !plan.Eof(); plan.Next())
+            steps.append(plan.AsString("detail"));
+        return steps.join(u'\n');
+    }
+
+    const QString customers = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
+};
+
+// A database made by an earlier build holds many rows and no statistics: its first start gives them,
+// and a record page's first page then reads the newest rows in order instead of sorting all of them.
+TEST_P(SqliteStatisticsTest, ALargeTableGetsStatisticsAtStart)
+{
+    mdh_EnsureSystemDB(pool, QString());
+    fillCustomers(TDbSqliteHd::StatisticsRows + 2000);
+    ASSERT_FALSE(analyzed("s_customer"));
+    EXPECT_THAT(pageOnePlan().toStdString(), ::testing::HasSubstr("USE TEMP B-TREE FOR ORDER BY"));
+
+    mdh_EnsureSystemDB(pool, QString());
+    EXPECT_TRUE(analyzed("s_customer"));
+    EXPECT_THAT(pageOnePlan().toStdString(), ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
+}
+
+// A fresh database starts at once, and a table of a few rows plans well without statistics.
+TEST_P(SqliteStatisticsTest, ASmallTableIsNotAnalyzedAtStart)
+{
+    mdh_EnsureSystemDB(pool, QString());
+    EXPECT_FALSE(analyzed("s_customer"));
+    fillCustomers(TDbSqliteHd::StatisticsRows - 1);
+    mdh_EnsureSystemDB(pool, QString());
+    EXPECT_FALSE(analyzed("s_customer"));
+}
+
+// Statistics only make the program faster: a database that refuses them still starts.
+TEST_P(SqliteStatisticsTest, AStartWhoseAnalysisFailsStillStarts)
+{
+    mdh_EnsureSystemDB(pool, QString());
+    fillCustomers(TDbSqliteHd::StatisticsRows);
+    // The connection the start runs on can read but not write.
+    exec1("PRAGMA query_only = 1");
+    EXPECT_NO_THROW(mdh_EnsureSystemDB(pool, QString()));
+    exec1("PRAGMA query_only = 0");
+    EXPECT_FALSE(analyzed("s_customer"));
+    mdh_EnsureSystemDB(pool, QString());
+    EXPECT_TRUE(analyzed("s_customer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqliteStatisticsTest, ::testing::Values(TBackend::Sqlite), backendName);
 
 TEST_P(SystemDbTest, AnotherProgramsDatabaseIsRefusedUntouched)
 {
