@@ -6,6 +6,7 @@
 #include "business.h"
 #include "tstRcPageSession.h"
 #include "uGridHd.h"
+#include "umhScramble.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +265,35 @@ TEST_P(RcPageMasking, AConditionOnAPurchaseFieldIsRefusedForAUserWithoutTheRight
                 EXPECT_EQ(column(page->CDSMst.Data(), "Name"), c.Found);
             }
         }
+    }
+}
+
+TEST_P(RcPageMasking, ACustomerListIsNotOrderedByAFieldTheUsersSettingsMask)
+{
+    QDomDocument settings;
+    settings.setContent(QStringLiteral("<CustomerField><TotalSellMoney FtVisible=\"1\"/></CustomerField>"));
+    const struct {
+        const char *User;
+        bool Clerk;
+        QStringList ByMoney;
+    } cases[] = {{"administrator", false, {"乙", "丙", "甲"}},
+                 {"clerk with the money masked", true, {"丙", "乙", "甲"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            ASSERT_TRUE(tstsystem::loginAsClerk(SaveXmlToScrambled(settings)));
+        }
+        ASSERT_GE(tstsystem::execSql("delete from s_customer"), 0);
+        // Each changed after the one before, so the newest change comes first without an order.
+        ASSERT_NO_FATAL_FAILURE(addCustomers({{"甲", "", 3}, {"乙", "", 1}, {"丙", "", 2}}));
+        TRcPageQuery query(CustomerSheetGuid, CustomerIdentifier, "s_customer", false);
+        query.SortBy("TotalSellMoney", otAsc);
+        EXPECT_EQ(column(query.ReadPage(), "Name"), c.ByMoney);
+        // Any other column still orders the list.
+        query.SortBy("Code", otDesc);
+        EXPECT_EQ(column(query.ReadPage(), "Name"), (QStringList{"丙", "乙", "甲"}));
+        query.SortBy("Code", otAsc);
+        EXPECT_EQ(column(query.ReadPage(), "Name"), (QStringList{"甲", "乙", "丙"}));
     }
 }
 

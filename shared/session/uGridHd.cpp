@@ -78,11 +78,9 @@ private:
     bool masked(const QString &key)
     {
         if (m_customer) {
-            if (!m_customerField) {
-                m_customerField = SessionServices()->CurrUser().CustomerField;
-            }
-            const QDomElement e = m_customerField->documentElement().firstChildElement(key);
-            return !e.isNull() && readsTrue(e.attribute(QStringLiteral("FtVisible")));
+            if (!m_customerFields)
+                m_customerFields = TGridHd::MaskedCustomerFields(TGridHd::CustomerSheetID);
+            return m_customerFields->contains(key);
         }
         if (m_goods) {
             if (!TGridHd::PurchaseFields().contains(key, Qt::CaseInsensitive))
@@ -96,7 +94,7 @@ private:
 
     bool m_customer;
     bool m_goods;
-    std::optional<QDomDocument> m_customerField;
+    std::optional<QStringList> m_customerFields;
     std::optional<bool> m_purchaseVisible;
 };
 
@@ -372,6 +370,20 @@ const QStringList &TGridHd::PurchaseFields()
 {
     static const QStringList fields = {QStringLiteral("StandardPurchRate"), QStringLiteral("MaxPurchRate"),
                                        QStringLiteral("ProviderIDValues")};
+    return fields;
+}
+
+QStringList TGridHd::MaskedCustomerFields(const QString &mdSheetId)
+{
+    QStringList fields;
+    if (mdSheetId.compare(CustomerSheetID, Qt::CaseInsensitive) != 0)
+        return fields;
+    const QDomDocument &settings = SessionServices()->CurrUser().CustomerField;
+    for (QDomElement e = settings.documentElement().firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement()) {
+        if (readsTrue(e.attribute(QStringLiteral("FtVisible"))))
+            fields << e.tagName();
+    }
     return fields;
 }
 

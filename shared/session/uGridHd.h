@@ -55,4 +55,7 @@ public:
     static QStringList HiddenPurchaseFields(const QString &mdSheetId);
     // Those three fields, whoever asks.
     static const QStringList &PurchaseFields();
+    // The customer fields the current user's settings mask (FtVisible in his CustomerField) when MdSheetId
+    // is the customer sheet; else none. The grid shows them as password characters.
+    static QStringList MaskedCustomerFields(const QString &mdSheetId);
 };

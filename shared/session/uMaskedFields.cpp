@@ -58,8 +58,10 @@ QString TMaskedFields::conditionOnHidden(const TRcFilter &filter) const
 
 void TMaskedFields::Apply(TRcFilter &filter)
 {
-    if (m_hidden.isEmpty())
+    if (m_hidden.isEmpty()) {
+        dropOrders(filter);
         return;
+    }
     const QString refused = conditionOnHidden(filter);
     if (!refused.isEmpty()) {
         const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(m_mdSheetId, false);
@@ -91,11 +93,24 @@ void TMaskedFields::Apply(TRcFilter &filter)
         else
             filter.SelectFields().Add(column, QString(), 0);
     }
+    dropOrders(filter);
+}
+
+void TMaskedFields::dropOrders(TRcFilter &filter)
+{
     TOrderBys &orders = filter.OrderBys();
+    if (orders.Count() == 0)
+        return;
+    // The user's settings are read with the first order, so a list without one needs no session.
+    if (!m_unordered)
+        m_unordered = TGridHd::MaskedCustomerFields(m_mdSheetId);
+    if (m_hidden.isEmpty() && m_unordered->isEmpty())
+        return;
     QList<std::pair<QString, EOrderType>> kept;
     for (int i = 0; i < orders.Count(); ++i) {
         const TOrderByItem *item = orders.GetItem(i);
-        if (!Hides(item->OrderFieldName()))
+        if (!Hides(item->OrderFieldName()) &&
+            !m_unordered->contains(item->OrderFieldName(), Qt::CaseInsensitive))
             kept.append({item->OrderFieldName(), item->OrderType()});
     }
     orders.Clear();

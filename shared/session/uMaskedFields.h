@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TFilters;
 class TRcFilter;
@@ -23,16 +24,20 @@ public:
     // groups and in joins onto its table too, raises TMhRegError naming the field and leaves Filter as it
     // was: the user asked for rows by a value he may not know. Otherwise Filter names every column of its
     // table and selects NULL under the name of each hidden one, and order keys on hidden fields are
-    // dropped, as a header click on a masked column orders nothing; without hidden fields it is left alone.
-    // The table's columns are read once, by a read that finds no row.
+    // dropped, as a header click on a masked column orders nothing. The table's columns are read once, by a
+    // read that finds no row. Order keys on the customer fields the grid masks
+    // (TGridHd::MaskedCustomerFields) are dropped as well; those are still read and found by. Nothing else of
+    // Filter changes.
     void Apply(TRcFilter &filter);
 
 private:
+    void dropOrders(TRcFilter &filter);
     // The first hidden field a condition of Filter is on; empty for none.
     QString conditionOnHidden(const TRcFilter &filter) const;
     QString conditionOnHidden(const TFilters &filters) const;
 
     QString m_mdSheetId;
     QStringList m_hidden;
+    std::optional<QStringList> m_unordered; // masked in the grid only
     QStringList m_columns;
 };
