@@ -183,26 +183,13 @@ QVariantList rowOf(const TClientDataSet &ds, int row)
     return values;
 }
 
-// A packet of Shape's columns holding Rows. The rows stay in memory as they were read: no wire form.
-QVariant packetOf(const TClientDataSet &shape, const QList<QVariantList> &rows)
-{
-    // Shape's columns taken as they are (made one by one, each name would be folded and hashed again).
-    TClientDataSet result(shape);
-    result.CreateDataSet();
-    for (const QVariantList &row : rows)
-        result.AppendRecord(row);
-    return result.Data();
-}
-
-// The packet's rows in the reverse order.
+// The packet's rows in the reverse order, taken as they are (no value converted again).
 QVariant reversedRows(const QVariant &data)
 {
     TClientDataSet ds;
     ds.SetData(data);
-    QList<QVariantList> rows;
-    for (int r = ds.RecordCount() - 1; r >= 0; --r)
-        rows.append(rowOf(ds, r));
-    return packetOf(ds, rows);
+    ds.ReverseRows();
+    return ds.Data();
 }
 
 // Data's rows and then at most Count of More's.
@@ -211,12 +198,12 @@ QVariant appendedRows(const QVariant &data, const QVariant &more, int count)
     TClientDataSet head, tail;
     head.SetData(data);
     tail.SetData(more);
-    QList<QVariantList> rows;
-    for (int r = 0; r < head.RecordCount(); ++r)
-        rows.append(rowOf(head, r));
-    for (int r = 0; r < tail.RecordCount() && r < count; ++r)
-        rows.append(rowOf(tail, r));
-    return packetOf(head.FieldCount() > 0 ? head : tail, rows);
+    // Shape's columns taken as they are (made one by one, each name would be folded and hashed again).
+    TClientDataSet result(head.FieldCount() > 0 ? head : tail);
+    result.CreateDataSet();
+    result.AppendRows(head, 0, head.RecordCount());
+    result.AppendRows(tail, 0, qMin(count, tail.RecordCount()));
+    return result.Data();
 }
 
 QStringList columnsOf(const TClientDataSet &ds)
@@ -345,8 +332,7 @@ QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
     const qint64 first = m_knownCount - offset - rows; // of the page's last row, counted from the end
     std::unique_ptr<TRcFilter> reversed = reversedFilter();
     // The reverse rows lie on one or two of the reverse pages.
-    QList<QVariantList> taken;
-    TClientDataSet ds;
+    TClientDataSet ds, result;
     const int firstPage = int(first / pageRows) + 1;
     const int lastPage = int((first + rows - 1) / pageRows) + 1;
     for (int page = firstPage; page <= lastPage; ++page) {
@@ -354,13 +340,17 @@ QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
         QVariant data;
         bs_GetCDS(data, *reversed, false);
         ds.SetData(data);
-        for (int i = 0; i < ds.RecordCount(); ++i) {
-            const qint64 position = qint64(page - 1) * pageRows + i;
-            if (position >= first && position < first + rows)
-                taken.prepend(rowOf(ds, i));
+        if (page == firstPage) {
+            result = ds; // the columns as they are; the rows shared until dropped
+            result.CreateDataSet();
         }
+        const qint64 start = qint64(page - 1) * pageRows;
+        const int from = int(qMax<qint64>(first - start, 0));
+        const int to = int(qMin<qint64>(first + rows - start, ds.RecordCount()));
+        result.AppendRows(ds, from, to - from);
     }
-    return packetOf(ds, taken);
+    result.ReverseRows();
+    return result.Data();
 }
 
 TRcPageQuery::TCountJob TRcPageQuery::CountJob() const

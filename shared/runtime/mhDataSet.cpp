@@ -1497,6 +1497,37 @@ void TClientDataSet::AppendRecord(const QVariantList &values)
     }
 }
 
+void TClientDataSet::AppendRows(const TClientDataSet &source, int from, int count)
+{
+    checkBrowseMode();
+    if (count <= 0)
+        return;
+    if (from < 0 || from + count > source.RecordCount())
+        raiseError(QStringLiteral("行[%1..%2]超出范围").arg(from + 1).arg(from + count));
+    bool same = source.m_fields.size() == m_fields.size();
+    for (qsizetype i = 0; same && i < m_fields.size(); ++i) {
+        same = source.m_fields.at(i).DataType == m_fields.at(i).DataType &&
+               source.m_fields.at(i).Name.compare(m_fields.at(i).Name, Qt::CaseInsensitive) == 0;
+    }
+    if (!same)
+        raiseError(QStringLiteral("数据集的字段不同，不能取其行"));
+    m_rows.reserve(m_rows.size() + count);
+    for (int r = from; r < from + count; ++r)
+        m_rows.append(TRow{source.m_rows.at(source.m_view.at(r)).Values, usInserted});
+    rebuildView();
+    First();
+    resetNotify();
+}
+
+void TClientDataSet::ReverseRows()
+{
+    checkBrowseMode();
+    std::reverse(m_rows.begin(), m_rows.end());
+    rebuildView();
+    First();
+    resetNotify();
+}
+
 // ---- filter and sort
 
 bool TClientDataSet::passesFilter(const QVariantList &values) const

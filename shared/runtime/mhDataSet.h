@@ -160,6 +160,13 @@ public:
     void Cancel();
     void Delete(); // raises 904 on an empty dataset
     void AppendRecord(const QVariantList &values);
+    // Rows From..From+Count-1 of Source's view appended as they are stored, no value converted again: the
+    // packet is the one AppendRecord of their values gives. Source has the same field names and types
+    // (else 904); a pending change is posted first; the first record becomes current.
+    void AppendRows(const TClientDataSet &source, int from, int count);
+    // All rows, filter and sort aside, in the reverse order (a sort index still orders the view); no value
+    // is converted again and each row keeps its update status. The first record becomes current.
+    void ReverseRows();
     bool Modified() const { return m_modified; }
 
     // The predicate decides while Filtered is on; changing either goes to the first record.

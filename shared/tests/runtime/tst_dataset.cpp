@@ -210,6 +210,128 @@ TEST(DataSetPacket, DataIgnoresFilterAndSort)
     EXPECT_EQ(ids(back), (QList<int>{1, 2, 3}));
 }
 
+// ---- rows taken as they are
+
+// ID, Name, Price (money), Day, Flag, Data (blob): one column of each kind a page holds.
+TClientDataSet mixedOf(const QList<QVariantList> &rows)
+{
+    TClientDataSet ds;
+    ds.AddFieldDef("ID", ftInteger);
+    ds.AddFieldDef("Name", ftString, 20);
+    ds.AddFieldDef("Price", ftCurrency);
+    ds.AddFieldDef("Day", ftDateTime);
+    ds.AddFieldDef("Flag", ftBoolean);
+    ds.AddFieldDef("Data", ftBlob);
+    ds.CreateDataSet();
+    for (const QVariantList &r : rows)
+        ds.AppendRecord(r);
+    return ds;
+}
+
+const QList<QVariantList> &mixedRows()
+{
+    static const QList<QVariantList> rows{
+        {1, QStringLiteral("客户A"), "12.3456", QDateTime(QDate(2024, 2, 29), QTime(8, 0, 1)), true,
+         QByteArray("\x00\xff", 2)},
+        {2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {3, QString(""), "0", QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), false, QByteArray("")},
+        {QVariant(), "d", "-1", QVariant(), true, QVariant()},
+    };
+    return rows;
+}
+
+// Each stored value with its type, row by row: what a reader of the packet sees.
+QList<QVariantList> storedRows(const TClientDataSet &ds)
+{
+    QList<QVariantList> rows;
+    for (int r = 0; r < ds.RecordCount(); ++r) {
+        QVariantList values;
+        for (int f = 0; f < ds.FieldCount(); ++f)
+            values.append(ds.RowValue(r, f));
+        rows.append(values);
+    }
+    return rows;
+}
+
+void expectSameRows(const TClientDataSet &got, const TClientDataSet &appended)
+{
+    EXPECT_EQ(got.ToCbor(), appended.ToCbor());
+    const QList<QVariantList> a = storedRows(got), b = storedRows(appended);
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype r = 0; r < a.size(); ++r) {
+        for (qsizetype f = 0; f < a.at(r).size(); ++f) {
+            EXPECT_EQ(a.at(r).at(f).metaType(), b.at(r).at(f).metaType()) << r << ":" << f;
+            EXPECT_EQ(a.at(r).at(f), b.at(r).at(f)) << r << ":" << f;
+        }
+    }
+    EXPECT_EQ(throughPacket(got).ToCbor(), appended.ToCbor());
+}
+
+struct TakenRowsCase {
+    const char *name;
+    int rows;
+};
+
+class TakenRows : public ::testing::TestWithParam<TakenRowsCase>
+{
+};
+
+TEST_P(TakenRows, ReversedLoadedRowsAreTheRowsAppendedInReverse)
+{
+    const QList<QVariantList> rows = mixedRows().mid(0, GetParam().rows);
+    TClientDataSet ds = throughPacket(mixedOf(rows));
+    ds.Last();
+    ds.ReverseRows();
+    QList<QVariantList> reversed(rows.rbegin(), rows.rend());
+    expectSameRows(ds, mixedOf(reversed));
+    EXPECT_EQ(ds.FieldCount(), 6);
+    EXPECT_EQ(ds.FieldIndex("price"), 2);
+    EXPECT_EQ(ds.RecordCount(), rows.size());
+    EXPECT_EQ(ds.RecNo(), rows.isEmpty() ? -1 : 1);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.Eof(), rows.isEmpty());
+    if (!rows.isEmpty()) {
+        EXPECT_EQ(ds.FieldValue("ID"), reversed.first().first());
+        EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
+    }
+}
+
+TEST_P(TakenRows, RowsTakenFromAnotherDataSetAreTheRowsAppended)
+{
+    const QList<QVariantList> rows = mixedRows().mid(0, GetParam().rows);
+    const TClientDataSet source = throughPacket(mixedOf(rows));
+    TClientDataSet ds = mixedOf({mixedRows().at(2)});
+    ds.AppendRows(source, 0, source.RecordCount());
+    if (rows.size() > 1)
+        ds.AppendRows(source, 1, 1);
+    QList<QVariantList> expected{mixedRows().at(2)};
+    expected += rows;
+    if (rows.size() > 1)
+        expected.append(rows.at(1));
+    expectSameRows(ds, mixedOf(expected));
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.Last();
+    EXPECT_EQ(ds.UpdateStatus(), usInserted);
+    EXPECT_EQ(source.RecordCount(), rows.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSet, TakenRows,
+                         ::testing::Values(TakenRowsCase{"Empty", 0}, TakenRowsCase{"OneRow", 1},
+                                           TakenRowsCase{"SeveralWithNulls", 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DataSetTakenRows, OtherFieldsOrRowsOutsideTheSourceRaise)
+{
+    const TClientDataSet source = mixedOf(mixedRows());
+    TClientDataSet other = people({{1, "a", 1}});
+    EXPECT_FALSE(raised904([&] { other.AppendRows(source, 0, 1); }).contains("<nothing"));
+    TClientDataSet ds = mixedOf({});
+    EXPECT_FALSE(raised904([&] { ds.AppendRows(source, 3, 2); }).contains("<nothing"));
+    EXPECT_FALSE(raised904([&] { ds.AppendRows(source, -1, 1); }).contains("<nothing"));
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_EQ(other.RecordCount(), 1);
+}
+
 struct MalformedCase {
     const char *name;
     std::function<QVariant()> packet;
