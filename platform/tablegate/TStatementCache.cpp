@@ -1,7 +1,8 @@
 #include "TStatementCache.h"
 
+#include "TDbEngine.h"
+
 #include <QSqlDriver>
-#include <QSqlResult>
 #include <sqlite3.h>
 #include <utility>
 
@@ -19,14 +20,6 @@ namespace
 bool isSqlite(const QSqlDatabase &db)
 {
     return db.driver() && db.driver()->dbmsType() == QSqlDriver::SQLite;
-}
-
-sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
-{
-    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(handle.constData());
 }
 
 } // namespace
@@ -66,7 +59,7 @@ void TStatementCache::followSchema(const QSqlDatabase &db)
     // A failure here is the select's own to report.
     m_schemaProbe->exec();
     m_schemaProbe->finish();
-    sqlite3_stmt *stmt = sqliteStatement(*m_schemaProbe);
+    sqlite3_stmt *stmt = TDbEngine::SqliteStatement(*m_schemaProbe);
     if (stmt && sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 1) > 0) {
         m_bySql.clear();
         m_entries.clear();

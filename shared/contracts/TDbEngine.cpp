@@ -16,6 +16,14 @@ TClientDataSet TDbEngine::ReadAll(QSqlQuery &q) const
     return TClientDataSet::FromQuery(q);
 }
 
+sqlite3_stmt *TDbEngine::SqliteStatement(const QSqlQuery &q)
+{
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
 void TDbEngine::ForgetLostConnection(const QSqlDatabase &db, const QSqlError &error)
 {
     if (db.isOpen() && Of(db).ConnectionLost(error))
@@ -110,12 +118,9 @@ public:
     TClientDataSet ReadAll(QSqlQuery &q) const override
     {
         QList<TFieldType> types;
-        const QVariant handle = q.result()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
-            sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
-            for (int i = 0; stmt && i < sqlite3_column_count(stmt); ++i)
-                types.append(declaredType(sqlite3_column_decltype(stmt, i)));
-        }
+        sqlite3_stmt *stmt = SqliteStatement(q);
+        for (int i = 0; stmt && i < sqlite3_column_count(stmt); ++i)
+            types.append(declaredType(sqlite3_column_decltype(stmt, i)));
         return TClientDataSet::FromQuery(q, types);
     }
 };

@@ -8,6 +8,7 @@
 
 class QSqlError;
 class QSqlQuery;
+struct sqlite3_stmt;
 
 // What statements on a connection do differently per database engine, chosen from the connection's driver.
 class MH_EXPORT TDbEngine
@@ -34,6 +35,9 @@ public:
     virtual bool ConnectionLost(const QSqlError &) const { return false; }
     // True when another writer held the database past the wait: nothing of the statement took effect.
     virtual bool Busy(const QSqlError &) const { return false; }
+
+    // The SQLite statement behind a query; null for another driver or a query never prepared.
+    static sqlite3_stmt *SqliteStatement(const QSqlQuery &q);
 
     // Closes the connection after an error that lost it.
     static void ForgetLostConnection(const QSqlDatabase &db, const QSqlError &error);
