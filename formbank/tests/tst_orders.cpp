@@ -479,27 +479,29 @@ TEST_P(SalesOrders, UnauditIsRefusedWhileAFollowUpBillSettlesTheOrder)
     const QString id = submittedOrder(*bill);
     ASSERT_EQ(audit(*bill, id, aaPass, asWaiting), asPassed);
     const TBooked passed = booked();
+    // Each is stored on top of the ones before: an out-storage line is named first, then a gathering line,
+    // then an instalment plan of the order (nothing received on it yet).
     const struct {
-        const char *table;
+        const char *table, *column;
         QString refusal;
-    } followUps[] = {{"s_gathering_detail", QStringLiteral("销售单已发生收款业务，不能取消审核！")},
-                     {"s_consign_detail", QStringLiteral("销售单已发生出货业务，不能取消审核！")}};
+    } followUps[] = {
+        {"s_installmentgathering", "ImObjBillID", QStringLiteral("销售单已设置分期收款，不能取消审核！")},
+        {"s_gathering_detail", "BalanceObjOrderID", QStringLiteral("销售单已发生收款业务，不能取消审核！")},
+        {"s_consign_detail", "BalanceObjOrderID", QStringLiteral("销售单已发生出货业务，不能取消审核！")}};
     for (const auto &f : followUps) {
-        ASSERT_EQ(execSql(QStringLiteral("insert into %1 (ID, MstBillId, BalanceObjOrderID) values (:P0, "
-                                         "'{5A1E0000-0000-4000-8000-0000000000AA}', :P1)")
-                              .arg(QString::fromLatin1(f.table)),
+        ASSERT_EQ(execSql(QStringLiteral("insert into %1 (ID, %2) values (:P0, :P1)")
+                              .arg(QString::fromLatin1(f.table), QString::fromLatin1(f.column)),
                           {TEdRecordPost::NewRecordID(), id}),
                   1);
         QString refusal;
         EXPECT_EQ(audit(*bill, id, aaUnAudit, asPassed, &refusal), asPassed);
-        // An out-storage line is named first, whatever else settles the order.
         EXPECT_EQ(refusal, f.refusal);
         EXPECT_EQ(booked(), passed);
     }
     for (const auto &f : followUps)
-        execSql(
-            QStringLiteral("delete from %1 where BalanceObjOrderID = :P0").arg(QString::fromLatin1(f.table)),
-            {id});
+        execSql(QStringLiteral("delete from %1 where %2 = :P0")
+                    .arg(QString::fromLatin1(f.table), QString::fromLatin1(f.column)),
+                {id});
     EXPECT_EQ(audit(*bill, id, aaUnAudit, asPassed), asWaiting);
 }
 

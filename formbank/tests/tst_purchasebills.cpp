@@ -237,16 +237,19 @@ TEST_P(PurchaseBills, AFailingPassLeavesTheSupplierAndTheStockAsTheyWere)
     EXPECT_EQ(query("select BookCount from s_Goods where ID = :P0", {Pen}).AsFloat("BookCount"), 0);
 }
 
-TEST_P(PurchaseBills, AnUnauditIsRefusedWhileInStorageOrPaymentLinesSettleThePurchase)
+TEST_P(PurchaseBills, AnUnauditIsRefusedWhileInStorageOrPaymentLinesOrAnInstalmentPlanFollowThePurchase)
 {
     const struct {
         const char *name;
-        bool inStorage, payment;
+        bool inStorage, payment, plan;
         const char *refusal;
     } cases[] = {
-        {"in-storage", true, false, "采购单已发生入库业务，不能取消审核！"},
-        {"payment", false, true, "采购单已发生付款业务，不能取消审核！"},
-        {"both", true, true, "采购单已发生入库业务，不能取消审核！"},
+        {"in-storage", true, false, false, "采购单已发生入库业务，不能取消审核！"},
+        {"payment", false, true, false, "采购单已发生付款业务，不能取消审核！"},
+        {"both", true, true, false, "采购单已发生入库业务，不能取消审核！"},
+        // A plan dividing the purchase's amount, nothing paid on it yet.
+        {"plan", false, false, true, "采购单已设置分期付款，不能取消审核！"},
+        {"payment and plan", false, true, true, "采购单已发生付款业务，不能取消审核！"},
     };
     for (const auto &c : cases) {
         auto bill = newPurchase(QStringLiteral("CGD-") + QString::fromLatin1(c.name));
@@ -275,6 +278,11 @@ TEST_P(PurchaseBills, AnUnauditIsRefusedWhileInStorageOrPaymentLinesSettleThePur
                     {TEdRecordPost::NewRecordID(), TEdRecordPost::NewRecordID(), id}),
                 1);
         }
+        if (c.plan) {
+            ASSERT_EQ(execSql("insert into s_installmentpayment (ID, ImObjBillID) values (:P0, :P1)",
+                              {TEdRecordPost::NewRecordID(), id}),
+                      1);
+        }
         const TBooked before = booked();
         QString refusal;
         EXPECT_EQ(audit(*bill, TPurchaseBill::SheetID, id, aaUnAudit, asPassed, true, &refusal), asPassed)
@@ -286,9 +294,10 @@ TEST_P(PurchaseBills, AnUnauditIsRefusedWhileInStorageOrPaymentLinesSettleThePur
         EXPECT_EQ(stateOf(id), QStringLiteral("审核通过")) << c.name;
         EXPECT_EQ(booked(), before) << c.name;
 
-        // Once the settling lines are gone the purchase can be un-audited again.
+        // Once the settling lines and the plan are gone the purchase can be un-audited again.
         execSql("delete from s_instorage_detail");
         execSql("delete from s_payment_detail");
+        execSql("delete from s_installmentpayment");
         refusal.clear();
         EXPECT_EQ(audit(*bill, TPurchaseBill::SheetID, id, aaUnAudit, asPassed, true, &refusal), asWaiting)
             << c.name;

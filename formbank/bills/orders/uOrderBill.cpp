@@ -48,8 +48,8 @@ QString TOrderBill::FollowUpRefusal(IDBExec &exec, const TOrderKind &kind, const
     for (const TFollowUpCheck &check : kind.FollowUps) {
         const TClientDataSet found =
             OpenDataSet(exec,
-                        QStringLiteral("select count(ID) as N from %1 where BalanceObjOrderID = :ID")
-                            .arg(RequireSqlName(check.Table)),
+                        QStringLiteral("select count(ID) as N from %1 where %2 = :ID")
+                            .arg(RequireSqlName(check.Table), RequireSqlName(check.Column)),
                         {{QStringLiteral(":ID"), orderID}});
         if (!found.IsEmpty() && found.AsInteger(QStringLiteral("N")) > 0)
             return check.Refusal;
@@ -233,8 +233,8 @@ void TOrderBill::queueNoFollowUps(TNUDInfoList &posts, const QString &recordID) 
     // check before the un-audit ends the transaction, and the order stays approved.
     QStringList none;
     for (const TFollowUpCheck &check : m_kind.FollowUps)
-        none << QStringLiteral("not exists (select 1 from %1 f where f.BalanceObjOrderID = :B)")
-                    .arg(RequireSqlName(check.Table));
+        none << QStringLiteral("not exists (select 1 from %1 f where f.%2 = :B)")
+                    .arg(RequireSqlName(check.Table), RequireSqlName(check.Column));
     auto guard = std::make_unique<TSqlNudInfo>(
         QStringLiteral("update %1 set AuditState = AuditState where ID = :B and ").arg(m_sheet->GetDtName()) +
         none.join(QStringLiteral(" and ")));

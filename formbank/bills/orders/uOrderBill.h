@@ -10,11 +10,12 @@ class IDBExec;
 class TAuditHdBase;
 class TCounterUpdate;
 
-// A bill of another kind whose lines point at an order (its BalanceObjOrderID): while one exists the
-// order cannot be un-audited, and Refusal says why.
+// A bill of another kind whose rows point at an order (in Column): while one exists the order cannot be
+// un-audited, and Refusal says why.
 struct TFollowUpCheck {
     QString Table;
     QString Refusal;
+    QString Column = QStringLiteral("BalanceObjOrderID");
 };
 
 // What differs between the sales order and the purchase bill in what their approval books: the columns

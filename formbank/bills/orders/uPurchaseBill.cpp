@@ -29,6 +29,8 @@ const TOrderKind &TPurchaseBill::PurchaseKind()
         false,
         true,
         {{QStringLiteral("s_InStorage_Detail"), QStringLiteral("采购单已发生入库业务，不能取消审核！")},
-         {QStringLiteral("s_Payment_Detail"), QStringLiteral("采购单已发生付款业务，不能取消审核！")}}};
+         {QStringLiteral("s_Payment_Detail"), QStringLiteral("采购单已发生付款业务，不能取消审核！")},
+         {QStringLiteral("s_installmentpayment"), QStringLiteral("采购单已设置分期付款，不能取消审核！"),
+          QStringLiteral("ImObjBillID")}}};
     return kind;
 }

@@ -58,7 +58,11 @@ const TOrderKind &TSalesOrderBill::SalesOrderKind()
         true,
         false,
         {{QStringLiteral("s_consign_detail"), QStringLiteral("销售单已发生出货业务，不能取消审核！")},
-         {QStringLiteral("s_gathering_Detail"), QStringLiteral("销售单已发生收款业务，不能取消审核！")}}};
+         {QStringLiteral("s_gathering_Detail"), QStringLiteral("销售单已发生收款业务，不能取消审核！")},
+         // The plan divides the approved order's amount: an order made editable again would leave it
+         // dividing an amount the order may no longer have.
+         {QStringLiteral("s_installmentgathering"), QStringLiteral("销售单已设置分期收款，不能取消审核！"),
+          QStringLiteral("ImObjBillID")}}};
     return kind;
 }
 
