@@ -12,6 +12,7 @@
 #include "mhMsgBox.h"
 #include "mhTestServers.h"
 #include "tstPoolBackends.h"
+#include "tstSheets.h"
 #include "umhInfo.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ inline QStringList rowTexts(const TClientDataSet &ds, int row, const QStringList
 inline bool loginAsClerk(const QString &customerField = QString())
 {
     const QString org = QUuid::createUuid().toString().toUpper();
-    const QString top = QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}");
+    const QString &top = tstsheets::TopOrg;
     if (execSql(
             QStringLiteral("insert into s_org (ID, Code, Caption, Actived, ParentID, ParentNo, TreeLevel, "
                            "OrgDefRuleGroupID) values (:P0, 'BM902', :P1, 1, :P2, :P3, 1, '')"),

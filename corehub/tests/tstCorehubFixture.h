@@ -9,6 +9,7 @@
 #include "mhMessage.h"
 #include "mhPassword.h"
 #include "mhTestServers.h"
+#include "tstSheets.h"
 #include "umhScramble.h"
 
 #include <QCoreApplication>
@@ -42,8 +43,6 @@ inline std::string backendName(const ::testing::TestParamInfo<TBackend> &info)
     return info.param == TBackend::Sqlite ? "sqlite" : "mariadb";
 }
 
-const QString AdminID = QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}");
-const QString TopOrgID = QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}");
 const QString SalesOrgID = QStringLiteral("{6E1F1B0C-3C55-4E0A-9A3D-0C1D2E3F4A5B}");
 const QString ZhangID = QStringLiteral("{B1C2D3E4-0000-4000-8000-000000000001}");
 
@@ -116,7 +115,7 @@ inline QString systemModulesScrambled()
         return e;
     };
     const QDomElement group = add(doc.documentElement(), "客户管理", "1", "");
-    add(group, "客户", "23", "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    add(group, "客户", "23", tstsheets::Customers);
     add(group, "联系人", "21", "{C0C0C0C0-0000-4000-8000-000000000021}");
     add(doc.documentElement(), "重复", "99", "{7d7ed0f7-4059-457e-a45c-5172ec78803a}");
     return SaveXmlToScrambled(doc);
@@ -145,7 +144,7 @@ struct TUserRow {
 inline QList<TUserRow> fixtureUsers()
 {
     return {
-        {AdminID, "Admin", "系统管理员", TopOrgID, storedForm(""), 1, 1},
+        {tstsheets::AdminId, "Admin", "系统管理员", tstsheets::TopOrg, storedForm(""), 1, 1},
         {ZhangID, "zhang", "张三", SalesOrgID, storedForm("旧密码1"), 1, 0},
         {"{B1C2D3E4-0000-4000-8000-000000000002}", "li", "李四", SalesOrgID, storedForm("li-pass"), 0, 0},
         {"{B1C2D3E4-0000-4000-8000-000000000003}", "clear", "明文", SalesOrgID, QString("plain-text"), 1, 0},
@@ -212,8 +211,9 @@ inline QString fillDatabase(QSqlDatabase db, TBackend b, bool withSystemModules)
     }
     const QString orgSql = "insert into s_org (ID, Caption, Actived, ParentID, ParentNo, TreeLevel) "
                            "values (?, ?, 1, ?, ?, ?)";
-    if (!exec(q, orgSql, {TopOrgID, "总公司", "", TopOrgID + ",", 0}, error) ||
-        !exec(q, orgSql, {SalesOrgID, "销售部", TopOrgID, TopOrgID + "," + SalesOrgID + ",", 1}, error))
+    const QString &top = tstsheets::TopOrg;
+    if (!exec(q, orgSql, {top, "总公司", "", top + ",", 0}, error) ||
+        !exec(q, orgSql, {SalesOrgID, "销售部", top, top + "," + SalesOrgID + ",", 1}, error))
         return error;
     for (const TUserRow &u : fixtureUsers()) {
         const bool zhang = u.ID == ZhangID;

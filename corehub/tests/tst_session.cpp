@@ -5,12 +5,14 @@
 #include "mhDataSet.h"
 #include "mhMsgBox.h"
 #include "tstCorehubFixture.h"
+#include "tstSheets.h"
 #include "umhInfo.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 
 using namespace corehubtest;
+using namespace tstsheets;
 
 class SessionTest : public ::testing::TestWithParam<TBackend>
 {
@@ -165,7 +167,7 @@ TEST_P(SessionTest, TheCurrentUserIsFilledFromTheUserAndItsDepartment)
     EXPECT_LE(user->LoginTime, QDateTime::currentDateTime());
 
     ASSERT_TRUE(ag_Login("Admin", ""));
-    EXPECT_EQ(user->ID, AdminID) << "a second login replaces the record in place";
+    EXPECT_EQ(user->ID, AdminId) << "a second login replaces the record in place";
     EXPECT_TRUE(user->SuperUser);
     EXPECT_EQ(user->OrgName, "总公司");
     EXPECT_TRUE(user->CustomerField.isNull());
@@ -215,7 +217,7 @@ TEST_P(SessionTest, WithoutBusinessTheUserHasNoModulesAndNoRights)
     EXPECT_EQ(ids, "");
     EXPECT_TRUE(ag_CurrUsMdStrm()->isEmpty());
     QDomElement node;
-    ag_GetModuleXmlNd(node, "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    ag_GetModuleXmlNd(node, Customers);
     EXPECT_TRUE(node.isNull());
 }
 

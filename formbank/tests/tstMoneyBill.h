@@ -16,11 +16,6 @@ namespace tstmoney
 using namespace tstsystem;
 using tstbill::cur;
 
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Suppliers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
-const QString GatheringSheet = QStringLiteral("{AF761418-DFDB-4B1C-8823-12EA8F59499A}");
-const QString PaymentSheet = QStringLiteral("{2321B941-B13B-4C1E-B28A-81B7C810B9BA}");
-const QString ImGatheringSheet = QStringLiteral("{715A5879-EEE9-4FA5-A06E-D160FB80361B}");
 const QString Customer = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000C1}");
 const QString Supplier = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000C2}");
 // Order 1: 300 open, items of 100 and 100; order 2: 50 open, no items.

@@ -18,10 +18,6 @@
 namespace tstrecords
 {
 
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Providers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
-const QString Goods = QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}");
-
 // A date column as "yyyy-MM-dd hh:mm:ss", whatever type the engine hands back; empty for null.
 inline QString dateText(const TClientDataSet &row, const char *field)
 {

@@ -6,6 +6,7 @@
 #include "TRcSortTree.h"
 #include "business.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "uSavedQueries.h"
 #include "ufrmAdvSearch.h"
 #include "ufrmRcSort.h"
@@ -18,12 +19,10 @@
 #include <QTextEdit>
 
 using namespace tstform;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString CustomerIdentifier = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
 
 // What the search button last ran.
 QStringList g_ran;
@@ -53,7 +52,7 @@ void addCustomer(const QString &name, const QString &type = QString(), const QSt
 {
     ASSERT_EQ(tstsystem::execSql("insert into s_customer (ID, Code, Name, RcIdentifier, OwnerUserID, RcRule, "
                                  "CusType, CusSource) values (:P0, :P1, :P2, :P3, :P4, 8, :P5, :P6)",
-                                 {QUuid::createUuid().toString().toUpper(), "KH" + name, name, CustomerIdentifier,
+                                 {QUuid::createUuid().toString().toUpper(), "KH" + name, name, CustomerKind,
                                   ag_CurrUser()->ID, type.isEmpty() ? QVariant() : QVariant(type),
                                   source.isEmpty() ? QVariant() : QVariant(source)}),
               1);
@@ -92,10 +91,11 @@ protected:
     QString addUser(const QString &login)
     {
         const QString id = QUuid::createUuid().toString().toUpper();
-        EXPECT_EQ(tstsystem::execSql("insert into s_user (ID, Code, Name, LoginName, Pwd, Actived, SuperUser, "
-                                     "OwnerOrgID) values (:P0, :P1, :P2, :P2, '', 1, 0, :P3)",
-                                     {id, "U" + login, login, "{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}"}),
-                  1);
+        EXPECT_EQ(
+            tstsystem::execSql("insert into s_user (ID, Code, Name, LoginName, Pwd, Actived, SuperUser, "
+                               "OwnerOrgID) values (:P0, :P1, :P2, :P2, '', 1, 0, :P3)",
+                               {id, "U" + login, login, TopOrg}),
+            1);
         return id;
     }
 };
@@ -135,7 +135,7 @@ TEST_P(AdvSearch, ASearchSavedByOneUserListsTheSameRecordsForAnother)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.first().Name, QStringLiteral("安字号"));
     EXPECT_EQ(seen.first().RcRule, 8);
-    EXPECT_EQ(namesOf(*SavedSearchFilter(seen.first().ID, Customers, CustomerIdentifier, "s_customer")), annSaw);
+    EXPECT_EQ(namesOf(*SavedSearchFilter(seen.first().ID, Customers, CustomerKind, "s_customer")), annSaw);
 }
 
 TEST_P(AdvSearch, AReadOnlySearchOfAnotherUserRunsButIsNotSaved)

@@ -6,6 +6,7 @@
 #include "TMdSheet.h"
 #include "TmhGridView.h"
 #include "tstEdSheet.h"
+#include "tstSheets.h"
 #include "uFrmAuditBase.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmOpinion.h"
@@ -17,12 +18,11 @@
 #include <QTabWidget>
 
 using namespace tstsystem;
+using namespace tstsheets;
 using tsted::click;
 
 namespace
 {
-
-const QString Activities = QStringLiteral("{9A65B0D9-B5B9-420D-9945-A4B6AC108E19}");
 
 QString state(int s)
 {

@@ -9,6 +9,7 @@
 #include "tstBill.h"
 #include "tstBillDriver.h"
 #include "tstEdSheet.h"
+#include "tstSheets.h"
 #include "uBillLinesGrid.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdSellBillBase.h"
@@ -29,14 +30,13 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 using tsted::click;
 using tsted::type;
 
 namespace
 {
 
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString CustomerKind = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
 const QString East = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000C1}");
 const QString PenPiece = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B1}");
 const QString PenBox = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B2}");

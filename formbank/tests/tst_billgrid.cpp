@@ -6,6 +6,7 @@
 #include "TmhCurrencyEdit.h"
 #include "TmhPopupTreeEdit.h"
 #include "tstBill.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uBillLinesGrid.h"
 #include "uSellBill.h"
@@ -20,6 +21,7 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 
 class BillGrid : public TSessionTest
 {

@@ -5,6 +5,7 @@
 #include "TMdSheet.h"
 #include "mhOpenDataSet.h"
 #include "tstBill.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
 #include "uBillDetailGridCols.h"
@@ -14,11 +15,11 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString PenPiece = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B1}");
 const QString PenBox = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B2}");
 const QString PenBroken = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000B3}");
@@ -464,7 +465,7 @@ TEST_P(SellBill, ChoosingAnotherObjectKindForgetsTheObject)
     bill->SetObject(QStringLiteral("{C1}"), QStringLiteral("东方公司"));
     bill->SetObjectKind(Customers, QStringLiteral("客户"));
     EXPECT_EQ(bill->ObjectID(), QStringLiteral("{C1}"));
-    bill->SetObjectKind(QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}"), QStringLiteral("潜在客户"));
+    bill->SetObjectKind(Prospects, QStringLiteral("潜在客户"));
     EXPECT_TRUE(bill->ObjectID().isEmpty());
     TParameList values;
     bill->CollectMasterValues(values);
@@ -475,8 +476,7 @@ TEST_P(SellBill, ChoosingAnotherObjectKindForgetsTheObject)
 // An expense claim belongs to a record of a master sheet its own sheet is related to (relation type 2).
 TEST_P(SellBill, AnExpenseClaimsObjectsAreItsSheetsMasters)
 {
-    TMdSheet *claims = SessionServices()->AppCache()->GetMdSheet(
-        QStringLiteral("{61254BE3-0F65-4019-BCBD-64A07CEEA330}"), false);
+    TMdSheet *claims = SessionServices()->AppCache()->GetMdSheet(Charges, false);
     ASSERT_NE(claims, nullptr);
     const IAppCache::TModuleList kinds =
         TBillObject(bkExpenseClaim, claims).ObjectKinds(*SessionServices()->AppCache());
@@ -486,9 +486,7 @@ TEST_P(SellBill, AnExpenseClaimsObjectsAreItsSheetsMasters)
         EXPECT_FALSE(caption.isEmpty()) << id.toStdString();
     }
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"),
-                                QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}"),
-                                QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}")}));
+    EXPECT_EQ(ids, (QStringList{Customers, Suppliers, Prospects}));
 }
 
 TEST_P(SellBill, LinkmenCarryTheirNumbers)

@@ -8,6 +8,7 @@
 #include "mhModal.h"
 #include "tstFormDriver.h"
 #include "tstSessionOverlay.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uChildPgChoice.h"
 #include "ufrmSetChildPg.h"
@@ -19,16 +20,10 @@
 #include <QUuid>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Customer = "{7D7ED0F7-4059-457E-A45C-5172EC78803A}";
-const QString Linkman = "{FE1677D6-A668-4F56-AB60-AD942DB09CC2}";
-const QString Activity = "{9A65B0D9-B5B9-420D-9945-A4B6AC108E19}";
-const QString Service = "{F955138F-687C-4A27-8C8A-4E7D979ECD36}";
-const QString QuotationDetail = "{45C5DDC4-752B-44A8-86AD-2FCA0F926DF5}";
-const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
 
 QStringList idsOf(const QList<TChildPgRow> &rows, bool tickedOnly = false)
 {
@@ -44,7 +39,7 @@ QStringList idsOf(const QList<TChildPgRow> &rows, bool tickedOnly = false)
 QStringList storedChoice()
 {
     QDomDocument doc;
-    SessionServices()->AppCache()->GetUserChildPg(Customer, false, doc);
+    SessionServices()->AppCache()->GetUserChildPg(Customers, false, doc);
     QStringList out;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         out.append(e.tagName() + "=" + e.attribute("MdSheetID"));
@@ -66,11 +61,11 @@ protected:
             return;
         ASSERT_EQ(
             execSql("insert into s_mdsheet_rlt (Id, MstMdId, ChildMdId, RltType) values (:P0, :P1, :P2, 0)",
-                    {QUuid::createUuid().toString().toUpper(), Customer, QuotationDetail}),
+                    {QUuid::createUuid().toString().toUpper(), Customers, QuotationLines}),
             1);
         SessionServices()->AppCache()->GetMdSheetRlts(true);
         scope = std::make_unique<TOverlayScope>();
-        scope->Overlay->Modules = QSet<QString>{Linkman.toUpper(), Activity.toUpper(), Doc.toUpper()};
+        scope->Overlay->Modules = QSet<QString>{Linkmen.toUpper(), Activities.toUpper(), Documents.toUpper()};
     }
     void TearDown() override
     {
@@ -78,7 +73,7 @@ protected:
         TFormTest::TearDown();
     }
 
-    const TMdSheet &customer() { return *SessionServices()->AppCache()->GetMdSheet(Customer, false); }
+    const TMdSheet &customer() { return *SessionServices()->AppCache()->GetMdSheet(Customers, false); }
 
     std::unique_ptr<TOverlayScope> scope;
 };
@@ -87,7 +82,7 @@ TEST_P(ChildPgSetting, WithoutAChoiceEveryChildTheUserMayOpenIsTickedInRelationO
 {
     const QList<TChildPgRow> rows = TChildPgChoice::UserRows(customer(), QDomDocument());
     // No module for the service records; the detail sheet is listed all the same.
-    EXPECT_EQ(idsOf(rows), (QStringList{Linkman, Activity, Doc, QuotationDetail}));
+    EXPECT_EQ(idsOf(rows), (QStringList{Linkmen, Activities, Documents, QuotationLines}));
     EXPECT_EQ(idsOf(rows, true), idsOf(rows));
     EXPECT_EQ(rows.at(0).Caption, "联系人");
     EXPECT_EQ(rows.at(2).Caption, "相关文档");
@@ -117,19 +112,19 @@ TEST_P(ChildPgSetting, TheChoiceIsMadeInTheDialogAndStoredInItsOrder)
     });
     EXPECT_TRUE(Pfrm_SwSetCustomChildPgFrm(nullptr, customer(), QDomDocument()));
     EXPECT_EQ(boxes, QStringList{"从属分页设置保存成功"});
-    EXPECT_EQ(storedChoice(), (QStringList{element(Doc), element(Linkman), element(QuotationDetail)}));
+    EXPECT_EQ(storedChoice(), (QStringList{element(Documents), element(Linkmen), element(QuotationLines)}));
 
     // Stored again: the one row of the user and sheet changes.
     QDomDocument setting;
-    SessionServices()->AppCache()->GetUserChildPg(Customer, false, setting);
+    SessionServices()->AppCache()->GetUserChildPg(Customers, false, setting);
     QList<TChildPgRow> rows = TChildPgChoice::UserRows(customer(), setting);
-    EXPECT_EQ(idsOf(rows), (QStringList{Doc, Linkman, QuotationDetail, Activity}));
-    EXPECT_EQ(idsOf(rows, true), (QStringList{Doc, Linkman, QuotationDetail}));
+    EXPECT_EQ(idsOf(rows), (QStringList{Documents, Linkmen, QuotationLines, Activities}));
+    EXPECT_EQ(idsOf(rows, true), (QStringList{Documents, Linkmen, QuotationLines}));
     rows[0].Ticked = false;
-    ASSERT_TRUE(TChildPgChoice::SaveUserChoice(Customer, rows));
-    EXPECT_EQ(storedChoice(), (QStringList{element(Linkman), element(QuotationDetail)}));
+    ASSERT_TRUE(TChildPgChoice::SaveUserChoice(Customers, rows));
+    EXPECT_EQ(storedChoice(), (QStringList{element(Linkmen), element(QuotationLines)}));
     EXPECT_EQ(query("select count(*) AS N from s_user_md_config where MdSheetID = :P0 and UserID = :P1",
-                    {Customer, ag_CurrUser()->ID})
+                    {Customers, ag_CurrUser()->ID})
                   .AsInteger("N"),
               1);
 }
@@ -148,20 +143,13 @@ TEST_P(ChildPgSetting, CancelStoresNothing)
 TEST_P(ChildPgSetting, TheDesignerSeesTheRelatedSheetsFirstAndNoSheetOfTheSameTable)
 {
     const QList<TChildPgRow> rows = TChildPgChoice::SheetRows(customer());
-    const QStringList related{Linkman,
-                              Activity,
-                              Service,
-                              "{98C95746-3BA5-4379-B22F-E7760AD78D31}",
-                              "{B2C20259-A2B4-4C13-A670-ABA8539D0792}",
-                              "{66F9EE7D-2296-48A4-A0D9-8733DF742D8B}",
-                              "{AF761418-DFDB-4B1C-8823-12EA8F59499A}",
-                              "{61254BE3-0F65-4019-BCBD-64A07CEEA330}",
-                              Doc};
+    const QStringList related{Linkmen,    Activities,     Services, Forecasts, Quotation,
+                              SalesOrder, GatheringSheet, Charges,  Documents};
     // The detail sheet's relation is to no candidate, so it is not listed.
     EXPECT_EQ(idsOf(rows, true), related);
     EXPECT_EQ(idsOf(rows).mid(0, related.size()), related);
-    EXPECT_FALSE(idsOf(rows).contains("{FAD55BC9-49FB-4B4C-9201-073474CE496E}")) << "a sheet on s_customer";
-    EXPECT_FALSE(idsOf(rows).contains(QuotationDetail));
+    EXPECT_FALSE(idsOf(rows).contains(Prospects)) << "a sheet on s_customer";
+    EXPECT_FALSE(idsOf(rows).contains(QuotationLines));
     EXPECT_EQ(rows.at(2).RltType, 1);
     EXPECT_EQ(rows.at(2).RltFieldCaption, "客户");
     EXPECT_EQ(rows.at(2).RltDtMappingFtName, "customername");
@@ -208,10 +196,10 @@ TEST_P(ChildPgSetting, TheDesignerStoresTheRelationsInOneTransaction)
         return query(
             "select ChildMdId, RltType, RltFieldCaption, DBFieldName, MstMdCaption from s_mdsheet_rlt "
             "where MstMdId = :P0 order by serial",
-            {Customer});
+            {Customers});
     };
-    const int others =
-        int(query("select count(*) AS N from s_mdsheet_rlt where MstMdId <> :P0", {Customer}).AsInteger("N"));
+    const int others = int(
+        query("select count(*) AS N from s_mdsheet_rlt where MstMdId <> :P0", {Customers}).AsInteger("N"));
     SetModalHook([](QDialog *d) {
         auto *dlg = qobject_cast<TfrmSetChildPg *>(d);
         EXPECT_NE(dlg, nullptr);
@@ -249,8 +237,8 @@ TEST_P(ChildPgSetting, TheDesignerStoresTheRelationsInOneTransaction)
         rows.append(stored.AsString("ChildMdId") + " " + stored.AsString("RltType") + " " +
                     stored.AsString("RltFieldCaption") + " " + stored.AsString("DBFieldName") + " " +
                     stored.AsString("MstMdCaption"));
-    EXPECT_EQ(rows, (QStringList{Service + " 2 （无）  客户", Linkman + " 3 （无）  客户",
-                                 Activity + " 2 （无）  客户"}));
+    EXPECT_EQ(rows, (QStringList{Services + " 2 （无）  客户", Linkmen + " 3 （无）  客户",
+                                 Activities + " 2 （无）  客户"}));
 
     // A refused insert keeps the relations as they were.
     QList<TChildPgRow> bad = TChildPgChoice::SheetRows(customer());
@@ -265,7 +253,7 @@ TEST_P(ChildPgSetting, TheDesignerStoresTheRelationsInOneTransaction)
     TChildPgChoice::SaveRelations(customer(), none);
     EXPECT_EQ(relations().RecordCount(), 0);
     EXPECT_EQ(
-        query("select count(*) AS N from s_mdsheet_rlt where MstMdId <> :P0", {Customer}).AsInteger("N"),
+        query("select count(*) AS N from s_mdsheet_rlt where MstMdId <> :P0", {Customers}).AsInteger("N"),
         others);
 }
 

@@ -6,6 +6,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "uFrmSelDep.h"
 #include "uOwnerChange.h"
 #include "ufrmSelDepUser.h"
@@ -25,12 +26,11 @@
 
 using namespace tstsystem;
 using namespace tstform;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Top = QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}");
 const QString Sales = QStringLiteral("{D0000000-0000-0000-0000-00000000000S}");
 const QString Group = QStringLiteral("{D0000000-0000-0000-0000-00000000000G}");
 const QString Zhang = QStringLiteral("{U0000000-0000-0000-0000-0000000000Z1}");
@@ -53,10 +53,10 @@ protected:
     {
         TFormTest::SetUp();
         // 总公司 > 销售部 > 华东,华南组; 张三 in 销售部, 李四 in the group, 王五 at the top.
-        const QString topPath = Top + QLatin1Char(',');
+        const QString topPath = TopOrg + QLatin1Char(',');
         ASSERT_EQ(execSql("insert into s_org (ID, Code, Caption, ParentID, ParentNo, TreeLevel, Actived) "
                           "values (:P0, 'S', '销售部', :P1, :P2, 1, 1)",
-                          {Sales, Top, topPath + Sales + ","}),
+                          {Sales, TopOrg, topPath + Sales + ","}),
                   1);
         ASSERT_EQ(execSql("insert into s_org (ID, Code, Caption, ParentID, ParentNo, TreeLevel, Actived) "
                           "values (:P0, 'G', '华东,华南组', :P1, :P2, 2, 1)",
@@ -64,7 +64,7 @@ protected:
                   1);
         const QList<QStringList> users{{Zhang, "001", "张三", Sales, "销售部"},
                                        {Li, "002", "李四, 小李", Group, "华东,华南组"},
-                                       {Wang, "003", "王五", Top, "公司总部"}};
+                                       {Wang, "003", "王五", TopOrg, "公司总部"}};
         for (const QStringList &u : users)
             ASSERT_EQ(execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, "
                               "Actived, SuperUser) values (:P0, :P1, :P2, :P1, :P3, :P4, 1, 0)",
@@ -145,7 +145,7 @@ TEST_P(DepPickers, AFailedOrStaleOwnerChangeWritesNothing)
     first.Apply(QString(), SessionServices()->CurrUser());
 
     // Another user moved the record after this one read it.
-    stale.SetNewOwner(Wang, QStringLiteral("王五"), Top, QStringLiteral("公司总部"));
+    stale.SetNewOwner(Wang, QStringLiteral("王五"), TopOrg, QStringLiteral("公司总部"));
     try {
         stale.Apply(QStringLiteral("再调"), SessionServices()->CurrUser());
         ADD_FAILURE() << "no error";
@@ -155,7 +155,7 @@ TEST_P(DepPickers, AFailedOrStaleOwnerChangeWritesNothing)
     // The history text is too long for its column: the last statement fails, the first two are undone.
     TOwnerChange tooLong(exec(), *sheet, Record, QString(300, QLatin1Char('x')));
     tooLong.Load();
-    tooLong.SetNewOwner(Wang, QStringLiteral("王五"), Top, QStringLiteral("公司总部"));
+    tooLong.SetNewOwner(Wang, QStringLiteral("王五"), TopOrg, QStringLiteral("公司总部"));
     EXPECT_THROW(tooLong.Apply(QString(), SessionServices()->CurrUser()), TMhRegError);
 
     EXPECT_EQ(rows("s_UserChange where RcID = :P0", {Record}), 1);
@@ -242,7 +242,7 @@ TEST_P(DepPickers, SeveralDepartmentsAreTickedWithTheirSubDepartments)
         click(dlg->btnOkBase);
         return d->result();
     });
-    QString ids = "'" + Top + "'", values = QStringLiteral("old");
+    QString ids = "'" + TopOrg + "'", values = QStringLiteral("old");
     EXPECT_TRUE(exportOf<TPfrmSmSelDepProc>("Pfrm_SmSelDep")(nullptr, ids, values, 1, QString()));
     EXPECT_EQ(ids, "'" + Sales + "','" + Group + "'");
     EXPECT_EQ(SplitListValues(values), (QStringList{"[销售部]", "[华东,华南组]"}));

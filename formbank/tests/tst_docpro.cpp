@@ -5,6 +5,7 @@
 #include "mhModal.h"
 #include "tstFormDriver.h"
 #include "tstSessionOverlay.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uDocFolders.h"
 #include "ufrmDocPro.h"
@@ -22,11 +23,10 @@
 #include <QTest>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
 
 TEST(DocFolder, KeptWithinItsArea)
 {
@@ -122,7 +122,7 @@ TEST_P(DocPro, APublicDocumentBecomesRestrictedWithANewFileAndLeavesItsFolder)
         form->actSaveAndClose->trigger();
         return d->result();
     });
-    ASSERT_TRUE(Pfrm_SmModifyFrm(nullptr, Doc, id, nullptr)) << boxes.join(' ').toStdString();
+    ASSERT_TRUE(Pfrm_SmModifyFrm(nullptr, Documents, id, nullptr)) << boxes.join(' ').toStdString();
     TClientDataSet row =
         query("select FileName, FileExt, FileSize, RcRule, DirId from s_doc where ID = :P0", {id});
     EXPECT_EQ(row.AsString("FileName"), "新版.doc");
@@ -151,7 +151,7 @@ TEST_P(DocPro, AReadOnlyDocumentOfAnotherOwnerIsNotChanged)
         form->actClose->trigger();
         return d->result();
     });
-    EXPECT_FALSE(Pfrm_SmModifyFrm(nullptr, Doc, id, nullptr));
+    EXPECT_FALSE(Pfrm_SmModifyFrm(nullptr, Documents, id, nullptr));
     EXPECT_EQ(boxes, QStringList{"该文档为只读文档，只有文档所属人员才能编辑"});
     EXPECT_EQ(query("select FileName from s_doc where ID = :P0", {id}).AsString("FileName"), "旧版.txt");
 }

@@ -5,6 +5,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "uOrgRecord.h"
 #include "ufrmEdOpRule.h"
 #include "ufrmSelOpCtr.h"
@@ -23,11 +24,10 @@
 
 using namespace tstsystem;
 using namespace tstform;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString DefaultGroup = QStringLiteral("{1A086794-72EF-4131-A574-0111FEB12A5F}");
 
 bool edOpRule(const QString &groupId)
 {

@@ -7,6 +7,7 @@
 #include "mhModal.h"
 #include "tstEdSheet.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "uEdRcByProRules.h"
 #include "ufrmEdRcByPro.h"
 #include "ufrmSelDepUser.h"
@@ -24,13 +25,11 @@
 #include <QTreeWidget>
 
 using namespace tstsystem;
+using namespace tstsheets;
 using tsted::click;
 
 namespace
 {
-
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Contacts = QStringLiteral("{FE1677D6-A668-4F56-AB60-AD942DB09CC2}");
 
 QString valueOf(const TParameList &list, const char *name)
 {
@@ -142,7 +141,7 @@ protected:
             execSql("insert into s_customer (ID, Code, Name, OwnerUserID, OwnerUserIDValues, RcReadOnly, "
                     "RcRule, TotalReceivables, RcIdentifier) values (:P0, :P1, :P2, :P3, :P4, :P5, 2, "
                     "1234.5678, :P6)",
-                    {id, "KH9", "Acme", owner, "Other", readOnly, "{A225ADB2-162D-46A7-892C-BF87BF061B25}"}),
+                    {id, "KH9", "Acme", owner, "Other", readOnly, CustomerKind}),
             1);
     }
     TUserInfo user;
@@ -246,7 +245,7 @@ TEST_P(EdRcByPro, RelationType2KeepsTheMasterInTheRecordsOwnColumns)
     init.Add("MstRcMdSheetIDValues", QStringLiteral("客户"));
     init.Add("MstRCID", "{C1}");
     init.Add("MstRCIDValue", "Acme");
-    auto form = open(Contacts, QString(), &init);
+    auto form = open(Linkmen, QString(), &init);
     EXPECT_FALSE(form->pnlRlt->isHidden());
     EXPECT_EQ(form->cbbRltObjPro->currentData().toString(), Customers);
     EXPECT_EQ(form->btnRltRcPro->text(), "Acme");
@@ -269,7 +268,7 @@ TEST_P(EdRcByPro, RelationType3WritesALinkRowInstead)
     init.Add("MstRcMdSheetID", Customers);
     init.Add("MstRCID", "{C1}");
     init.Add("MstRCIDValue", "Acme");
-    auto form = open(Contacts, QString(), &init);
+    auto form = open(Linkmen, QString(), &init);
     EXPECT_TRUE(form->pnlRlt->isHidden());
     tsted::type(form->PanelOf("Name")->GetEditor(), "Li");
     click(*form, form->actSaveAndClose);

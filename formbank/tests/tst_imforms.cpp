@@ -8,6 +8,7 @@
 #include "tstBillDriver.h"
 #include "tstEdSheet.h"
 #include "tstMoneyBill.h"
+#include "tstSheets.h"
 #include "uEdFormRegistry.h"
 #include "ufrmEdImGathering.h"
 #include "ufrmEdImPayment.h"
@@ -19,13 +20,13 @@
 #include <QToolButton>
 
 using namespace tstmoney;
+using namespace tstsheets;
 using tsted::click;
 using TCol = TfrmEdInstallmentBalanceBase::TImColumn;
 
 namespace
 {
 
-const QString ImPaymentSheet = QStringLiteral("{60141E3D-1B3E-45C0-B115-49715CA89EFB}");
 // 1000, of which 300 settled already.
 const QString Order3 = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D4}");
 
@@ -240,8 +241,8 @@ TEST_P(ImForm, TheOrderIsPickedAmongTheApprovedOrders)
     const TUserInfo &user = SessionServices()->CurrUser();
     ASSERT_EQ(
         execSql("update s_sellorder set RcIdentifier = :P0, OwnerUserID = :P1, OwnerOrgID = :P2, RcRule = 2",
-                {SessionServices()->AppCache()->GetMdSheet(tstbill::SalesOrder, false)->GetRcIdentifier(),
-                 user.ID, user.OrgID}),
+                {SessionServices()->AppCache()->GetMdSheet(SalesOrder, false)->GetRcIdentifier(), user.ID,
+                 user.OrgID}),
         4);
     QStringList offered;
     QStringList queue{Order3};

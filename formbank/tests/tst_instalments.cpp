@@ -1,12 +1,14 @@
 // Instalment plans without widgets: the blank item, the cell checks, renumbering, the checks of a save, and
 // stored items that keep their IDs, so a money bill's settlement on them can always be reversed.
 #include "tstMoneyBill.h"
+#include "tstSheets.h"
 #include "uAuditHd.h"
 #include "uInstalmentPlan.h"
 #include "uMoneyBalanceBill.h"
 #include "umhGlobalRoutines.h"
 
 using namespace tstmoney;
+using namespace tstsheets;
 
 namespace
 {

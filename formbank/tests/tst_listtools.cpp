@@ -7,6 +7,7 @@
 #include "business.h"
 #include "mhDataSetModel.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "tstXlsRead.h"
 #include "uEditCounts.h"
 #include "uExportRc.h"
@@ -29,8 +30,7 @@
 namespace
 {
 
-const QString Customer = "{7D7ED0F7-4059-457E-A45C-5172EC78803A}";
-
+using namespace tstsheets;
 using tstsystem::execSql;
 using tstsystem::query;
 
@@ -42,7 +42,7 @@ protected:
         TFormTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        sheet = &RequireMdSheet(Customer);
+        sheet = &RequireMdSheet(Customers);
         for (int i = 0; i < 5; ++i) {
             const QString id = QUuid::createUuid().toString().toUpper();
             ids << id;
@@ -55,7 +55,7 @@ protected:
                      QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i)}),
                 1);
         }
-        filter = std::make_unique<TRcFilter>(Customer, sheet->GetRcIdentifier(), "s_customer", 1, false);
+        filter = std::make_unique<TRcFilter>(Customers, sheet->GetRcIdentifier(), "s_customer", 1, false);
         QVariant data;
         bs_GetCDS(data, *filter, true);
         rows.SetData(data);
@@ -191,7 +191,7 @@ TEST_P(ListTools, AGoodsExportHoldsPurchasePricesAndTheProviderOnlyForAUserWithT
 TEST_P(ListTools, OnlyTheTickedFieldsBecomeColumnsInTreeOrder)
 {
     QDomDocument columns;
-    SessionServices()->AppCache()->GetGridColXml(Customer, false, columns);
+    SessionServices()->AppCache()->GetGridColXml(Customers, false, columns);
     const QList<QDomElement> offered = ExportFields(*sheet, columns);
     QStringList captions;
     for (const QDomElement &f : offered)

@@ -8,6 +8,7 @@
 #include "mhAppHome.h"
 #include "mhTestServers.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "uRltRcList.h"
 #include "ufrmPrintRcInfo.h"
 #include "umhFilter.h"
@@ -22,11 +23,11 @@
 
 using namespace tstsystem;
 using namespace tstform;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString Goods = QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}");
 const QString GoodsID = QStringLiteral("{AD100000-0000-4000-8000-000000000001}");
 const QStringList Fields = {"Name", "StandardSellRate", "StandardPurchRate", "MaxPurchRate",
                             "ProviderIDValues"};

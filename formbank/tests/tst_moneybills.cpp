@@ -1,11 +1,13 @@
 // Money settlement bills without widgets: spreading a settlement over an order's instalments, the checks of
 // a save, the settlement rows, and what a pass and an un-audit move on both engines.
 #include "tstMoneyBill.h"
+#include "tstSheets.h"
 #include "uAuditHd.h"
 #include "uMoneyBalanceBill.h"
 #include "umhGlobalRoutines.h"
 
 using namespace tstmoney;
+using namespace tstsheets;
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include "TmhCurrencyEdit.h"
 #include "tstEdSheet.h"
 #include "tstMoneyBill.h"
+#include "tstSheets.h"
 #include "uEdFormRegistry.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdGathering.h"
@@ -21,6 +22,7 @@
 #include <QTableWidget>
 
 using namespace tstmoney;
+using namespace tstsheets;
 using tsted::click;
 using tsted::type;
 

@@ -7,6 +7,7 @@
 #include "tstBill.h"
 #include "tstBillDriver.h"
 #include "tstEdSheet.h"
+#include "tstSheets.h"
 #include "tstSysOption.h"
 #include "uBillLinesGrid.h"
 #include "uCountBalanceGrid.h"
@@ -20,13 +21,13 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 using tsted::click;
 using tsted::type;
 
 namespace
 {
 
-const QString CustomerKind = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
 const QString East = QStringLiteral("{5A1F0000-0000-4000-8000-0000000000C1}");
 const QString PenPiece = QStringLiteral("{5A1F0000-0000-4000-8000-0000000000B1}");
 const QString PenBox = QStringLiteral("{5A1F0000-0000-4000-8000-0000000000B2}");

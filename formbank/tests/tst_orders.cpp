@@ -8,6 +8,7 @@
 #include "ledger.h"
 #include "mhOpenDataSet.h"
 #include "tstBill.h"
+#include "tstSheets.h"
 #include "tstSysOption.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
@@ -19,13 +20,11 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Prospects = QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}");
-const QString Quotation = QStringLiteral("{B2C20259-A2B4-4C13-A670-ABA8539D0792}");
 const QString Customer = QStringLiteral("{5A1E0000-0000-4000-8000-0000000000C1}");
 const QString OtherCustomer = QStringLiteral("{5A1E0000-0000-4000-8000-0000000000C2}");
 const QString Prospect = QStringLiteral("{5A1E0000-0000-4000-8000-0000000000C3}");

@@ -2,6 +2,7 @@
 // dialog stays open with it, so that OK can store it once the database takes it.
 #include "ISessionServices.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "tstUnwrittenTable.h"
 #include "ufrmEdPhrase.h"
 
@@ -10,6 +11,7 @@
 
 using namespace tstsystem;
 using namespace tstform;
+using namespace tstsheets;
 
 class PhraseDialog : public TFormTest
 {
@@ -17,9 +19,8 @@ class PhraseDialog : public TFormTest
 
 TEST_P(PhraseDialog, AListThatIsNotStoredIsReportedAndStaysInTheOpenDialog)
 {
-    const QString sheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
     const QStringList phrases{QStringLiteral("已电话联系"), QStringLiteral("客户满意")};
-    TfrmEdPhrasse dialog(nullptr, sheet, QStringLiteral("Remark"));
+    TfrmEdPhrasse dialog(nullptr, Customers, QStringLiteral("Remark"));
     dialog.show();
     dialog.SetItems(phrases);
     {
@@ -30,12 +31,12 @@ TEST_P(PhraseDialog, AListThatIsNotStoredIsReportedAndStaysInTheOpenDialog)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.Items(), phrases);
-    EXPECT_TRUE(TfrmEdPhrasse(nullptr, sheet, QStringLiteral("Remark")).Items().isEmpty());
+    EXPECT_TRUE(TfrmEdPhrasse(nullptr, Customers, QStringLiteral("Remark")).Items().isEmpty());
 
     QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("常用短语保存失败")}) << "no box after a stored list";
-    EXPECT_EQ(TfrmEdPhrasse(nullptr, sheet, QStringLiteral("Remark")).Items(), phrases);
+    EXPECT_EQ(TfrmEdPhrasse(nullptr, Customers, QStringLiteral("Remark")).Items(), phrases);
 }
 
 INSTANTIATE_TEST_SUITE_P(, PhraseDialog, ::testing::Values(TBackend::Sqlite, TBackend::Maria), backendName);

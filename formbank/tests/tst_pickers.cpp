@@ -5,6 +5,7 @@
 #include "TmhCkTreeList.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uAreaEditRows.h"
 #include "uCustomEdCtrItemPnl.h"
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
@@ -32,9 +34,6 @@ namespace
 using TDrogOptionProc = bool (*)(QObject *, const QString &, const QString &);
 using TSelStorageProc = bool (*)(QObject *, QString &, QString &, quint8);
 using TSelAreaInfoProc = bool (*)(QObject *, QString &, QString &, QString &);
-
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString MainStorage = QStringLiteral("{35AD2E17-6976-4882-9768-FD580881DF00}");
 
 template <typename Fn> Fn exportOf(const char *name)
 {
@@ -182,12 +181,12 @@ TEST_P(Pickers, TheOptionButtonOfAFieldEditsItsItems)
 
 TEST_P(Pickers, WithoutTheOptionRightNothingIsStored)
 {
-    ASSERT_EQ(execSql(QStringLiteral(
-                          "insert into s_user (ID, Code, Name, LoginName, Actived, SuperUser, OwnerOrgID) "
-                          "values (:P0, 'C1', :P1, 'clerk', 1, 0, :P2)"),
-                      {QStringLiteral("{0C1E4C00-0000-4000-8000-000000000001}"), QStringLiteral("职员"),
-                       QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}")}),
-              1);
+    ASSERT_EQ(
+        execSql(
+            QStringLiteral("insert into s_user (ID, Code, Name, LoginName, Actived, SuperUser, OwnerOrgID) "
+                           "values (:P0, 'C1', :P1, 'clerk', 1, 0, :P2)"),
+            {QStringLiteral("{0C1E4C00-0000-4000-8000-000000000001}"), QStringLiteral("职员"), TopOrg}),
+        1);
     ASSERT_TRUE(ag_Login(QStringLiteral("clerk"), QString()));
     TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(Customers, false);
     const QString name = textField(*sheet);
@@ -216,7 +215,7 @@ TEST_P(Pickers, TheStoragePickerOffersTheUsersStoragesAndThoseBelowThem)
     const QString outside = QStringLiteral("{5A000000-0000-4000-8000-000000000002}");
     ASSERT_EQ(execSql(QStringLiteral("insert into s_storage (ID, Name, ParentID, ParentNo, TreeLevel) "
                                      "values (:P0, :P1, :P2, :P3, 1)"),
-                      {inside, QStringLiteral("东区仓"), MainStorage, MainStorage + "," + inside + ","}),
+                      {inside, QStringLiteral("东区仓"), MainStore, MainStore + "," + inside + ","}),
               1);
     ASSERT_EQ(execSql(QStringLiteral("insert into s_storage (ID, Name, ParentNo, TreeLevel) "
                                      "values (:P0, :P1, :P2, 0)"),
@@ -254,11 +253,11 @@ TEST_P(Pickers, TheStoragePickerOffersTheUsersStoragesAndThoseBelowThem)
         TmhCkTreeList *tree = dlg->lstStorage;
         QTreeWidgetItem *in = tree->findItems(inside, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0);
         QTreeWidgetItem *out = tree->findItems(outside, Qt::MatchExactly | Qt::MatchRecursive, 1).value(0);
-        EXPECT_TRUE(in && in->parent() && in->parent()->text(1) == MainStorage);
+        EXPECT_TRUE(in && in->parent() && in->parent()->text(1) == MainStore);
         EXPECT_TRUE(out && !out->parent());
         if (in && out) {
             EXPECT_EQ((QStringList{in->text(0), in->text(2), in->text(3)}),
-                      (QStringList{QStringLiteral("东区仓"), MainStorage + "," + inside + ",", "1"}));
+                      (QStringList{QStringLiteral("东区仓"), MainStore + "," + inside + ",", "1"}));
             EXPECT_EQ(TmhCkTreeList::ImageIndex(in), 1);
             EXPECT_EQ(TmhCkTreeList::ImageIndex(out), 0);
         }

@@ -11,9 +11,10 @@
 #include "tstBill.h"
 #include "tstEdSheet.h"
 #include "tstLoan.h"
+#include "tstSheets.h"
 #include "uChargeBill.h"
-#include "uGridHd.h"
 #include "uEdRecordPost.h"
+#include "uGridHd.h"
 #include "uIdLists.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmEdLoan.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 
 using namespace tstsystem;
+using namespace tstsheets;
 using tstbill::cur;
 using tsted::click;
 using tsted::type;
@@ -39,11 +41,6 @@ using tstloan::loanRow;
 
 namespace
 {
-
-const QString GatheringPlans = QStringLiteral("{572B4CA6-95E5-46E4-B3C0-37385D756F61}");
-const QString SellPlans = QStringLiteral("{A28D9798-3971-4547-8208-558F9533A184}");
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Admin = QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}");
 
 void triggerButton(QLineEdit *edit)
 {
@@ -130,11 +127,11 @@ TEST_P(PlanForms, ANewPlanIsCheckedAndStoredWithItsParticipants)
     const TClientDataSet row = planRow(form->RecordID);
     EXPECT_EQ(row.AsString("Topic"), QStringLiteral("年度收款"));
     EXPECT_EQ(row.AsString("PlanType"), QStringLiteral("人员计划"));
-    EXPECT_EQ(idlists::ParseStoredIds(row.AsString("PlanInUserIDs"), QString()), QStringList{Admin});
+    EXPECT_EQ(idlists::ParseStoredIds(row.AsString("PlanInUserIDs"), QString()), QStringList{AdminId});
     EXPECT_EQ(row.AsString("PlanInUserIDsValues"), QStringLiteral("系统管理员"));
     EXPECT_EQ(row.AsCurrency("PlanMoney"), cur("5000"));
     EXPECT_EQ(row.AsCurrency("NotBalanceMoney"), cur("5000"));
-    EXPECT_EQ(row.AsString("OwnerUserID"), Admin);
+    EXPECT_EQ(row.AsString("OwnerUserID"), AdminId);
     EXPECT_TRUE(row.AsString("Code").startsWith(QStringLiteral("SKJH")))
         << row.AsString("Code").toStdString();
     EXPECT_EQ(row.FieldValue("EndDate").toDate(), QDate(2026, 12, 31));

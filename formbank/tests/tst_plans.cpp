@@ -6,6 +6,7 @@
 #include "TMdSheet.h"
 #include "TMhRegError.h"
 #include "tstBill.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
 #include "uEdRecordPost.h"
@@ -13,15 +14,12 @@
 #include "umhNudInfo.h"
 
 using namespace tstsystem;
+using namespace tstsheets;
 using tstbill::cur;
 
 namespace
 {
 
-const QString GatheringPlans = QStringLiteral("{572B4CA6-95E5-46E4-B3C0-37385D756F61}");
-const QString SellPlans = QStringLiteral("{A28D9798-3971-4547-8208-558F9533A184}");
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Prospects = QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}");
 const QString UserA = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000C1}");
 const QString UserB = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000C2}");
 const QString OrgX = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D1}");

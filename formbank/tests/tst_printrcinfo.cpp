@@ -8,6 +8,7 @@
 #include "mhTestServers.h"
 #include "tstBackendExec.h"
 #include "tstReportTable.h"
+#include "tstSheets.h"
 #include "ufrmGetInputValue.h"
 #include "ufrmPrintRcInfo.h"
 #include "umhFilter.h"
@@ -23,10 +24,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace tstsheets;
+
 namespace
 {
 
-const QString SheetID = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString RecordID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
 
 struct TShown {
@@ -52,7 +54,7 @@ protected:
     {
         MHTEST_BACKEND_EXEC(TBackend::Sqlite, pool, exec);
         createReportTable(*exec);
-        sheet = std::make_unique<TMdSheet>(SheetID, "s_customer", QStringLiteral("客户"), QString());
+        sheet = std::make_unique<TMdSheet>(Customers, "s_customer", QStringLiteral("客户"), QString());
         mhhome::setProgramDir(QStringLiteral(MH_FAKE_PRESS_DIR));
         void *handle = nullptr;
         const auto set = LoadDllProcAs<TFakeSetPressroomProc>("pressroom.dll", "fake_SetPressroom", handle);
@@ -88,7 +90,10 @@ protected:
         mhhome::setProgramDir(mhtest::binDir());
     }
 
-    void add(const QString &id, const QString &name, int def) { addReport(*exec, id, SheetID, name, 1, def); }
+    void add(const QString &id, const QString &name, int def)
+    {
+        addReport(*exec, id, Customers, name, 1, def);
+    }
 
     QStringList stored() { return reportRows(*exec, "Name"); }
 

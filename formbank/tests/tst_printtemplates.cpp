@@ -3,18 +3,13 @@
 #include "mhDataSet.h"
 #include "tstBackendExec.h"
 #include "tstReportTable.h"
+#include "tstSheets.h"
 #include "uPrintTemplates.h"
 #include "umhInfo.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-
-const QString SheetA = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString SheetB = QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}");
-
-} // namespace
+using namespace tstsheets;
 
 class PrintTemplates : public ::testing::TestWithParam<TBackend>
 {
@@ -40,12 +35,12 @@ protected:
 
 TEST_P(PrintTemplates, ListHoldsTheSheetsRecordTemplatesWithTheLastDefault)
 {
-    add("a", SheetA, "甲", 1, 1);
-    add("b", SheetA, "乙", 1, QVariant());
-    add("c", SheetA, "丙", 1, 1);
-    add("d", SheetA, "列表", 0, 1);
-    add("e", SheetB, "别的", 1, 1);
-    TPrintTemplates list(exec, SheetA);
+    add("a", Customers, "甲", 1, 1);
+    add("b", Customers, "乙", 1, QVariant());
+    add("c", Customers, "丙", 1, 1);
+    add("d", Customers, "列表", 0, 1);
+    add("e", Prospects, "别的", 1, 1);
+    TPrintTemplates list(exec, Customers);
     list.Load();
     QStringList ids;
     for (const auto &t : list.Items())
@@ -63,27 +58,27 @@ TEST_P(PrintTemplates, ListHoldsTheSheetsRecordTemplatesWithTheLastDefault)
 
 TEST_P(PrintTemplates, SetDefaultLeavesOneDefaultOfTheSheetsRecordTemplates)
 {
-    add("a", SheetA, "甲", 1, 1);
-    add("b", SheetA, "乙", 1, 0);
-    add("c", SheetA, "丙", 1, 1);
-    add("d", SheetA, "列表", 0, 1);
-    add("e", SheetB, "别的", 1, 1);
-    TPrintTemplates list(exec, SheetA);
+    add("a", Customers, "甲", 1, 1);
+    add("b", Customers, "乙", 1, 0);
+    add("c", Customers, "丙", 1, 1);
+    add("d", Customers, "列表", 0, 1);
+    add("e", Prospects, "别的", 1, 1);
+    TPrintTemplates list(exec, Customers);
     list.Load();
     list.SetDefault("b");
-    EXPECT_EQ(rows(SheetA), QStringList({"a=0", "b=1", "c=0", "d=1"}));
-    EXPECT_EQ(rows(SheetB), QStringList({"e=1"}));
+    EXPECT_EQ(rows(Customers), QStringList({"a=0", "b=1", "c=0", "d=1"}));
+    EXPECT_EQ(rows(Prospects), QStringList({"e=1"}));
     EXPECT_EQ(list.Items().at(list.DefaultIndex()).ID, "b");
 }
 
 TEST_P(PrintTemplates, TheDefaultIsNeverDeleted)
 {
-    add("a", SheetA, "甲", 1, 1);
-    add("b", SheetA, "乙", 1, 0);
-    TPrintTemplates list(exec, SheetA);
+    add("a", Customers, "甲", 1, 1);
+    add("b", Customers, "乙", 1, 0);
+    TPrintTemplates list(exec, Customers);
     list.Load();
     list.Delete("b");
-    EXPECT_EQ(rows(SheetA), QStringList({"a=1"}));
+    EXPECT_EQ(rows(Customers), QStringList({"a=1"}));
     EXPECT_EQ(list.Items().size(), 1);
     try {
         list.Delete("a");
@@ -91,34 +86,34 @@ TEST_P(PrintTemplates, TheDefaultIsNeverDeleted)
     } catch (const TMhRegError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("默认打印模板不能删除"));
     }
-    EXPECT_EQ(rows(SheetA), QStringList({"a=1"}));
+    EXPECT_EQ(rows(Customers), QStringList({"a=1"}));
 }
 
 // Another user made the template the default after this list was read.
 TEST_P(PrintTemplates, ATemplateThatBecameTheDefaultMeanwhileIsKept)
 {
-    add("a", SheetA, "甲", 1, 1);
-    add("b", SheetA, "乙", 1, 0);
-    TPrintTemplates stale(exec, SheetA);
+    add("a", Customers, "甲", 1, 1);
+    add("b", Customers, "乙", 1, 0);
+    TPrintTemplates stale(exec, Customers);
     stale.Load();
-    TPrintTemplates other(exec, SheetA);
+    TPrintTemplates other(exec, Customers);
     other.Load();
     other.SetDefault("b");
     EXPECT_THROW(stale.Delete("b"), TMhRegError);
-    EXPECT_EQ(rows(SheetA), QStringList({"a=0", "b=1"}));
+    EXPECT_EQ(rows(Customers), QStringList({"a=0", "b=1"}));
     EXPECT_EQ(stale.Items().at(stale.DefaultIndex()).ID, "b");
 }
 
 TEST_P(PrintTemplates, ANameIsStoredAsTyped)
 {
-    add("a", SheetA, "甲", 1, 1);
-    TPrintTemplates list(exec, SheetA);
+    add("a", Customers, "甲", 1, 1);
+    TPrintTemplates list(exec, Customers);
     list.Load();
     const QString typed = QStringLiteral("O'Brien \"报价\" '); delete from s_report; --");
     list.Rename("a", typed);
     EXPECT_EQ(names(), QStringList({typed + "=1"}));
     EXPECT_EQ(list.Items().at(0).Name, typed);
-    EXPECT_EQ(rows(SheetA), QStringList({"a=1"}));
+    EXPECT_EQ(rows(Customers), QStringList({"a=1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintTemplates, ::testing::Values(TBackend::Sqlite, TBackend::Maria),

@@ -6,6 +6,7 @@
 #include "TMdSheet.h"
 #include "TMhRegError.h"
 #include "tstBill.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
 #include "uCountBalanceBill.h"
@@ -13,11 +14,11 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString Suppliers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
 const QString Supplier = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000051A1}");
 const QString Ink = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000051A2}");
 const QString PenPiece = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000051B1}");

@@ -9,6 +9,7 @@
 #include "tstBill.h"
 #include "tstBillDriver.h"
 #include "tstEdSheet.h"
+#include "tstSheets.h"
 #include "uBillLinesGrid.h"
 #include "uEdFormRegistry.h"
 #include "ufrmAuditRemark.h"
@@ -26,13 +27,13 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 using tsted::click;
 using tsted::type;
 
 namespace
 {
 
-const QString Suppliers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
 const QString East = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000052C1}");
 const QString West = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000052C2}");
 const QString PenPiece = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000052B1}");

@@ -7,6 +7,7 @@
 #include "mhModal.h"
 #include "tstFormDriver.h"
 #include "tstSessionOverlay.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uDocFolders.h"
 #include "ufrmPutDoc.h"
@@ -24,12 +25,11 @@
 #include <QTreeWidget>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString Customer = "{7D7ED0F7-4059-457E-A45C-5172EC78803A}";
-const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
 const QString C1 = "{C1000000-0000-4000-8000-000000000001}";
 
 class PutDoc : public tstform::TFormTest
@@ -57,7 +57,7 @@ protected:
         TFormTest::TearDown();
     }
 
-    TMdSheet &docSheet() { return *SessionServices()->AppCache()->GetMdSheet(Doc, false); }
+    TMdSheet &docSheet() { return *SessionServices()->AppCache()->GetMdSheet(Documents, false); }
 
     std::unique_ptr<TOverlayScope> scope;
     QTemporaryDir work;
@@ -132,7 +132,7 @@ TEST_P(PutDoc, ThreeFilesIntoAPublicFolderGiveThreeDocumentsWithOneCodeLinkedToT
         QTest::mouseClick(put->btnOkBase, Qt::LeftButton);
         return d->result();
     });
-    ASSERT_TRUE(Pfrm_SmPutDoc(nullptr, docSheet(), Customer, C1, QString(), QString(), 2));
+    ASSERT_TRUE(Pfrm_SmPutDoc(nullptr, docSheet(), Customers, C1, QString(), QString(), 2));
     EXPECT_EQ(boxes, QStringList{"请选择要上传的文件"});
     EXPECT_EQ(pickedPath, "公共文档\\合同\\二零二六");
 
@@ -140,7 +140,7 @@ TEST_P(PutDoc, ThreeFilesIntoAPublicFolderGiveThreeDocumentsWithOneCodeLinkedToT
         query("select d.ID, d.Code, d.RcRule, d.DirId, d.FileName, d.FileExt, d.FileSize, "
               "d.OwnerUserID from s_doc d inner join s_doc_MultiRlt l on l.MultiRcID = d.ID "
               "where l.RltMdSheetID = :P0 and l.RltRcID = :P1 order by d.FileName",
-              {Customer, C1});
+              {Customers, C1});
     ASSERT_EQ(rows.RecordCount(), 3);
     QSet<QString> ids, codes;
     QStringList sizes;

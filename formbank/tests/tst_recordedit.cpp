@@ -7,6 +7,7 @@
 #include "ledger.h"
 #include "mhModal.h"
 #include "tstEdSheet.h"
+#include "tstSheets.h"
 #include "uEdFormRegistry.h"
 #include "uEdRecordPost.h"
 #include "ufrmCustomEdBase.h"
@@ -18,13 +19,12 @@
 #include <QToolBar>
 
 using namespace tstsystem;
+using namespace tstsheets;
 using tsted::click;
 using tsted::NoteSheet;
 
 namespace
 {
-
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 
 // An editor class of the tests, registered as every editor class is.
 class TfrmTestEditor : public TfrmCustomEdBase
@@ -448,7 +448,7 @@ TEST_P(RecordForm, TheCustomerFormSavesTypedValuesWithTheirHistory)
     EXPECT_EQ(row.AsString("PYCode"), "hdmy");
     EXPECT_EQ(row.AsString("TelWork1"), "021-5550100");
     EXPECT_EQ(row.AsString("Code"), "KH000001");
-    EXPECT_EQ(row.AsString("RcIdentifier"), "{A225ADB2-162D-46A7-892C-BF87BF061B25}");
+    EXPECT_EQ(row.AsString("RcIdentifier"), CustomerKind);
     const TClientDataSet log = query("select * from s_log where MstRCID = :P0", {form->RecordID});
     ASSERT_EQ(log.RecordCount(), 1);
     EXPECT_EQ(log.AsString("Type"), QStringLiteral("新增"));
@@ -472,8 +472,8 @@ TEST_P(RecordForm, ANewCustomerIsRefusedOverTheUsersLimit)
                 {QString::fromLatin1(id), me, identifier}),
             1);
     };
-    own("{C1}", "{A225ADB2-162D-46A7-892C-BF87BF061B25}");
-    own("{P1}", "{69E9713E-863D-420E-84CA-6E321162C370}"); // a potential customer does not count
+    own("{C1}", CustomerKind);
+    own("{P1}", ProspectKind); // a potential customer does not count
     const auto attempt = [&](const char *name) {
         boxes.clear();
         // The property page makes the user the owner.

@@ -6,12 +6,17 @@
 #include "TmhCurrencyEdit.h"
 #include "TmhDateTimeEdit.h"
 #include "TmhSpinEdit.h"
+#include "business.h"
+#include "corehub.h"
 #include "mhGbk.h"
 #include "mhPassword.h"
 #include "tstFormDriver.h"
 #include "tstRecords.h"
+#include "tstSheets.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "uEdRecordPost.h"
+#include "uGrantLimit.h"
+#include "uOrgRecord.h"
 #include "uStorageRecord.h"
 #include "ufrmEdActivity.h"
 #include "ufrmEdGoods.h"
@@ -19,10 +24,6 @@
 #include "ufrmEdStorage.h"
 #include "ufrmEdUnitageItem.h"
 #include "ufrmSelStroage.h"
-#include "business.h"
-#include "corehub.h"
-#include "uGrantLimit.h"
-#include "uOrgRecord.h"
 #include "umhScramble.h"
 
 #include <QImage>
@@ -47,15 +48,10 @@
 using namespace tstsystem;
 using namespace tstform;
 using namespace tstrecords;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Linkmen = QStringLiteral("{FE1677D6-A668-4F56-AB60-AD942DB09CC2}");
-const QString Activities = QStringLiteral("{9A65B0D9-B5B9-420D-9945-A4B6AC108E19}");
-const QString StorageSheet = QStringLiteral("{DE530E00-6E54-46F1-A062-4B546636A2BD}");
-const QString NewsSheet = QStringLiteral("{B64B5272-7A8C-499F-B6FB-68FDF1ED358E}");
-const QString AdminId = QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}");
 
 void save(TfrmCustomEdBase *form)
 {
@@ -76,7 +72,6 @@ void typeLeaving(QWidget *box, const QString &text)
     QTest::keyClick(box, Qt::Key_Tab);
 }
 
-
 QString addStorage(const QString &parent, const QString &name)
 {
     const TClientDataSet p = query("select ParentNo, TreeLevel from s_storage where ID = :P0", {parent});
@@ -94,7 +89,7 @@ int addProvider(const QString &id, const char *code, const QString &name)
     return execSql("insert into s_provider (ID, Code, Name, RcIdentifier, OwnerUserID, OwnerOrgID) values "
                    "(:P0, :P1, :P2, :P3, :P4, :P5)",
                    {id, QString::fromLatin1(code), name,
-                    SessionServices()->AppCache()->GetMdSheet(Providers, false)->GetRcIdentifier(), user.ID,
+                    SessionServices()->AppCache()->GetMdSheet(Suppliers, false)->GetRcIdentifier(), user.ID,
                     user.OrgID});
 }
 
@@ -130,7 +125,7 @@ TEST_P(RecordForms, AChildWarehouseGetsItsParentsPathAndTheNextLevel)
         save(form);
         return d->result();
     });
-    ASSERT_TRUE(modifyRecord(StorageSheet, QString(), &init));
+    ASSERT_TRUE(modifyRecord(Storages, QString(), &init));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("请输入名称")});
     const TClientDataSet row = query("select * from s_storage where Name = :P0", {QStringLiteral("东区仓")});
     ASSERT_EQ(row.RecordCount(), 1);
@@ -148,7 +143,7 @@ TEST_P(RecordForms, AChildWarehouseGetsItsParentsPathAndTheNextLevel)
         EXPECT_FALSE(form->btnParent->isEnabled());
         return int(QDialog::Rejected);
     });
-    EXPECT_FALSE(modifyRecord(StorageSheet, main, nullptr));
+    EXPECT_FALSE(modifyRecord(Storages, main, nullptr));
 }
 
 TEST_P(RecordForms, AWarehouseMovesWithItsSubtreeAndNotUnderItself)
@@ -178,7 +173,7 @@ TEST_P(RecordForms, AWarehouseMovesWithItsSubtreeAndNotUnderItself)
         save(form);
         return d->result();
     });
-    ASSERT_TRUE(modifyRecord(StorageSheet, a, nullptr));
+    ASSERT_TRUE(modifyRecord(Storages, a, nullptr));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("上级仓库不能为自身及下属子仓库")});
     const auto row = [](const QString &id) { return query("select * from s_storage where ID = :P0", {id}); };
     EXPECT_EQ(row(a).AsString("ParentID"), b);
@@ -195,7 +190,7 @@ TEST_P(RecordForms, AWarehouseMovesWithItsSubtreeAndNotUnderItself)
         save(form);
         return d->result();
     });
-    ASSERT_TRUE(modifyRecord(StorageSheet, a1, nullptr));
+    ASSERT_TRUE(modifyRecord(Storages, a1, nullptr));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     EXPECT_EQ(row(a1).AsString("Phone1"), QStringLiteral("010-1234"));
     EXPECT_EQ(row(a1).AsString("ParentNo"), main + "," + b + "," + a + "," + a1 + ",");
@@ -226,7 +221,7 @@ TEST_P(RecordForms, ANoticeMarkedReadOnlyChangesOnlyForItsOwner)
         form->actSaveAndClose->trigger();
         return d->result();
     });
-    EXPECT_FALSE(modifyRecord(NewsSheet, theirs, nullptr));
+    EXPECT_FALSE(modifyRecord(News, theirs, nullptr));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("只读数据不允许修改")});
 
     boxes.clear();
@@ -238,7 +233,7 @@ TEST_P(RecordForms, ANoticeMarkedReadOnlyChangesOnlyForItsOwner)
         save(form);
         return d->result();
     });
-    ASSERT_TRUE(modifyRecord(NewsSheet, mine, nullptr));
+    ASSERT_TRUE(modifyRecord(News, mine, nullptr));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     const TClientDataSet row = query("select * from s_news where ID = :P0", {mine});
     EXPECT_EQ(row.AsString("Topic"), QStringLiteral("放假安排"));
@@ -259,7 +254,7 @@ TEST_P(RecordForms, ANewNoticeBelongsToItsWriterAndNeedsTopicAndContent)
         save(form);
         return d->result();
     });
-    ASSERT_TRUE(modifyRecord(NewsSheet, QString(), nullptr));
+    ASSERT_TRUE(modifyRecord(News, QString(), nullptr));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("请输入内容")});
     const TClientDataSet row = query("select * from s_news where Topic = :P0", {QStringLiteral("年会")});
     ASSERT_EQ(row.RecordCount(), 1);
@@ -425,7 +420,7 @@ TEST_P(RecordForms, AnActivityMovedToAnotherRecordInItsFormRecountsBoth)
         EXPECT_EQ(form->btnObjRc->text(), QStringLiteral("甲公司"));
         // Another module clears the record; the provider is then picked.
         form->cbbMdRltObj->setFocus();
-        const int provider = form->cbbMdRltObj->findData(Providers);
+        const int provider = form->cbbMdRltObj->findData(Suppliers);
         EXPECT_GE(provider, 0);
         while (form->cbbMdRltObj->currentIndex() != provider) {
             const int before = form->cbbMdRltObj->currentIndex();
@@ -443,7 +438,7 @@ TEST_P(RecordForms, AnActivityMovedToAnotherRecordInItsFormRecountsBoth)
     ASSERT_TRUE(modifyRecord(Activities, moved, nullptr));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     const TClientDataSet activity = query("select * from s_activitynote where ID = :P0", {moved});
-    EXPECT_EQ(activity.AsString("MstRcMdSheetID"), Providers);
+    EXPECT_EQ(activity.AsString("MstRcMdSheetID"), Suppliers);
     EXPECT_EQ(activity.AsString("MstRCID"), p);
     EXPECT_EQ(query("select ContactCount from s_customer where ID = :P0", {c}).AsInteger("ContactCount"), 1);
     const TClientDataSet provider = query("select * from s_provider where ID = :P0", {p});

@@ -5,6 +5,7 @@
 #include "mhDataSet.h"
 #include "tstFormDriver.h"
 #include "tstRecords.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uActivityContacts.h"
 #include "uEdRecordPost.h"
@@ -22,6 +23,7 @@
 
 using namespace tstsystem;
 using namespace tstrecords;
+using namespace tstsheets;
 
 namespace
 {
@@ -92,7 +94,7 @@ TEST_P(Records, ANewActivityCountsItselfSetsTheFirstContactOnceAndMovesTheLastOn
 TEST_P(Records, OnlyContactObjectsGetContactFigures)
 {
     EXPECT_TRUE(TActivityContacts::IsTouchSheet(Customers));
-    EXPECT_TRUE(TActivityContacts::IsTouchSheet(Providers));
+    EXPECT_TRUE(TActivityContacts::IsTouchSheet(Suppliers));
     EXPECT_FALSE(TActivityContacts::IsTouchSheet(Goods));
     // The goods table has no contact columns: anything queued for it would fail the save.
     const QString g = newRecord("s_goods", QStringLiteral("钢笔"));
@@ -106,17 +108,17 @@ TEST_P(Records, AnActivityMovedToAnotherRecordRecountsBoth)
     const QString p = newRecord("s_provider", QStringLiteral("乙供应商"));
     postActivity({Customers, a}, "2026-01-05 10:00:00");
     const QString moved = postActivity({Customers, a}, "2026-01-06 10:00:00");
-    postActivity({Providers, p}, "2025-12-01 10:00:00");
+    postActivity({Suppliers, p}, "2025-12-01 10:00:00");
     ASSERT_EQ(customer(a).AsInteger("ContactCount"), 2);
 
     TNUDInfoList posts;
     auto *update = new TUpdateInfoBase(QStringLiteral("s_activitynote"));
-    update->UpdateValues().Add(QStringLiteral("MstRcMdSheetID"), Providers);
+    update->UpdateValues().Add(QStringLiteral("MstRcMdSheetID"), Suppliers);
     update->UpdateValues().Add(QStringLiteral("MstRCID"), p);
     update->Where().Filters().AddStrItem(QStringLiteral("ID"), FilterOp::StrEqual, moved, FilterRel::And);
     posts.Add(update);
     TActivityContacts(QStringLiteral("s_activitynote"))
-        .QueueEdit(posts, {Customers, a}, {Providers, p}, at("2026-01-06 10:00:00"), QVariant());
+        .QueueEdit(posts, {Customers, a}, {Suppliers, p}, at("2026-01-06 10:00:00"), QVariant());
     TEdRecordPost::Post(posts);
     EXPECT_EQ(customer(a).AsInteger("ContactCount"), 1);
     const TClientDataSet provider = query("select * from s_provider where ID = :P0", {p});
@@ -128,7 +130,7 @@ TEST_P(Records, AnActivityMovedToAnotherRecordRecountsBoth)
     for (const auto &[start, last] : {std::pair{"2026-01-01 00:00:00", "2026-01-06 10:00:00"},
                                       std::pair{"2026-02-01 00:00:00", "2026-02-01 00:00:00"}}) {
         TActivityContacts(QStringLiteral("s_activitynote"))
-            .QueueEdit(posts, {Providers, p}, {Providers, p}, at(start), at("2026-05-01 00:00:00"));
+            .QueueEdit(posts, {Suppliers, p}, {Suppliers, p}, at(start), at("2026-05-01 00:00:00"));
         TEdRecordPost::Post(posts);
         const TClientDataSet row = query("select * from s_provider where ID = :P0", {p});
         EXPECT_EQ(dateText(row, "LastContactDate"), last) << start;

@@ -3,6 +3,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uDocChooser.h"
 #include "uDocFolders.h"
@@ -19,11 +20,11 @@
 #include <QToolButton>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString TopOrg = "{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}";
 const QString Other = "{0THER000-0000-4000-8000-000000000001}";
 
 class SelDoc : public tstform::TFormTest

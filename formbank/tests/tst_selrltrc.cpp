@@ -9,6 +9,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "uRltRcList.h"
 #include "ufrmSelRltRc.h"
 #include "umhFilter.h"
@@ -26,12 +27,10 @@
 
 using namespace tstsystem;
 using namespace tstform;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString CustomerKind = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
 
 QString customerId(int n)
 {

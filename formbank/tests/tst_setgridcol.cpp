@@ -6,6 +6,7 @@
 #include "TmhGridView.h"
 #include "mhGbk.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uGridHd.h"
 #include "ufrmSetGridCol.h"
@@ -16,11 +17,10 @@
 #include <QTest>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 
 QDomDocument layoutOf(const QList<std::pair<QString, QString>> &fields)
 {

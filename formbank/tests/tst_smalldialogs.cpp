@@ -9,6 +9,7 @@
 #include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
 #include "mhTestServers.h"
+#include "tstSheets.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmChangPwd.h"
 #include "ufrmEdPhrase.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace tstsheets;
 
 class SmallDialogs : public ::testing::Test
 {
@@ -110,11 +113,10 @@ TEST_F(SmallDialogs, AColumnOfTheTableBecomesAFieldOfTheStoredSheet)
 {
     ag_InitGlobal(nullptr, 1, 0);
     ASSERT_TRUE(ag_Login("Admin", ""));
-    const QString customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
     ASSERT_GE(SessionServices()->DbExec()->ExecSql(
                   TSqlInfo("alter table s_customer add column Zusatz varchar(30)")),
               0);
-    std::unique_ptr<TMdSheet> sheet = LoadMdSheet(customers);
+    std::unique_ptr<TMdSheet> sheet = LoadMdSheet(Customers);
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->MstTbNode.firstChildElement("Zusatz").isNull());
 
@@ -128,7 +130,7 @@ TEST_F(SmallDialogs, AColumnOfTheTableBecomesAFieldOfTheStoredSheet)
     QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList({QStringLiteral("您确定要加入选中的字段吗")}));
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
-    const QDomElement field = LoadMdSheet(customers)->MstTbNode.firstChildElement("Zusatz");
+    const QDomElement field = LoadMdSheet(Customers)->MstTbNode.firstChildElement("Zusatz");
     ASSERT_FALSE(field.isNull());
     EXPECT_EQ(field.attribute("Caption"), "Zusatz");
 }
@@ -137,23 +139,23 @@ TEST_F(SmallDialogs, PhrasesOfOneKeyAreStoredWithoutTouchingTheOthers)
 {
     ag_InitGlobal(nullptr, 1, 0);
     ASSERT_TRUE(ag_Login("Admin", ""));
-    const QString sheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
     const auto rows = [&] {
         return OpenDataSet(*SessionServices()->DbExec(),
-                           "select count(*) as N from s_user_md_config where MdSheetID = :M", {{":M", sheet}})
+                           "select count(*) as N from s_user_md_config where MdSheetID = :M",
+                           {{":M", Customers}})
             .FieldValue("N")
             .toInt();
     };
     const int before = rows();
     const auto save = [&](const QString &key, const QStringList &phrases) {
-        TfrmEdPhrasse dialog(nullptr, sheet, key);
+        TfrmEdPhrasse dialog(nullptr, Customers, key);
         dialog.show();
         dialog.SetItems(phrases);
         QTest::mouseClick(dialog.btnOkBase, Qt::LeftButton);
         return dialog.result() == QDialog::Accepted;
     };
     const auto read = [&](const QString &key) {
-        TfrmEdPhrasse dialog(nullptr, sheet, key);
+        TfrmEdPhrasse dialog(nullptr, Customers, key);
         return dialog.Items();
     };
     EXPECT_TRUE(read("Remark").isEmpty());

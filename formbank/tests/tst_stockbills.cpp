@@ -7,6 +7,7 @@
 #include "mhOpenDataSet.h"
 #include "tstBill.h"
 #include "tstBillDriver.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uAuditHd.h"
 #include "uCountBalanceBill.h"
@@ -30,12 +31,11 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 
 namespace
 {
 
-const QString Suppliers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 const QString Supplier = QStringLiteral("{5C000000-0000-4000-8000-000000000001}");
 const QString Customer = QStringLiteral("{5C000000-0000-4000-8000-000000000002}");
 const QString PenPiece = QStringLiteral("{5C000000-0000-4000-8000-0000000000B1}");

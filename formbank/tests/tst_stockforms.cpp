@@ -7,6 +7,7 @@
 #include "tstBill.h"
 #include "tstBillDriver.h"
 #include "tstEdSheet.h"
+#include "tstSheets.h"
 #include "tstSysOption.h"
 #include "uCountBalanceGrid.h"
 #include "ufrmAuditRemark.h"
@@ -29,14 +30,13 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 using tsted::click;
 using tsted::type;
 
 namespace
 {
 
-const QString Customers = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
-const QString Suppliers = QStringLiteral("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
 const QString East = QStringLiteral("{5F000000-0000-4000-8000-000000000001}");
 const QString Maker = QStringLiteral("{5F000000-0000-4000-8000-000000000002}");
 const QString PenPiece = QStringLiteral("{5F000000-0000-4000-8000-0000000000B1}");

@@ -6,6 +6,7 @@
 #include "TmhPopupTreeEdit.h"
 #include "tstBill.h"
 #include "tstBillDriver.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uStockLineBill.h"
 #include "uStockLinesGrid.h"
@@ -18,6 +19,7 @@
 
 using namespace tstsystem;
 using namespace tstbill;
+using namespace tstsheets;
 
 namespace
 {

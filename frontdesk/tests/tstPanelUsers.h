@@ -3,14 +3,13 @@
 // Departments and plain users (no right group, no administrator) for the tests of the desk and the record
 // page's panels, and logging in as one of them.
 
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 
 #include <QUuid>
 
 namespace tstpanel
 {
-
-inline const QString TopOrg = QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}");
 
 inline QString newId()
 {
@@ -21,9 +20,10 @@ inline QString newId()
 inline QString addOrg(const QString &caption)
 {
     const QString id = newId();
-    EXPECT_EQ(tstsystem::execSql("insert into s_org (ID, Code, Caption, Actived, ParentID, ParentNo, TreeLevel, "
-                                 "OrgDefRuleGroupID) values (:P0, :P1, :P2, 1, :P3, :P4, 1, '')",
-                                 {id, "BM" + id.mid(1, 6), caption, TopOrg, TopOrg + "," + id + ","}),
+    EXPECT_EQ(tstsystem::execSql(
+                  "insert into s_org (ID, Code, Caption, Actived, ParentID, ParentNo, TreeLevel, "
+                  "OrgDefRuleGroupID) values (:P0, :P1, :P2, 1, :P3, :P4, 1, '')",
+                  {id, "BM" + id.mid(1, 6), caption, tstsheets::TopOrg, tstsheets::TopOrg + "," + id + ","}),
               1);
     return id;
 }

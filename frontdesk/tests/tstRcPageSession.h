@@ -3,6 +3,7 @@
 // A logged-in session on both engines with 80 rows a page, and customers put straight into s_customer.
 
 #include "TIniFile.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uPageRegistry.h"
 #include "uRcPageQuery.h"
@@ -17,14 +18,11 @@
 namespace tstrcpage
 {
 
-inline const QString CustomerIdentifier = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
-inline const QString PotentialIdentifier = QStringLiteral("{69E9713E-863D-420E-84CA-6E321162C370}");
-
 struct TCustomer {
     QString Name;
     QString PYCode;
     double Money = 0;
-    QString Identifier = CustomerIdentifier;
+    QString Identifier = tstsheets::CustomerKind;
     // Empty: the logged-in user. RcRule 1 keeps a record to its owner.
     QString Owner = QString();
 };

@@ -5,6 +5,7 @@
 #include "TTelBridge.h"
 #include "TUserInfo.h"
 #include "mhMessage.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uCallLog.h"
 #include "uPageMessages.h"
@@ -26,12 +27,10 @@
 #include <thread>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString CustomerId = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
-const QString ProspectId = QStringLiteral("{69E9713E-863D-420E-84CA-6E321162C370}");
 
 void addCustomer(const QString &name, const QString &identifier, const QString &tel1, const QString &tel2,
                  const QString &fax)
@@ -107,9 +106,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(TSessionTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(addCustomer("华北机电", CustomerId, "010-66660001", "", "010-66669999"));
-        ASSERT_NO_FATAL_FAILURE(addCustomer("潜在甲", ProspectId, "", "021-55550002", ""));
-        ASSERT_NO_FATAL_FAILURE(addCustomer("O'Brien 贸易", CustomerId, "0755-1234%", "", ""));
+        ASSERT_NO_FATAL_FAILURE(addCustomer("华北机电", CustomerKind, "010-66660001", "", "010-66669999"));
+        ASSERT_NO_FATAL_FAILURE(addCustomer("潜在甲", ProspectKind, "", "021-55550002", ""));
+        ASSERT_NO_FATAL_FAILURE(addCustomer("O'Brien 贸易", CustomerKind, "0755-1234%", "", ""));
         ASSERT_NO_FATAL_FAILURE(addContact("王经理", "", "", "010-66669999"));
         ASSERT_NO_FATAL_FAILURE(addContact("李工", "", "0571-3333", ""));
     }

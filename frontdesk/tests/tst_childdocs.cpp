@@ -2,6 +2,7 @@
 // local store and through the harness's FTP store, on both engines; stored names that are no plain file
 // names are refused.
 #include "tstSessionOverlay.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 
 #include "TIniFile.h"
@@ -16,11 +17,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+using namespace tstsheets;
+
 namespace
 {
 
-const QString Customer = "{7D7ED0F7-4059-457E-A45C-5172EC78803A}";
-const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
 const QString C1 = "{C1000000-0000-4000-8000-000000000001}";
 
 enum class TStore { Local, Ftp };
@@ -110,8 +111,8 @@ TEST_P(ChildDocsTest, ADocumentIsUploadedListedFetchedByteExactAndDeleted)
 {
     const TChildRcQuery docs([] {
         TChildTabInfo t;
-        t.MstMdId = Customer;
-        t.ChildMdId = Doc;
+        t.MstMdId = Customers;
+        t.ChildMdId = Documents;
         t.RltType = 3;
         return t;
     }());
@@ -120,7 +121,7 @@ TEST_P(ChildDocsTest, ADocumentIsUploadedListedFetchedByteExactAndDeleted)
     row.Code = "WD0001";
     row.RcRule = 2;
     row.SizeInKB = true;
-    row.RltMdSheetId = Customer;
+    row.RltMdSheetId = Customers;
     row.RltRcId = C1;
     QString id;
     int size = 0;

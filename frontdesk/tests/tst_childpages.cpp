@@ -1,5 +1,6 @@
 // Child tabs of a record page and the queries, values and writes of their pages, on both engines.
 #include "tstSessionOverlay.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 
 #include "TMdSheet.h"
@@ -27,21 +28,10 @@
 namespace
 {
 
-const QString Customer = "{7D7ED0F7-4059-457E-A45C-5172EC78803A}";
-const QString Prospect = "{FAD55BC9-49FB-4B4C-9201-073474CE496E}";
-const QString Linkman = "{FE1677D6-A668-4F56-AB60-AD942DB09CC2}";
-const QString Activity = "{9A65B0D9-B5B9-420D-9945-A4B6AC108E19}";
-const QString Service = "{F955138F-687C-4A27-8C8A-4E7D979ECD36}";
-const QString Forecast = "{98C95746-3BA5-4379-B22F-E7760AD78D31}";
-const QString Quotation = "{B2C20259-A2B4-4C13-A670-ABA8539D0792}";
-const QString QuotationDetail = "{45C5DDC4-752B-44A8-86AD-2FCA0F926DF5}";
-const QString SellOrder = "{66F9EE7D-2296-48A4-A0D9-8733DF742D8B}";
-const QString Gathering = "{AF761418-DFDB-4B1C-8823-12EA8F59499A}";
-const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
-
 const QString C1 = "{C1000000-0000-4000-8000-000000000001}";
 const QString C2 = "{C1000000-0000-4000-8000-000000000002}";
 
+using namespace tstsheets;
 using tstsystem::execSql;
 using tstsystem::query;
 
@@ -105,9 +95,8 @@ class ChildTabsTest : public tstsystem::TSessionTest
 };
 
 // The customer sheet's built-in relations, in their order.
-const QStringList CustomerTabs = {Linkman,   Activity,  Service,   Forecast,
-                                  Quotation, SellOrder, Gathering, "{61254BE3-0F65-4019-BCBD-64A07CEEA330}",
-                                  Doc};
+const QStringList CustomerTabs = {Linkmen,    Activities,     Services, Forecasts, Quotation,
+                                  SalesOrder, GatheringSheet, Charges,  Documents};
 
 TEST_P(ChildTabsTest, WithoutASettingEveryRelationTheUserMayOpenIsATabInRelationOrder)
 {
@@ -116,7 +105,7 @@ TEST_P(ChildTabsTest, WithoutASettingEveryRelationTheUserMayOpenIsATabInRelation
     for (const QString &id : CustomerTabs)
         modules.insert(id.toUpper());
     scope.Overlay->Modules = modules;
-    QList<TChildTabInfo> tabs = ChildTabsOf(Customer);
+    QList<TChildTabInfo> tabs = ChildTabsOf(Customers);
     EXPECT_EQ(tabIds(tabs), CustomerTabs);
     ASSERT_EQ(tabs.size(), CustomerTabs.size());
     // A relation without its own caption shows the child sheet's.
@@ -129,38 +118,38 @@ TEST_P(ChildTabsTest, WithoutASettingEveryRelationTheUserMayOpenIsATabInRelation
     EXPECT_EQ(tabs.at(8).RltType, 3);
 
     // A sheet the user has no module for gets no tab.
-    modules.remove(Service.toUpper());
-    modules.remove(Doc.toUpper());
+    modules.remove(Services.toUpper());
+    modules.remove(Documents.toUpper());
     scope.Overlay->Modules = modules;
     QStringList expected = CustomerTabs;
-    expected.removeAll(Service);
-    expected.removeAll(Doc);
-    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), expected);
+    expected.removeAll(Services);
+    expected.removeAll(Documents);
+    EXPECT_EQ(tabIds(ChildTabsOf(Customers)), expected);
 }
 
 TEST_P(ChildTabsTest, TheUsersSettingOrdersTheTabsAndDropsWhatItDoesNotName)
 {
     // A sheet without a relation to the master and an element not named after its sheet are no tabs.
-    saveChildPgSetting(Customer, {Doc, Quotation, Linkman, Activity}, {"P_x", "", "", "P_wrong"});
+    saveChildPgSetting(Customers, {Documents, Quotation, Linkmen, Activities}, {"P_x", "", "", "P_wrong"});
     QDomDocument setting;
-    SessionServices()->AppCache()->GetUserChildPg(Customer, true, setting);
+    SessionServices()->AppCache()->GetUserChildPg(Customers, true, setting);
     ASSERT_FALSE(setting.isNull());
     TOverlayScope scope;
     scope.Overlay->Modules =
-        QSet<QString>{Doc.toUpper(), Linkman.toUpper(), Activity.toUpper(), Quotation.toUpper()};
-    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), (QStringList{Quotation, Linkman}));
+        QSet<QString>{Documents.toUpper(), Linkmen.toUpper(), Activities.toUpper(), Quotation.toUpper()};
+    EXPECT_EQ(tabIds(ChildTabsOf(Customers)), (QStringList{Quotation, Linkmen}));
 }
 
 TEST_P(ChildTabsTest, ADetailSheetPassesThroughItsMastersModule)
 {
     ASSERT_EQ(execSql("insert into s_mdsheet_rlt (Id, MstMdId, ChildMdId, RltType) values (:P0, :P1, :P2, 0)",
-                      {QUuid::createUuid().toString().toUpper(), Customer, QuotationDetail}),
+                      {QUuid::createUuid().toString().toUpper(), Customers, QuotationLines}),
               1);
     TOverlayScope scope;
     scope.Overlay->Modules = QSet<QString>{Quotation.toUpper()};
-    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), (QStringList{Quotation, QuotationDetail}));
-    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper()};
-    EXPECT_EQ(tabIds(ChildTabsOf(Customer)), (QStringList{Linkman}));
+    EXPECT_EQ(tabIds(ChildTabsOf(Customers)), (QStringList{Quotation, QuotationLines}));
+    scope.Overlay->Modules = QSet<QString>{Linkmen.toUpper()};
+    EXPECT_EQ(tabIds(ChildTabsOf(Customers)), (QStringList{Linkmen}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChildTabsTest, ::testing::Values(TBackend::Sqlite, TBackend::Maria),
@@ -179,7 +168,7 @@ protected:
             row("s_customer", {{"ID", c},
                                {"Code", c == C1 ? "KH1" : "KH2"},
                                {"Name", c == C1 ? "甲公司" : "乙公司"},
-                               {"RcIdentifier", "{A225ADB2-162D-46A7-892C-BF87BF061B25}"}});
+                               {"RcIdentifier", CustomerKind}});
         row("s_linkman", {{"ID", "{L1}"}, {"Name", "张三"}, {"MstRcID", C1}});
         row("s_linkman", {{"ID", "{L2}"}, {"Name", "李四"}, {"MstRcID", C2}});
         row("s_linkman", {{"ID", "{L3}"}, {"Name", "王五"}, {"MstRcID", C1}});
@@ -188,10 +177,10 @@ protected:
         row("s_doc", {{"ID", "{D1}"}, {"FileName", "a.txt"}});
         row("s_doc", {{"ID", "{D2}"}, {"FileName", "b.txt"}});
         row("s_doc", {{"ID", "{D3}"}, {"FileName", "c.txt"}});
-        link("{D1}", Customer, C1);
-        link("{D2}", Customer, C2);
+        link("{D1}", Customers, C1);
+        link("{D2}", Customers, C2);
         // The same record id under another sheet is another record.
-        link("{D3}", Prospect, C1);
+        link("{D3}", Prospects, C1);
         row("s_quotation", {{"ID", "{Q1}"}, {"MstRcID", C1}});
         row("s_quotation_detail", {{"ID", "{QD2}"}, {"MstBillId", "{Q1}"}, {"MstRcID", C1}});
         row("s_quotation_detail", {{"ID", "{QD1}"}, {"MstBillId", "{Q1}"}, {"MstRcID", C1}});
@@ -251,33 +240,45 @@ struct TFilterCase {
 TEST_P(ChildRecordsTest, EachRelationTypeListsTheRecordsOfTheFocusedMaster)
 {
     const QList<TFilterCase> cases = {
-        {"type 2 by MstRcID", tab(Customer, Linkman, 2), C1, {"{L1}", "{L3}"}, false, Linkman, true},
-        {"type 2, other master", tab(Customer, Linkman, 2), C2, {"{L2}"}, false, Linkman, true},
+        {"type 2 by MstRcID", tab(Customers, Linkmen, 2), C1, {"{L1}", "{L3}"}, false, Linkmen, true},
+        {"type 2, other master", tab(Customers, Linkmen, 2), C2, {"{L2}"}, false, Linkmen, true},
         {"type 1 by the mapping field",
-         tab(Customer, Service, 1, "Name", "customername", "customernameValues"),
+         tab(Customers, Services, 1, "Name", "customername", "customernameValues"),
          C1,
          {"{S1}"},
          false,
-         Service,
+         Services,
          true},
-        {"type 3 through the link table", tab(Customer, Doc, 3), C1, {"{D1}"}, false, Doc, true},
-        {"type 3, the other sheet's link", tab(Prospect, Doc, 3), C1, {"{D3}"}, false, Doc, true},
+        {"type 3 through the link table", tab(Customers, Documents, 3), C1, {"{D1}"}, false, Documents, true},
+        {"type 3, the other sheet's link",
+         tab(Prospects, Documents, 3),
+         C1,
+         {"{D3}"},
+         false,
+         Documents,
+         true},
         {"type 0, the master's own details",
-         tab(Quotation, QuotationDetail, 0),
+         tab(Quotation, QuotationLines, 0),
          "{Q1}",
          {"{QD5}"},
          true,
-         QuotationDetail,
+         QuotationLines,
          false},
         {"type 0, details of another sheet's bill",
-         tab(Customer, QuotationDetail, 0),
+         tab(Customers, QuotationLines, 0),
          C1,
          {"{QD2}", "{QD1}"},
          true,
          Quotation,
          true},
-        {"no master row", tab(Customer, Linkman, 2), TChildRcQuery::NoMasterID, {}, false, Linkman, true},
-        {"no master row, type 3", tab(Customer, Doc, 3), TChildRcQuery::NoMasterID, {}, false, Doc, true},
+        {"no master row", tab(Customers, Linkmen, 2), TChildRcQuery::NoMasterID, {}, false, Linkmen, true},
+        {"no master row, type 3",
+         tab(Customers, Documents, 3),
+         TChildRcQuery::NoMasterID,
+         {},
+         false,
+         Documents,
+         true},
     };
     for (const TFilterCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,9 +311,7 @@ TEST_P(ChildRecordsTest, AProvidersGoodsListReadsPurchasePricesOnlyForAUserWithT
                     {"ProviderID", provider},
                     {"ProviderIDValues", "某文具厂"},
                     {"RcRule", 8}});
-    const TChildTabInfo goods =
-        tab("{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}", "{AD1F5C86-8E73-407B-8443-D94E5358B309}", 1, "Name",
-            "ProviderID", "ProviderIDValues");
+    const TChildTabInfo goods = tab(Suppliers, Goods, 1, "Name", "ProviderID", "ProviderIDValues");
     const struct {
         const char *User;
         bool Clerk;
@@ -360,7 +359,7 @@ QMap<QString, QString> valuesOf(const TParameList &list)
 TEST_P(ChildRecordsTest, ANewChildRecordGetsTheLinkValuesOfItsRelationType)
 {
     TClientDataSet master = query("select * from s_customer where ID = :P0", {C1});
-    const QMap<QString, QString> linked = {{"MstRcMdSheetID", Customer},
+    const QMap<QString, QString> linked = {{"MstRcMdSheetID", Customers},
                                            {"MstRcMdSheetIDValues", "客户"},
                                            {"MstRCID", C1},
                                            {"MstRCIDValue", "KH1"}};
@@ -375,11 +374,11 @@ TEST_P(ChildRecordsTest, ANewChildRecordGetsTheLinkValuesOfItsRelationType)
         return m;
     };
     const QList<Case> cases = {
-        {"type 0 is linked like type 2", tab(Customer, Linkman, 0), with(linked, {{"RcRltType", "2"}})},
-        {"type 2", tab(Customer, Linkman, 2), with(linked, {{"RcRltType", "2"}})},
-        {"type 3", tab(Customer, Doc, 3), with(linked, {{"RcRltType", "3"}})},
+        {"type 0 is linked like type 2", tab(Customers, Linkmen, 0), with(linked, {{"RcRltType", "2"}})},
+        {"type 2", tab(Customers, Linkmen, 2), with(linked, {{"RcRltType", "2"}})},
+        {"type 3", tab(Customers, Documents, 3), with(linked, {{"RcRltType", "3"}})},
         {"type 1 adds the mapping fields",
-         tab(Customer, Service, 1, "Name", "customername", "customernameValues"),
+         tab(Customers, Services, 1, "Name", "customername", "customernameValues"),
          with(linked, {{"RcRltType", "1"}, {"customername", C1}, {"customernameValues", "甲公司"}})},
     };
     for (const Case &c : cases) {
@@ -398,7 +397,7 @@ TEST_P(ChildRecordsTest, TheSpecialMasterLinksNewRecordsToTheRowsCustomer)
     ASSERT_EQ(
         execSql("insert into s_mdsheet (ID, DtName, Caption, FrameXml) select :P0, DtName, :P1, FrameXml "
                 "from s_mdsheet where ID = :P2",
-                {special, "客户拜访", Customer}),
+                {special, "客户拜访", Customers}),
         1);
     // A row of that sheet: a record of its own that names a customer.
     TClientDataSet master;
@@ -407,9 +406,9 @@ TEST_P(ChildRecordsTest, TheSpecialMasterLinksNewRecordsToTheRowsCustomer)
     master.CreateDataSet();
     master.AppendRecord({C1, "甲公司", "{CU-1}", "甲客户"});
     TParameList values;
-    TChildRcQuery(tab(special, Service, 1, "Name", "customername", "customernameValues"))
+    TChildRcQuery(tab(special, Services, 1, "Name", "customername", "customernameValues"))
         .NewRecordValues(master, values);
-    EXPECT_EQ(valuesOf(values), (QMap<QString, QString>{{"MstRcMdSheetID", Customer},
+    EXPECT_EQ(valuesOf(values), (QMap<QString, QString>{{"MstRcMdSheetID", Customers},
                                                         {"MstRcMdSheetIDValues", "客户"},
                                                         {"MstRCID", "{CU-1}"},
                                                         {"MstRCIDValue", "甲客户"},
@@ -420,7 +419,7 @@ TEST_P(ChildRecordsTest, TheSpecialMasterLinksNewRecordsToTheRowsCustomer)
 
 TEST_P(ChildRecordsTest, DeletingARecordTakesItsDetailRowsAndLeavesAProtectedOneWhole)
 {
-    const TChildRcQuery bills(tab(Customer, Quotation, 2));
+    const TChildRcQuery bills(tab(Customers, Quotation, 2));
     row("s_quotation", {{"ID", "{Q2}"}, {"MstRcID", C1}, {"Protected", 1}});
     row("s_quotation_detail", {{"ID", "{QD4}"}, {"MstBillId", "{Q2}"}});
     EXPECT_THROW(bills.DeleteRecord("{Q2}"), TMhRegError);
@@ -434,20 +433,20 @@ TEST_P(ChildRecordsTest, DeletingARecordTakesItsDetailRowsAndLeavesAProtectedOne
     EXPECT_EQ(count("s_quotation_detail", "{QD3}"), 1);
 
     // An audited sheet without details loses the record's audit rows with it.
-    const TChildRcQuery details(tab(Customer, QuotationDetail, 0));
+    const TChildRcQuery details(tab(Customers, QuotationLines, 0));
     ASSERT_EQ(execSql("insert into s_audit (ID, MstRCID) values (:P0, :P1)", {"{A1}", "{QD3}"}), 1);
     details.DeleteRecord("{QD3}");
     EXPECT_EQ(count("s_quotation_detail", "{QD3}"), 0);
     EXPECT_EQ(query("select count(*) AS N from s_audit where MstRCID = :P0", {"{QD3}"}).AsInteger("N"), 0);
 
     row("s_linkman", {{"ID", "{L9}"}, {"MstRcID", C1}, {"RcReadOnly", 1}});
-    EXPECT_THROW(TChildRcQuery(tab(Customer, Linkman, 2)).DeleteRecord("{L9}"), TMhRegError);
+    EXPECT_THROW(TChildRcQuery(tab(Customers, Linkmen, 2)).DeleteRecord("{L9}"), TMhRegError);
     EXPECT_EQ(count("s_linkman", "{L9}"), 1);
 }
 
 TEST_P(ChildRecordsTest, RelatingAndRemovingARelationChangeOnlyThatMastersList)
 {
-    const TChildRcQuery docs(tab(Customer, Doc, 3));
+    const TChildRcQuery docs(tab(Customers, Documents, 3));
     ASSERT_TRUE(docs.Relate("{D2}", C1));
     std::unique_ptr<TRcFilter> filter = docs.BuildFilter(C1);
     QStringList ids = readIds(*filter);
@@ -486,13 +485,13 @@ TfrmChildRcPage *pageOf(QTabWidget &tabs, int index)
 TEST_P(ChildRecordsTest, OnlyTheVisibleTabFollowsTheMastersFocusedRow)
 {
     TOverlayScope scope;
-    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper(), Doc.toUpper()};
+    scope.Overlay->Modules = QSet<QString>{Linkmen.toUpper(), Documents.toUpper()};
     TClientDataSet master = query("select * from s_customer order by Code");
     QWidget recordPage;
     QTabWidget tabs(&recordPage);
     recordPage.resize(800, 400);
     recordPage.show();
-    ASSERT_TRUE(BuildChildTabs(&tabs, Customer, &master, &recordPage));
+    ASSERT_TRUE(BuildChildTabs(&tabs, Customers, &master, &recordPage));
     ASSERT_EQ(tabs.count(), 2);
     EXPECT_EQ(tabs.tabText(0), "联系人");
     EXPECT_EQ(tabs.tabText(1), "相关文档");
@@ -516,12 +515,12 @@ TEST_P(ChildRecordsTest, OnlyTheVisibleTabFollowsTheMastersFocusedRow)
     EXPECT_EQ(pageIds(*pageOf(tabs, 0)), (QStringList{"{L1}", "{L3}"}));
 
     // Rebuilt without the documents: one tab, loaded.
-    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper()};
-    ASSERT_TRUE(BuildChildTabs(&tabs, Customer, &master, &recordPage));
+    scope.Overlay->Modules = QSet<QString>{Linkmen.toUpper()};
+    ASSERT_TRUE(BuildChildTabs(&tabs, Customers, &master, &recordPage));
     ASSERT_EQ(tabs.count(), 1);
     EXPECT_EQ(pageIds(*pageOf(tabs, 0)), (QStringList{"{L1}", "{L3}"}));
     scope.Overlay->Modules = QSet<QString>{};
-    EXPECT_FALSE(BuildChildTabs(&tabs, Customer, &master, &recordPage));
+    EXPECT_FALSE(BuildChildTabs(&tabs, Customers, &master, &recordPage));
     EXPECT_FALSE(tabs.isVisible());
 }
 
@@ -530,12 +529,12 @@ TEST_P(ChildRecordsTest, AProtectedOrReadOnlyChildOffersNoDeleteAndAnOpenOneIsDe
     row("s_linkman", {{"ID", "{L4}"}, {"Name", "赵六"}, {"MstRcID", C1}, {"Protected", 1}});
     row("s_linkman", {{"ID", "{L5}"}, {"Name", "钱七"}, {"MstRcID", C1}, {"RcReadOnly", 1}});
     TOverlayScope scope;
-    scope.Overlay->Modules = QSet<QString>{Linkman.toUpper()};
+    scope.Overlay->Modules = QSet<QString>{Linkmen.toUpper()};
     TClientDataSet master = query("select * from s_customer where ID = :P0", {C1});
     TfrmChildRcPage page;
     page.resize(700, 300);
     page.show();
-    page.Init(nullptr, Customer, Linkman, {}, {}, {}, 2);
+    page.Init(nullptr, Customers, Linkmen, {}, {}, {}, 2);
     page.LoadRecords(&master);
     ASSERT_EQ(page.CDSChildRc.RecordCount(), 4);
     EXPECT_TRUE(page.actNewRc->isVisible());
@@ -590,7 +589,7 @@ TEST_P(ChildRecordsTest, AProtectedOrReadOnlyChildOffersNoDeleteAndAnOpenOneIsDe
 TEST_P(ChildRecordsTest, TheDocumentTabOffersTheDocumentMenuAndOpensADocument)
 {
     TOverlayScope scope;
-    scope.Overlay->Modules = QSet<QString>{Doc.toUpper()};
+    scope.Overlay->Modules = QSet<QString>{Documents.toUpper()};
     // Documents in the local store, also beside the server's database.
     scope.Overlay->Login = 1;
     ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/CusDoc")));
@@ -603,7 +602,7 @@ TEST_P(ChildRecordsTest, TheDocumentTabOffersTheDocumentMenuAndOpensADocument)
         f.write("文档内容");
     }
     TDocRowInfo info;
-    info.RltMdSheetId = Customer;
+    info.RltMdSheetId = Customers;
     info.RltRcId = C1;
     QString docId;
     int size = 0;
@@ -612,7 +611,7 @@ TEST_P(ChildRecordsTest, TheDocumentTabOffersTheDocumentMenuAndOpensADocument)
     TfrmChildRcPage page;
     page.resize(700, 300);
     page.show();
-    page.Init(nullptr, Customer, Doc, {}, {}, {}, 3);
+    page.Init(nullptr, Customers, Documents, {}, {}, {}, 3);
     page.LoadRecords(&master);
     QStringList both{"{D1}", docId};
     both.sort();

@@ -2,10 +2,11 @@
 // own; the desk picture picked, drawn and kept in the file store of the stand-alone session.
 #include "ISessionServices.h"
 #include "mhAppHome.h"
+#include "mhImgListView.h"
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
+#include "tstSheets.h"
 #include "uDesk.h"
-#include "mhImgListView.h"
 #include "uDeskView.h"
 #include "ufrmRegMainPage.h"
 #include "umhDocFiles.h"
@@ -22,6 +23,7 @@
 
 using namespace tstrcpage;
 using namespace tstpanel;
+using namespace tstsheets;
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include "mhAppHome.h"
 #include "mhMessage.h"
 #include "tstClientHome.h"
+#include "tstSheets.h"
 #include "uChangeUser.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
@@ -38,6 +39,8 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
+
+using namespace tstsheets;
 
 namespace
 {
@@ -291,9 +294,9 @@ TEST_F(MainWindow, AnIncomingCallOpensTheCallersModuleFilteredOnItsTelephoneFiel
         exec->ExecSql(s);
     };
     insert("insert into s_customer (ID, Name, TelWork1, RcIdentifier) values (:P0, :P1, :P2, :P3)",
-           {"{C1}", QStringLiteral("潜在甲"), "0571-1111", "{FAD55BC9-49FB-4B4C-9201-073474CE496E}"});
+           {"{C1}", QStringLiteral("潜在甲"), "0571-1111", Prospects});
     insert("insert into s_customer (ID, Name, TelWork1, RcIdentifier) values (:P0, :P1, :P2, :P3)",
-           {"{C2}", QStringLiteral("客户乙"), "0571-3333", "{A225ADB2-162D-46A7-892C-BF87BF061B25}"});
+           {"{C2}", QStringLiteral("客户乙"), "0571-3333", CustomerKind});
     insert("insert into s_linkman (ID, Name, TelWork) values (:P0, :P1, :P2)",
            {"{L1}", QStringLiteral("李工"), "0571-2222"});
     const struct {
@@ -392,8 +395,7 @@ protected:
     {
         TClientTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(logInAsAdmin());
-        sheet = SessionServices()->AppCache()->GetMdSheet(
-            QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"), false);
+        sheet = SessionServices()->AppCache()->GetMdSheet(Customers, false);
         ASSERT_TRUE(sheet);
     }
     void tick(TmhCkTreeList *tree, QTreeWidgetItem *item)
@@ -475,10 +477,9 @@ TEST_F(MainWindow, QuickNewOpensTheEditorAndASavedRecordShowsItsModule)
 {
     ASSERT_GE(moduleNode(23), 0);
     // The customer sheet edited with the library's generic record form.
-    const QString sheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
     std::shared_ptr<IDBExec> exec = SessionServices()->DbExec();
     TSqlInfo read(QStringLiteral("select EdFrmXml from s_mdsheet where ID = :ID"));
-    read.GetParams()->Add(QStringLiteral(":ID"), sheet);
+    read.GetParams()->Add(QStringLiteral(":ID"), Customers);
     QVariant data;
     exec->OpenQuery(read, data);
     TClientDataSet rows;
@@ -489,10 +490,10 @@ TEST_F(MainWindow, QuickNewOpensTheEditorAndASavedRecordShowsItsModule)
     layout.documentElement().removeAttribute(QStringLiteral("EdClassName"));
     TSqlInfo write(QStringLiteral("update s_mdsheet set EdFrmXml = :X where ID = :ID"));
     write.GetParams()->Add(QStringLiteral(":X"), SaveXmlToScrambled(layout));
-    write.GetParams()->Add(QStringLiteral(":ID"), sheet);
+    write.GetParams()->Add(QStringLiteral(":ID"), Customers);
     ASSERT_EQ(exec->ExecSql(write), 1);
     QDomDocument refreshed;
-    SessionServices()->AppCache()->GetEdFrmXml(sheet, true, refreshed);
+    SessionServices()->AppCache()->GetEdFrmXml(Customers, true, refreshed);
 
     QAction *entry = nullptr;
     for (QAction *a : main->brsbtmQuickNew->actions())

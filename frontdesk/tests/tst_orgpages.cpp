@@ -4,6 +4,7 @@
 #include "mhDataSet.h"
 #include "mhModal.h"
 #include "mhPassword.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uMarkedTree.h"
 #include "uOrgPageRules.h"
@@ -26,13 +27,10 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Top = QStringLiteral("{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}");
-const QString Admin = QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}");
-const QString DefaultGroup = QStringLiteral("{1A086794-72EF-4131-A574-0111FEB12A5F}");
 
 QString g(int n)
 {
@@ -147,7 +145,7 @@ protected:
             return int(QMessageBox::Ok);
         });
         // Sales > East under the top department, with a user in each.
-        salesPath = addOrg(1, QStringLiteral("销售部"), Top, Top + ",");
+        salesPath = addOrg(1, QStringLiteral("销售部"), TopOrg, TopOrg + ",");
         addOrg(2, QStringLiteral("华东"), g(1), salesPath);
         addUser(11, QStringLiteral("甲"), 1, QStringLiteral("销售部"));
         addUser(12, QStringLiteral("乙"), 2, QStringLiteral("华东"));
@@ -187,7 +185,8 @@ TEST_P(OrgPages, DepartmentsWithSubDepartmentsOrUsersAndSomeUsersAreNotDeleted)
 {
     EXPECT_EQ(orgpage::DeleteOrg(g(1)), QStringLiteral("此部门包含下级部门不能删除"));
     EXPECT_EQ(orgpage::DeleteOrg(g(2)), QStringLiteral("此部门下包含人员不能删除"));
-    EXPECT_EQ(orgpage::DeleteUser(Admin, QStringLiteral("系统管理员")), QStringLiteral("系统管理员不能删除"));
+    EXPECT_EQ(orgpage::DeleteUser(AdminId, QStringLiteral("系统管理员")),
+              QStringLiteral("系统管理员不能删除"));
     ASSERT_EQ(execSql("insert into s_customer (ID, Name, OwnerUserID) values (:P0, :P1, :P2)",
                       {g(50), QStringLiteral("客户一"), g(11)}),
               1);

@@ -6,6 +6,7 @@
 #include "business.h"
 #include "mhPassword.h"
 #include "tstRcPageSession.h"
+#include "tstSheets.h"
 #include "uChildRcQuery.h"
 #include "uCustomerPool.h"
 #include "uRcPageActions.h"
@@ -15,15 +16,12 @@
 #include <QUuid>
 
 using namespace tstrcpage;
+using namespace tstsheets;
 using tstsystem::execSql;
 using tstsystem::query;
 
 namespace
 {
-
-const QString Linkman = "{FE1677D6-A668-4F56-AB60-AD942DB09CC2}";
-const QString Activity = "{9A65B0D9-B5B9-420D-9945-A4B6AC108E19}";
-const QString Quotation = "{B2C20259-A2B4-4C13-A670-ABA8539D0792}";
 
 QString newId()
 {
@@ -70,11 +68,10 @@ QStringList listed(const TRcFilter &filter)
 QString addClerk(const QString &login)
 {
     const QString org = newId();
-    const QString top = "{54A70B24-FEB2-4BDA-BB19-62D30D7634D4}";
     execSql(
         "insert into s_org (ID, Code, Caption, Actived, ParentID, ParentNo, TreeLevel, OrgDefRuleGroupID) "
         "values (:P0, :P1, :P2, 1, :P3, :P4, 1, '')",
-        {org, "BM" + login, "部门" + login, top, top + "," + org + ","});
+        {org, "BM" + login, "部门" + login, TopOrg, TopOrg + "," + org + ","});
     const QString id = newId();
     execSql("insert into s_user (ID, Code, Name, LoginName, Pwd, Actived, SuperUser, OwnerOrgID, "
             "OwnerOrgIDValues) "
@@ -95,7 +92,7 @@ protected:
         const QString id = newId();
         row("s_customer", {{"ID", id},
                            {"Name", name},
-                           {"RcIdentifier", CustomerIdentifier},
+                           {"RcIdentifier", CustomerKind},
                            {"OwnerUserID", owner},
                            {"OwnerUserIDValues", ownerName},
                            {"RcReadOnly", 0},
@@ -139,7 +136,7 @@ TEST_P(RecordActions, DetailSheetsOrTheAuditFlagDecideWhatADeleteTakesWithTheRec
         bool DetailsGo;
         bool AuditRowsGo;
     };
-    const QList<Case> cases{{Quotation, true, false}, {Activity, false, true}, {Linkman, false, false}};
+    const QList<Case> cases{{Quotation, true, false}, {Activities, false, true}, {Linkmen, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Sheet.toStdString());
         const TMdSheet &s = sheet(c.Sheet);
@@ -210,7 +207,7 @@ TEST_P(RecordActions, AnOwnerChangeStoppedAfterThreeOfTenLeavesExactlyThreeWhole
     request.NewOrgID = "{ORG}";
     request.NewOrgName = "部门zhang";
     request.Reason = "调岗";
-    request.Related = {{Linkman, true}};
+    request.Related = {{Linkmen, true}};
     int asked = 0;
     const TRcChangeRun::TResult result =
         TRcChangeRun(customers(), request).Run(ids, [&] { return ++asked <= 3; });

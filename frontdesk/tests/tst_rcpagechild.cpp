@@ -8,6 +8,7 @@
 #include "mhModal.h"
 #include "tstRcPageSession.h"
 #include "tstSessionOverlay.h"
+#include "tstSheets.h"
 #include "uChildTabSheet.h"
 #include "ufrmChildRcPage.h"
 
@@ -19,12 +20,10 @@
 #include <QTest>
 
 using namespace tstrcpage;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString Linkman = "{FE1677D6-A668-4F56-AB60-AD942DB09CC2}";
-const QString Doc = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
 
 class RcPageChildTabs : public TRcPageSessionTest
 {
@@ -66,7 +65,7 @@ protected:
         // The user may open the contacts and the documents, and no other child of the customers.
         scope = std::make_unique<TOverlayScope>();
         scope->Overlay->Modules =
-            QSet<QString>{CustomerSheetGuid.toUpper(), Linkman.toUpper(), Doc.toUpper()};
+            QSet<QString>{CustomerSheetGuid.toUpper(), Linkmen.toUpper(), Documents.toUpper()};
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "TmhGridView.h"
 #include "business.h"
 #include "tstRcPageSession.h"
+#include "tstSheets.h"
 #include "uGridHd.h"
 #include "umhScramble.h"
 
@@ -17,6 +18,7 @@
 #include <QUuid>
 
 using namespace tstrcpage;
+using namespace tstsheets;
 
 namespace
 {
@@ -286,7 +288,7 @@ TEST_P(RcPageMasking, ACustomerListIsNotOrderedByAFieldTheUsersSettingsMask)
         ASSERT_GE(tstsystem::execSql("delete from s_customer"), 0);
         // Each changed after the one before, so the newest change comes first without an order.
         ASSERT_NO_FATAL_FAILURE(addCustomers({{"甲", "", 3}, {"乙", "", 1}, {"丙", "", 2}}));
-        TRcPageQuery query(CustomerSheetGuid, CustomerIdentifier, "s_customer", false);
+        TRcPageQuery query(CustomerSheetGuid, CustomerKind, "s_customer", false);
         query.SortBy("TotalSellMoney", otAsc);
         EXPECT_EQ(column(query.ReadPage(), "Name"), c.ByMoney);
         // Any other column still orders the list.

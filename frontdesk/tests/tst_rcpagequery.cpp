@@ -5,26 +5,28 @@
 #include "TMdSheet.h"
 #include "business.h"
 #include "tstRcPageSession.h"
+#include "tstSheets.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
 using namespace tstrcpage;
+using namespace tstsheets;
 
 namespace
 {
 
 std::unique_ptr<TRcFilter> totalsOfMoney()
 {
-    auto agg = std::make_unique<TRcFilter>(CustomerSheetGuid, CustomerIdentifier, "s_customer", -1, true);
+    auto agg = std::make_unique<TRcFilter>(CustomerSheetGuid, CustomerKind, "s_customer", -1, true);
     agg->SelectFields().Add("TotalSellMoney", "AggCol_0", 2);
     return agg;
 }
 
 TRcPageQuery customers(bool rule = true)
 {
-    return TRcPageQuery(CustomerSheetGuid, CustomerIdentifier, "s_customer", rule);
+    return TRcPageQuery(CustomerSheetGuid, CustomerKind, "s_customer", rule);
 }
 
 // What the counter delivered.
@@ -50,7 +52,7 @@ void addTiedCustomers(int total, bool withNulls)
             marks << "(" + row.join(u',') + ", 1)";
             values << QUuid::createUuid().toString()
                    << orNull(i % 19 == 0, QStringLiteral("客户%1").arg(i % 37)) << double(i % 7)
-                   << CustomerIdentifier
+                   << CustomerKind
                    << orNull(i % 11 == 0, QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addDays(i % 9))
                    << orNull(i % 17 == 0, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i / 3))
                    << ag_CurrUser()->ID;
@@ -76,8 +78,8 @@ TEST_P(RcPageQuery, EightyOneRecordsGiveTwoPagesAndTotalsOverAll)
         rows << TCustomer{QStringLiteral("客户%1").arg(i), QString(), double(i)};
     // A record of the other sheet in the same table is neither listed nor summed, nor is another user's
     // private record when the list follows the rights.
-    rows << TCustomer{QStringLiteral("潜在客户"), QString(), 1000.0, PotentialIdentifier};
-    rows << TCustomer{QStringLiteral("别人的客户"), QString(), 500.0, CustomerIdentifier, "{0000-other}"};
+    rows << TCustomer{QStringLiteral("潜在客户"), QString(), 1000.0, ProspectKind};
+    rows << TCustomer{QStringLiteral("别人的客户"), QString(), 500.0, CustomerKind, "{0000-other}"};
     ASSERT_NO_FATAL_FAILURE(addCustomers(rows));
 
     TRcPageQuery q = customers();
@@ -125,7 +127,7 @@ TEST_P(RcPageQuery, EveryPageHoldsTheOffsetRowsAlsoReadFromTheEnd)
             const QStringList expected = column(
                 tstsystem::query("SELECT ID FROM s_customer WHERE RcIdentifier = :P0 ORDER BY " + c.RawOrder +
                                      QStringLiteral(" LIMIT 80 OFFSET %1").arg((page - 1) * 80),
-                                 {CustomerIdentifier})
+                                 {CustomerKind})
                     .Data(),
                 "ID");
             EXPECT_EQ(column(q.ReadPage(), "ID"), expected) << c.Name << " page " << page;
@@ -184,7 +186,7 @@ TEST_P(RcPageQuery, DeepPagesGoOnFromTheirNeighboursWithTheOffsetRows)
                                                 QString(c.NotThree ? " AND TotalSellMoney <> 3" : "") +
                                                 " ORDER BY " + c.RawOrder +
                                                 QStringLiteral(" LIMIT 80 OFFSET %1").arg((page - 1) * 80),
-                                            {CustomerIdentifier})
+                                            {CustomerKind})
                                .Data(),
                            "ID");
                 EXPECT_EQ(column(q.ReadPage(), "ID"), expected) << " page " << page;
@@ -214,7 +216,7 @@ TEST_P(RcPageQuery, DeepPagesGoOnFromTheirNeighboursWithTheOffsetRows)
     EXPECT_EQ(q.LastReadWay(), TRcPageQuery::EReadWay::Offset);
     EXPECT_EQ(page15, column(tstsystem::query("SELECT ID FROM s_customer WHERE RcIdentifier = :P0 ORDER BY "
                                               "RcLastModifyDate DESC, Serial DESC LIMIT 80 OFFSET 1120",
-                                              {CustomerIdentifier})
+                                              {CustomerKind})
                                  .Data(),
                              "ID"));
 }
@@ -280,7 +282,7 @@ TEST_P(RcPageQuery, QuickSearchFindsNamesAndPinyinInitialsAndShowAllReturns)
                                           {"上海华联", "SHHL", 2},
                                           {"天津百货", "TJBH", 3},
                                           {"50%折扣店", "ZKD", 4},
-                                          {"北京华联分店", "BJHLFD", 5, PotentialIdentifier}}));
+                                          {"北京华联分店", "BJHLFD", 5, ProspectKind}}));
     struct TCase {
         QString Sheet;
         QString Identifier;
@@ -288,14 +290,14 @@ TEST_P(RcPageQuery, QuickSearchFindsNamesAndPinyinInitialsAndShowAllReturns)
         QStringList Names; // newest change first
     };
     const TCase cases[] = {
-        {CustomerSheetGuid, CustomerIdentifier, "华联", {"上海华联", "北京华联"}},
-        {CustomerSheetGuid, CustomerIdentifier, "bj", {"北京华联"}},
-        {CustomerSheetGuid, CustomerIdentifier, "TJ", {"天津百货"}},
-        {CustomerSheetGuid, CustomerIdentifier, "0%", {"50%折扣店"}},
-        {CustomerSheetGuid, CustomerIdentifier, "_", {}},
-        {PotentialCustomerSheetGuid, PotentialIdentifier, "BJ", {"北京华联分店"}},
+        {CustomerSheetGuid, CustomerKind, "华联", {"上海华联", "北京华联"}},
+        {CustomerSheetGuid, CustomerKind, "bj", {"北京华联"}},
+        {CustomerSheetGuid, CustomerKind, "TJ", {"天津百货"}},
+        {CustomerSheetGuid, CustomerKind, "0%", {"50%折扣店"}},
+        {CustomerSheetGuid, CustomerKind, "_", {}},
+        {PotentialCustomerSheetGuid, ProspectKind, "BJ", {"北京华联分店"}},
         // Another sheet on the same table searches the name only.
-        {QStringLiteral("{00000000-0000-0000-0000-000000000001}"), CustomerIdentifier, "TJ", {}},
+        {QStringLiteral("{00000000-0000-0000-0000-000000000001}"), CustomerKind, "TJ", {}},
     };
     for (const TCase &c : cases) {
         TRcPageQuery q(c.Sheet, c.Identifier, "s_customer", true);
@@ -387,7 +389,7 @@ TEST_P(RcPageQuery, ANewerCountSupersedesOneStillRunning)
 
 TEST_P(RcPageQuery, AFailedCountReportsItsError)
 {
-    TRcPageQuery q("{00000000-0000-0000-0000-000000000002}", CustomerIdentifier, "s_no_such_table", false);
+    TRcPageQuery q("{00000000-0000-0000-0000-000000000002}", CustomerKind, "s_no_such_table", false);
     TRcPageCounter counter;
     QString error;
     bool ready = false;

@@ -7,6 +7,7 @@
 #include "TmhGridView.h"
 #include "mhModal.h"
 #include "tstRcPageSession.h"
+#include "tstSheets.h"
 #include "tstXlsRead.h"
 #include "uChangeUser.h"
 #include "uPageRegistry.h"
@@ -26,13 +27,12 @@
 #include <QUuid>
 
 using namespace tstrcpage;
+using namespace tstsheets;
 using tstsystem::execSql;
 using tstsystem::query;
 
 namespace
 {
-
-const QString OutStock = "{BADE40B5-4855-4460-A7FA-6B12331CE59B}";
 
 class RcPageRecords : public TRcPageSessionTest
 {
@@ -74,7 +74,7 @@ protected:
             execSql(
                 "insert into s_customer (ID, Name, RcIdentifier, OwnerUserID, OwnerUserIDValues, RcReadOnly, "
                 "Protected, RcRule, RcLastModifyDate) values (:P0, :P1, :P2, :P3, :P4, 0, 0, 8, :P5)",
-                {id, name, CustomerIdentifier, owner, owner.isEmpty() ? QString() : "管理员",
+                {id, name, CustomerKind, owner, owner.isEmpty() ? QString() : "管理员",
                  QDateTime::currentDateTime()}),
             1);
         return id;
@@ -126,7 +126,7 @@ TEST_P(RcPageRecords, TheOwnerChangeDialogMovesTheSelectedRecords)
         if (!dialog)
             return int(QDialog::Rejected);
         // What the user picker hands back.
-        dialog->ChosenUserID = "{A752BE23-913F-4806-A496-F8CA3D5D8AEE}";
+        dialog->ChosenUserID = AdminId;
         dialog->ChosenUserName = "新主人";
         dialog->btnUsChange->setText("新主人");
         QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
@@ -194,9 +194,8 @@ TEST_P(RcPageRecords, TheCustomerPagesOpenAndRunTheirPoolActions)
 
     // The potential customers' page releases records back to the pool.
     const QString prospect = customer("潜在", ag_CurrUser()->ID);
-    ASSERT_EQ(
-        execSql("update s_customer set RcIdentifier = :P0 where ID = :P1", {PotentialIdentifier, prospect}),
-        1);
+    ASSERT_EQ(execSql("update s_customer set RcIdentifier = :P0 where ID = :P1", {ProspectKind, prospect}),
+              1);
     auto *customers = open<TFrmCustomer>("TFrmCustomer", 22, PotentialCustomerSheetGuid);
     ASSERT_NE(customers, nullptr);
     const QList<QAction *> items = page->pmuMst->actions();
@@ -215,7 +214,7 @@ TEST_P(RcPageRecords, TheCustomerPagesOpenAndRunTheirPoolActions)
 
 TEST_P(RcPageRecords, TheOpenBalancePageKeepsItsConditionsOnShowAll)
 {
-    const TMdSheet &sheet = *SessionServices()->AppCache()->GetMdSheet(OutStock, false);
+    const TMdSheet &sheet = *SessionServices()->AppCache()->GetMdSheet(SalesOrderLines, false);
     const QString table = sheet.GetDtName();
     struct Row {
         QString Code;
@@ -229,7 +228,7 @@ TEST_P(RcPageRecords, TheOpenBalancePageKeepsItsConditionsOnShowAll)
                               "RcRule) values (:P0, :P1, :P2, :P3, :P4, 8)",
                           {r.Code, r.Open, r.State, sheet.GetRcIdentifier(), ag_CurrUser()->ID}),
                   1);
-    open("TFrmNotBalanceCountPage", 48, OutStock);
+    open("TFrmNotBalanceCountPage", 48, SalesOrderLines);
     EXPECT_EQ(column(page->CDSMst.Data(), "ID"), QStringList{"{NB-A}"});
     page->brbtnShowAllRc->trigger();
     EXPECT_EQ(column(page->CDSMst.Data(), "ID"), QStringList{"{NB-A}"});

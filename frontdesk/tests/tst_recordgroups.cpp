@@ -4,6 +4,7 @@
 #include "business.h"
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
+#include "tstSheets.h"
 #include "tstUnwrittenTable.h"
 #include "uRcGroups.h"
 #include "uRcQueryPanels.h"
@@ -17,6 +18,7 @@
 
 using namespace tstrcpage;
 using namespace tstpanel;
+using namespace tstsheets;
 
 namespace
 {
@@ -37,7 +39,7 @@ void setGroupsShared(bool shared)
 
 std::unique_ptr<TRcGroupTree> customerGroups()
 {
-    auto tree = std::make_unique<TRcGroupTree>(CustomerSheetGuid, CustomerIdentifier, "s_customer",
+    auto tree = std::make_unique<TRcGroupTree>(CustomerSheetGuid, CustomerKind, "s_customer",
                                                [] { return bs_VerifyOpCtr(23, 20); });
     tree->Load();
     return tree;
@@ -54,7 +56,7 @@ QStringList idsOf(const QStringList &names)
 
 QStringList listed(const TRcFilter &filter)
 {
-    TRcPageQuery q(CustomerSheetGuid, CustomerIdentifier, "s_customer", false);
+    TRcPageQuery q(CustomerSheetGuid, CustomerKind, "s_customer", false);
     q.ApplyFilter(filter);
     QStringList out = column(q.ReadPage(), "Name");
     out.sort();
@@ -221,7 +223,7 @@ TEST_P(RecordGroups, TheGroupPopupOffersTreeChangesOnlyWhereTheyAreAllowed)
             out << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return out;
     };
-    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false, [](TFilterBase *) {}};
+    TRcPanelContext context{CustomerSheetGuid, 23, CustomerKind, "s_customer", false, [](TFilterBase *) {}};
     const QStringList all{"新建分组", "重命名", "删除", "刷新", "-", "新建组成员"};
     const QStringList readOnly{"刷新", "-", "新建组成员"};
     const struct {
@@ -241,8 +243,9 @@ TEST_P(RecordGroups, TheGroupPopupOffersTreeChangesOnlyWhereTheyAreAllowed)
 TEST_P(RecordGroups, RecordsDroppedOnTheGroupPanelJoinTheGroupUnderTheCursor)
 {
     QStringList applied;
-    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false,
-                            [&](TFilterBase *f) { applied = listed(*static_cast<TRcFilter *>(f)); }};
+    TRcPanelContext context{
+        CustomerSheetGuid, 23,    CustomerKind,
+        "s_customer",      false, [&](TFilterBase *f) { applied = listed(*static_cast<TRcFilter *>(f)); }};
     TGroupPanel panel(nullptr, context, nullptr, [] { return QStringList(); });
     panel.Load();
     panel.NewGroup();
@@ -305,8 +308,7 @@ TEST_P(RecordGroups, AGroupChangeThatIsNotStoredSaysSoAndTheStoredTreeStays)
         boxes << text;
         return int(QMessageBox::Ok);
     });
-    TRcPanelContext context{CustomerSheetGuid, 23,    CustomerIdentifier,
-                            "s_customer",      false, [](TFilterBase *) {}};
+    TRcPanelContext context{CustomerSheetGuid, 23, CustomerKind, "s_customer", false, [](TFilterBase *) {}};
     TGroupPanel panel(nullptr, context, nullptr, [] { return QStringList(); });
     panel.Load();
     panel.BuildPopup();

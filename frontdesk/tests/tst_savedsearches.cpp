@@ -9,6 +9,7 @@
 #include "business.h"
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
+#include "tstSheets.h"
 #include "uDesk.h"
 #include "uGroupFields.h"
 #include "uRcQueryPanels.h"
@@ -22,11 +23,10 @@
 
 using namespace tstrcpage;
 using namespace tstpanel;
+using namespace tstsheets;
 
 namespace
 {
-
-const QString OtherSheet = QStringLiteral("{FAD55BC9-49FB-4B4C-9201-073474CE496E}");
 
 QString scrambledFilter(const TFilterBase &filter)
 {
@@ -56,7 +56,7 @@ QStringList names(const QList<TSavedQuery> &list)
 
 TRcPageQuery customers()
 {
-    return TRcPageQuery(CustomerSheetGuid, CustomerIdentifier, "s_customer", false);
+    return TRcPageQuery(CustomerSheetGuid, CustomerKind, "s_customer", false);
 }
 
 QStringList namesListed(const TRcFilter &filter)
@@ -70,7 +70,7 @@ QStringList namesListed(const TRcFilter &filter)
 
 std::unique_ptr<TRcFilter> nameContains(const QString &text)
 {
-    auto f = std::make_unique<TRcFilter>(CustomerSheetGuid, CustomerIdentifier, "s_customer", -1, false);
+    auto f = std::make_unique<TRcFilter>(CustomerSheetGuid, CustomerKind, "s_customer", -1, false);
     f->Filters().AddStrItem("Name", FilterOp::StrContains, text, FilterRel::And);
     f->Filters().AddNumItem("TotalSellMoney", FilterOp::NumMore, 10, FilterRel::And);
     return f;
@@ -125,7 +125,7 @@ TEST_P(SavedSearches, EachUserSeesHisOwnHisDepartmentsAndThePublicSearchesOfTheS
     storeSearch("ann部门", ann, sales, 4, f);
     storeSearch("ann公共", ann, sales, 8, f);
     storeSearch("ann其它", ann, sales, 2, f);
-    storeSearch("别的模块", ann, sales, 8, f, OtherSheet);
+    storeSearch("别的模块", ann, sales, 8, f, Prospects);
     storeSearch("cai部门", cai, service, 4, f);
 
     const struct {
@@ -140,12 +140,12 @@ TEST_P(SavedSearches, EachUserSeesHisOwnHisDepartmentsAndThePublicSearchesOfTheS
         ASSERT_NO_FATAL_FAILURE(loginAs(c.Login));
         EXPECT_EQ(names(VisibleSavedQueries(ESavedQueryKind::Search, CustomerSheetGuid)), c.Seen) << c.Login;
         for (const TSavedQuery &q : VisibleSavedQueries(ESavedQueryKind::Search, CustomerSheetGuid))
-            EXPECT_NO_THROW(SavedSearchFilter(q.ID, CustomerSheetGuid, CustomerIdentifier, "s_customer"));
+            EXPECT_NO_THROW(SavedSearchFilter(q.ID, CustomerSheetGuid, CustomerKind, "s_customer"));
     }
     // A search the user may not use does not run for him, whatever id he names.
     ASSERT_NO_FATAL_FAILURE(loginAs("cai"));
     const QString hidden = storeSearch("bob私有", bob, sales, 1, f);
-    EXPECT_THROW(SavedSearchFilter(hidden, CustomerSheetGuid, CustomerIdentifier, "s_customer"), TMhRegError);
+    EXPECT_THROW(SavedSearchFilter(hidden, CustomerSheetGuid, CustomerKind, "s_customer"), TMhRegError);
 }
 
 TEST_P(SavedSearches, ClassificationsFollowTheSameRule)
@@ -171,8 +171,11 @@ TEST_P(SavedSearches, ClassificationsFollowTheSameRule)
 
 TEST_P(SavedSearches, ASearchStoredByOneUserListsTheSameRecordsForAnother)
 {
-    ASSERT_NO_FATAL_FAILURE(addCustomers({{"华安贸易", "", 50}, {"安达物流", "", 5}, {"安平电子", "", 80},
-                                          {"东方科技", "", 90}, {"潜在的安", "", 99, PotentialIdentifier}}));
+    ASSERT_NO_FATAL_FAILURE(addCustomers({{"华安贸易", "", 50},
+                                          {"安达物流", "", 5},
+                                          {"安平电子", "", 80},
+                                          {"东方科技", "", 90},
+                                          {"潜在的安", "", 99, ProspectKind}}));
     ASSERT_NO_FATAL_FAILURE(loginAs("ann"));
     const std::unique_ptr<TRcFilter> made = nameContains("安");
     const QStringList annSaw = namesListed(*made);
@@ -180,8 +183,8 @@ TEST_P(SavedSearches, ASearchStoredByOneUserListsTheSameRecordsForAnother)
     const QString id = storeSearch("安字号", ann, sales, 8, scrambledFilter(*made));
 
     ASSERT_NO_FATAL_FAILURE(loginAs("cai"));
-    const std::unique_ptr<TRcFilter> read = SavedSearchFilter(id, CustomerSheetGuid, CustomerIdentifier,
-                                                              "s_customer");
+    const std::unique_ptr<TRcFilter> read =
+        SavedSearchFilter(id, CustomerSheetGuid, CustomerKind, "s_customer");
     ASSERT_EQ(read->Filters().Count(), 1);
     EXPECT_EQ(read->Filters().GetItem(0)->FilterItemType(), FilterKind::Group);
     EXPECT_EQ(read->Filters().GetItem(0)->SubFilters().Count(), 2);
@@ -225,12 +228,12 @@ TEST_P(SavedSearches, StoredSearchesHoldingHostileValuesChangeNoStatement)
     for (const auto &c : cases) {
         const QString id = storeSearch(c.Name, ag_CurrUser()->ID, ag_CurrUser()->OrgID, 8, c.Stored);
         if (c.Refused) {
-            EXPECT_THROW(SavedSearchFilter(id, CustomerSheetGuid, CustomerIdentifier, "s_customer"), TMhRegError)
+            EXPECT_THROW(SavedSearchFilter(id, CustomerSheetGuid, CustomerKind, "s_customer"), TMhRegError)
                 << c.Name;
             continue;
         }
         std::unique_ptr<TRcFilter> filter;
-        ASSERT_NO_THROW(filter = SavedSearchFilter(id, CustomerSheetGuid, CustomerIdentifier, "s_customer"))
+        ASSERT_NO_THROW(filter = SavedSearchFilter(id, CustomerSheetGuid, CustomerKind, "s_customer"))
             << c.Name;
         EXPECT_EQ(namesListed(*filter), c.Listed) << c.Name;
     }
@@ -247,7 +250,7 @@ TEST_P(SavedSearches, ClassificationNodesCountWhatTheirConditionsSelect)
         offered << f.FieldName;
     ASSERT_TRUE(offered.contains("CusType") && offered.contains("CusSource")) << offered.join(',').toStdString();
 
-    TRcGroups groups(CustomerSheetGuid, {"CusType", "CusSource"}, "s_customer", CustomerIdentifier);
+    TRcGroups groups(CustomerSheetGuid, {"CusType", "CusSource"}, "s_customer", CustomerKind);
     TRcGroupHd::LoadRcGroupCounts(groups, true);
     QStringList top;
     TRcGroupItem *vip = nullptr;
@@ -264,7 +267,7 @@ TEST_P(SavedSearches, ClassificationNodesCountWhatTheirConditionsSelect)
     for (int i = 0; i < vip->Children().Count(); ++i) {
         TRcGroupItem *item = vip->Children().GetItem(i);
         second << SortNodeText(*item);
-        TRcFilter f(CustomerSheetGuid, CustomerIdentifier, "s_customer", -1, false);
+        TRcFilter f(CustomerSheetGuid, CustomerKind, "s_customer", -1, false);
         TRcGroupHd::LoadFilters(f.Filters(), *item);
         EXPECT_EQ(namesListed(f).size(), item->Count()) << SortNodeText(*item).toStdString();
     }
@@ -345,7 +348,11 @@ TEST_P(SavedSearches, TheSearchPanelListsRunsDeletesAndSendsTheSearchesTheUserMa
     storeSearch("cai公共", cai, service, 8, scrambledFilter(*nameContains("东方")));
     ASSERT_NO_FATAL_FAILURE(loginAs("ann"));
     QStringList applied;
-    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false,
+    TRcPanelContext context{CustomerSheetGuid,
+                            23,
+                            CustomerKind,
+                            "s_customer",
+                            false,
                             [&](TFilterBase *f) { applied = namesListed(*static_cast<TRcFilter *>(f)); }};
     TSearchPanel panel(nullptr, context);
     panel.resize(300, 300);
@@ -392,7 +399,11 @@ TEST_P(SavedSearches, ASavedClassificationTicksExactlyItsFieldsAndGroupsByTheFir
               1);
     ASSERT_NO_FATAL_FAILURE(loginAs("ann"));
     QStringList applied;
-    TRcPanelContext context{CustomerSheetGuid, 23, CustomerIdentifier, "s_customer", false,
+    TRcPanelContext context{CustomerSheetGuid,
+                            23,
+                            CustomerKind,
+                            "s_customer",
+                            false,
                             [&](TFilterBase *f) { applied = namesListed(*static_cast<TRcFilter *>(f)); }};
     TSortPanel panel(nullptr, context);
     panel.resize(300, 500);

@@ -4,6 +4,7 @@
 #include "mhMessage.h"
 #include "mhModal.h"
 #include "tstClientHome.h"
+#include "tstSheets.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
 #include "uShareUser.h"
@@ -28,10 +29,10 @@
 #include <QTreeWidget>
 #include <TmhCkTreeList.h>
 
+using namespace tstsheets;
+
 namespace
 {
-
-const QString CustomerSheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 
 // Receives the page's posted messages.
 class TMessageSink : public QObject
@@ -150,7 +151,7 @@ TEST_F(Shell, PageMessagesRunTheActionsTheUserHasARightTo)
     TMessageSink main;
     TCountingPage page;
     // The administrator's own module element of the customer sheet.
-    const QDomElement module = SessionServices()->ModuleXmlNd(CustomerSheet);
+    const QDomElement module = SessionServices()->ModuleXmlNd(Customers);
     ASSERT_FALSE(module.isNull());
     page.InitPage(module, &main);
     QApplication::sendPostedEvents(&main);
@@ -177,7 +178,7 @@ TEST_F(Shell, TheQuickQueryBoxSearchesOnEnterAndShowsItsPromptWhenEmpty)
 {
     logInAsAdmin();
     TCountingPage page;
-    page.InitPage(SessionServices()->ModuleXmlNd(CustomerSheet), nullptr);
+    page.InitPage(SessionServices()->ModuleXmlNd(Customers), nullptr);
     page.show();
     ASSERT_NE(page.MdSheet, nullptr);
     const QString quick = page.MdSheet->GetQuickQryName();
@@ -287,11 +288,11 @@ TEST_F(Shell, SharingListsTheRelatedModulesAndAnEmptyChoiceAsksToClear)
         "insert into s_mdsheet_rlt (Id, MstMdId, ChildMdId, ChildCaption, RltType) "
         "select '{99999999-0000-0000-0000-000000000001}', :M, ChildMdId, '多对多', 3 from s_mdsheet_rlt "
         "where MstMdId = :M limit 1");
-    sql.GetParams()->Add(":M", CustomerSheet);
+    sql.GetParams()->Add(":M", Customers);
     session->DbExec()->ExecSql(sql);
-    TMdSheet *sheet = session->AppCache()->GetMdSheet(CustomerSheet, true);
+    TMdSheet *sheet = session->AppCache()->GetMdSheet(Customers, true);
     ASSERT_TRUE(sheet);
-    session->AppCache()->GetMdSheetRltsOf(CustomerSheet, true);
+    session->AppCache()->GetMdSheetRltsOf(Customers, true);
 
     TShareUser dialog(nullptr, QString(), QString(), *sheet);
     dialog.show();

@@ -8,6 +8,7 @@
 #include "mhAppHome.h"
 #include "mhDataSet.h"
 #include "mhWire.h"
+#include "tstSheets.h"
 #include "umhDocRoutines.h"
 #include "umhInfo.h"
 
@@ -19,11 +20,12 @@
 #include <gtest/gtest.h>
 #include <mhTestServers.h>
 
+using namespace tstsheets;
+
 namespace
 {
 
 const QString AdminPwd = QStringLiteral("Adm-1");
-const QString AdminId = QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}");
 const QString Provider = QStringLiteral("Fc84IEQ7Q31IX62577018K65K859201R5Y");
 
 // A control connection spoken by hand: each command's reply code.

@@ -10,6 +10,7 @@
 #include "mhGbk.h"
 #include "mhPassword.h"
 #include "schemakit.h"
+#include "tstSheets.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
@@ -22,6 +23,8 @@
 #include <thread>
 #include <vector>
 #include <gmock/gmock.h>
+
+using namespace tstsheets;
 
 namespace
 {
@@ -276,7 +279,7 @@ TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
     const QDomElement customers =
         rules.documentElement().firstChildElement("MdID_2").firstChildElement("MdID_23");
     ASSERT_FALSE(customers.isNull());
-    EXPECT_EQ(customers.attribute("MDSheetID"), "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    EXPECT_EQ(customers.attribute("MDSheetID"), Customers);
     EXPECT_TRUE(customers.attribute("OPCtrIDs").split(',').contains("30"));
     // Members of the top department are no administrators by default.
     EXPECT_TRUE(rules.documentElement().firstChildElement("MdID_205").isNull());
@@ -303,15 +306,15 @@ TEST_P(SystemDbTest, BuiltInRowsAreThereForTheLoginPagesAndForms)
     const TClientDataSet sell =
         open("Select ID,Caption From s_mdsheet where (IsSellObj = 1) and (actived = 1) order by ListNo");
     ASSERT_EQ(sell.RecordCount(), 2);
-    EXPECT_EQ(sell.AsString("ID"), "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    EXPECT_EQ(sell.AsString("ID"), Customers);
     EXPECT_EQ(open("Select ID From s_mdsheet where (IsPurchaseObj = 1) and (Actived = 1)").AsString("ID"),
-              "{A0D36C9D-21A8-4A5E-9B8B-5B9FD993D52E}");
+              Suppliers);
     EXPECT_EQ(open("select count(*) as N from s_mdsheet where IsSystem <> 1").FieldValue(0).toInt(),
               open("select count(*) as N from s_mdsheet").FieldValue(0).toInt());
     // The claim form's bill objects.
     EXPECT_GE(
         open("Select distinct mstmdid,MstMdCaption from s_mdsheet_rlt where (ChildMdId = :C)and(RltType = 2)",
-             ":C", QStringLiteral("{61254BE3-0F65-4019-BCBD-64A07CEEA330}"))
+             ":C", Charges)
             .RecordCount(),
         2);
 }
@@ -364,8 +367,7 @@ TEST_P(SystemDbTest, StoredSheetsLoadAsModuleSheetsWithLayoutsAndCounters)
         }
     }
 
-    const TClientDataSet customer = open("select EdFrmXml from s_mdsheet where id = :ID", ":ID",
-                                         QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"));
+    const TClientDataSet customer = open("select EdFrmXml from s_mdsheet where id = :ID", ":ID", Customers);
     const QDomElement layout = unscrambled(customer.AsString("EdFrmXml")).documentElement();
     EXPECT_EQ(layout.attribute("EdClassName"), "TfrmEdRcByPro");
     EXPECT_EQ(layout.firstChildElement().attribute("PageType"), "TMhDisgPageTab");
@@ -407,15 +409,13 @@ TEST_P(SystemDbTest, AnOlderDatabaseIsUpgradedInPlaceWithItsRows)
     ASSERT_NE(exec1("DROP TABLE s_callin"), -1);
     ASSERT_EQ(exec1("delete from s_sysconfig where Name in ('SysOption', 'SystemDb')"), 2);
     ASSERT_GE(exec1("delete from s_module_ctr where ID > 200"), 1);
-    const QString customerSheet = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
     {
-        const TClientDataSet row = open("select * from s_mdsheet where ID = :ID", ":ID", customerSheet);
-        TMdSheet sheet(customerSheet, row.AsString("DtName"), row.AsString("Caption"),
-                       row.AsString("FrameXml"));
+        const TClientDataSet row = open("select * from s_mdsheet where ID = :ID", ":ID", Customers);
+        TMdSheet sheet(Customers, row.AsString("DtName"), row.AsString("Caption"), row.AsString("FrameXml"));
         sheet.AddMstField("MstFt_Grade", QStringLiteral("等级"), 0, 1, 20, QString());
         TSqlInfo update("update s_mdsheet set FrameXml = :X where ID = :ID");
         update.GetParams()->Add(":X", SaveXmlToScrambled(sheet.XmlDoc));
-        update.GetParams()->Add(":ID", customerSheet);
+        update.GetParams()->Add(":ID", Customers);
         ASSERT_EQ(exec->ExecSql(update), 1);
     }
 
@@ -447,9 +447,7 @@ TEST_P(SystemDbTest, AnOlderDatabaseIsUpgradedInPlaceWithItsRows)
 TEST_P(SystemDbTest, ADamagedStoredSheetKeepsItsBuiltInColumns)
 {
     mdh_EnsureSystemDB(pool, QString());
-    ASSERT_EQ(exec1("update s_mdsheet set FrameXml = 'XYZ' where ID = :ID", ":ID",
-                    QStringLiteral("{AD1F5C86-8E73-407B-8443-D94E5358B309}")),
-              1);
+    ASSERT_EQ(exec1("update s_mdsheet set FrameXml = 'XYZ' where ID = :ID", ":ID", Goods), 1);
     ASSERT_NE(exec1("ALTER TABLE s_goods DROP COLUMN InvoiceName"), -1);
     mdh_EnsureSystemDB(pool, QString());
     EXPECT_TRUE(columns("s_goods").contains("invoicename"));
@@ -516,13 +514,12 @@ TEST_P(SystemDbTest, TheOwnerAndDepartmentIndexesCarryTheRecordIdentifier)
     EXPECT_TRUE(keys.contains("ownerorgid,rcidentifier"));
     EXPECT_FALSE(keys.contains("owneruserid"));
 
-    const QString customers = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
     for (int i = 0; i < 6; ++i) {
         TSqlInfo insert("insert into s_customer (ID, Name, RcIdentifier, OwnerUserID, OwnerOrgID) "
                         "values (:ID, :N, :R, :U, :O)");
         insert.GetParams()->Add(":ID", QStringLiteral("{00000000-0000-0000-0000-00000000000%1}").arg(i));
         insert.GetParams()->Add(":N", QStringLiteral("客户%1").arg(i));
-        insert.GetParams()->Add(":R", i == 5 ? QStringLiteral("{other}") : customers);
+        insert.GetParams()->Add(":R", i == 5 ? QStringLiteral("{other}") : CustomerKind);
         insert.GetParams()->Add(":U", QStringLiteral("u%1").arg(i % 2));
         insert.GetParams()->Add(":O", QStringLiteral("o%1").arg(i % 3));
         ASSERT_EQ(exec->ExecSql(insert), 1);
@@ -531,7 +528,7 @@ TEST_P(SystemDbTest, TheOwnerAndDepartmentIndexesCarryTheRecordIdentifier)
         TSqlInfo s(QStringLiteral("select count(*) as N from s_customer where %1 = :V and RcIdentifier = :R")
                        .arg(QString::fromLatin1(column)));
         s.GetParams()->Add(":V", value);
-        s.GetParams()->Add(":R", customers);
+        s.GetParams()->Add(":R", CustomerKind);
         QVariant data;
         exec->OpenQuery(s, data);
         TClientDataSet ds;
@@ -576,7 +573,7 @@ TEST_P(SystemDbTest, TheOwnerAndDepartmentIndexesCarryTheRecordIdentifier)
         const TClientDataSet plan =
             open(QStringLiteral("explain query plan select count(*) from s_customer where %1 and "
                                 "RcIdentifier = '%2'")
-                     .arg(QString::fromUtf8(p.Where), customers));
+                     .arg(QString::fromUtf8(p.Where), CustomerKind));
         EXPECT_THAT(plan.AsString("detail").toStdString(), ::testing::HasSubstr(p.Uses)) << p.Where;
     }
 }
@@ -588,13 +585,14 @@ protected:
     // Customers of one record identifier, as a user's list holds them, each changed at its own time.
     void fillCustomers(int rows)
     {
-        exec1(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < :Last) "
-                             "insert into s_customer (ID, Name, RcIdentifier, OwnerUserID, OwnerOrgID, "
-                             "RcLastModifyDate) select printf('{%08d}', i), '客户' || i, '") +
-                  customers +
-                  QStringLiteral("', 'u' || (i % 7), 'o' || (i % 3), "
-                                 "datetime('2024-01-01', '+' || i || ' minutes') from n"),
-              ":Last", rows - 1);
+        exec1(
+            QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < :Last) "
+                           "insert into s_customer (ID, Name, RcIdentifier, OwnerUserID, OwnerOrgID, "
+                           "RcLastModifyDate) select printf('{%08d}', i), '客户' || i, '") +
+                CustomerKind +
+                QStringLiteral("', 'u' || (i % 7), 'o' || (i % 3), "
+                               "datetime('2024-01-01', '+' || i || ' minutes') from n"),
+            ":Last", rows - 1);
     }
 
     bool analyzed(const QString &table)
@@ -607,16 +605,15 @@ protected:
     // The plan of a record page's first page: newest first, one page of rows.
     QString pageOnePlan()
     {
-        TClientDataSet plan = open(QStringLiteral("explain query plan select * from s_customer where "
-                                                  "RcIdentifier = '%1' order by RcLastModifyDate desc limit 20")
-                                       .arg(customers));
+        TClientDataSet plan =
+            open(QStringLiteral("explain query plan select * from s_customer where "
+                                "RcIdentifier = '%1' order by RcLastModifyDate desc limit 20")
+                     .arg(CustomerKind));
         QStringList steps;
         for (plan.First(); !plan.Eof(); plan.Next())
             steps.append(plan.AsString("detail"));
         return steps.join(u'\n');
     }
-
-    const QString customers = QStringLiteral("{A225ADB2-162D-46A7-892C-BF87BF061B25}");
 };
 
 // A database made by an earlier build holds many rows and no statistics: its first start gives them,

@@ -4,6 +4,7 @@
 #include "business.h"
 #include "tablegate.h"
 #include "tstBackendExec.h"
+#include "tstSheets.h"
 #include "uRuleHandler.h"
 
 #include "mhDataSet.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <tuple>
+
+using namespace tstsheets;
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -541,7 +544,6 @@ TEST_P(Rules, GroupCountsArePermittedOnly)
 
 TEST_P(Rules, UserAndDepartmentSheets)
 {
-    const QString userSheet = "{1ECADF42-296F-4C70-BE40-E1DFD858B496}";
     const QString orgSheet = "{E2C050C3-F3BB-41C7-9A37-481E9B275D4C}";
     const std::tuple<int, const char *, const char *> expected[] = {
         {Alice, "alice bob erin", "east sales"},
@@ -549,7 +551,7 @@ TEST_P(Rules, UserAndDepartmentSheets)
         {Admin, "admin alice bob carol dave erin frank", "east root sales support"}};
     for (const auto &[user, users, orgs] : expected) {
         login(user);
-        TRcFilter u(userSheet, QString(), "s_user", -1, true);
+        TRcFilter u(OrgUsers, QString(), "s_user", -1, true);
         TRcFilter o(orgSheet, QString(), "s_org", -1, true);
         QStringList userNames = names(visibleIds(u)).split(' ', Qt::SkipEmptyParts);
         QStringList orgNames = names(visibleIds(o)).split(' ', Qt::SkipEmptyParts);

@@ -1,13 +1,16 @@
 #include "TMdSheet.h"
 #include "mhGbk.h"
-#include "umhInfo.h"
+#include "tstSheets.h"
 #include "tstXmlText.h"
+#include "umhInfo.h"
 #include "umhScramble.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <iterator>
+
+using namespace tstsheets;
 
 // Readable failure output for texts and text lists.
 void PrintTo(const QString &text, std::ostream *os)
@@ -17,8 +20,6 @@ void PrintTo(const QString &text, std::ostream *os)
 
 namespace
 {
-
-const QString SheetID = QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
 
 // A customer sheet as an installation stores it: system and user master fields, a field with children, a
 // related field, a passive relation, keys, a detail sheet and a code rule of three parts.
@@ -137,7 +138,7 @@ TEST(MdSheet, NewSheetGetsTheSkeleton)
 TEST(MdSheet, StoredSheetRoundTripsUnchanged)
 {
     const QString xml = QString::fromUtf8(StoredCustomer);
-    TMdSheet sheet(SheetID, "t_Customer", QStringLiteral("客户"), storedForm(xml));
+    TMdSheet sheet(Customers, "t_Customer", QStringLiteral("客户"), storedForm(xml));
     expectNodesInDocument(sheet);
     EXPECT_EQ(tstxml::canonical(sheet.XmlDoc), canonicalOfXml(xml));
 
@@ -146,14 +147,14 @@ TEST(MdSheet, StoredSheetRoundTripsUnchanged)
     EXPECT_TRUE(bytes.contains(mhgbk::encode(QStringLiteral("客户名称"))));
 
     // Loaded again from what it saved, as the next session would.
-    TMdSheet again(SheetID, "t_Customer", QStringLiteral("客户"), SaveXmlToScrambled(sheet.XmlDoc));
+    TMdSheet again(Customers, "t_Customer", QStringLiteral("客户"), SaveXmlToScrambled(sheet.XmlDoc));
     EXPECT_EQ(tstxml::canonical(again.XmlDoc), canonicalOfXml(xml));
     EXPECT_EQ(childNames(again.MstTbNode), QStringList({"Code", "Name", "Phone", "Credit", "Area"}));
     EXPECT_EQ(again.MstTbNode.firstChildElement("Name").attribute("Remark"), "a'b\"c<d>&e");
     EXPECT_EQ(again.MstTbNode.firstChildElement("Phone").attribute("DropDownItems"),
               QStringLiteral("甲\n乙"));
     EXPECT_EQ(again.GetQuickQryName(), "Name");
-    EXPECT_EQ(again.GetRcIdentifier(), "{A225ADB2-162D-46A7-892C-BF87BF061B25}");
+    EXPECT_EQ(again.GetRcIdentifier(), CustomerKind);
     EXPECT_TRUE(again.GetIsSellObj());
     EXPECT_FALSE(again.GetIsAuditObj());
     EXPECT_EQ(childNames(again.CodeRuleNode), QStringList({"P1", "P2", "P3"}));
@@ -163,13 +164,13 @@ TEST(MdSheet, StoredSheetRoundTripsUnchanged)
 
 TEST(MdSheet, BuiltSheetRoundTripsUnchanged)
 {
-    TMdSheet sheet(SheetID, "t_Order", QStringLiteral("销售订单"), QString());
+    TMdSheet sheet(Customers, "t_Order", QStringLiteral("销售订单"), QString());
     sheet.AddBaseFields();
     sheet.AddSysFieldGroup(2);
     sheet.AddMstField("Amount", QStringLiteral("金额"), 0, 7, 2, QStringLiteral("含税"));
     sheet.AddMstField(TMdSheet::NewMstFieldName(), QStringLiteral("交货时间"), 0, 11, 0, QString());
-    sheet.AddRltField("{7D7ED0F7-4059-457E-A45C-5172EC78803A}", "t_Customer", QStringLiteral("客户"), "Name",
-                      QStringLiteral("客户名称"), "CustomerID", "CustomerIDValues", 1, QString());
+    sheet.AddRltField(Customers, "t_Customer", QStringLiteral("客户"), "Name", QStringLiteral("客户名称"),
+                      "CustomerID", "CustomerIDValues", 1, QString());
     sheet.AddPassiveRlt("Code", "{2A9E1C44-0B7D-4C1E-9F3A-6D5B8E7C1A20}", "t_Invoice", "OrderID");
     QDomElement line = sheet.XmlDoc.createElement("t_OrderLine");
     line.setAttribute("DtName", "t_OrderLine");
@@ -183,17 +184,16 @@ TEST(MdSheet, BuiltSheetRoundTripsUnchanged)
     sheet.SetMstMsCaption(QStringLiteral("订单"));
     const QString before = tstxml::canonical(sheet.XmlDoc);
 
-    TMdSheet loaded(SheetID, "t_Order", QStringLiteral("销售订单"), SaveXmlToScrambled(sheet.XmlDoc));
+    TMdSheet loaded(Customers, "t_Order", QStringLiteral("销售订单"), SaveXmlToScrambled(sheet.XmlDoc));
     EXPECT_EQ(tstxml::canonical(loaded.XmlDoc), before);
     EXPECT_TRUE(loaded.GetIsAuditObj());
     EXPECT_EQ(loaded.GetMstMsCaption(), QStringLiteral("订单"));
-    EXPECT_EQ(loaded.FindFieldNode("CustomerIDValues").attribute("MdSheetID"),
-              "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    EXPECT_EQ(loaded.FindFieldNode("CustomerIDValues").attribute("MdSheetID"), Customers);
 }
 
 TEST(MdSheet, CreateTakesDtNameAndCaptionFromTheRow)
 {
-    TMdSheet sheet(SheetID, "t_Client", QStringLiteral("客户档案"),
+    TMdSheet sheet(Customers, "t_Client", QStringLiteral("客户档案"),
                    storedForm(QString::fromUtf8(StoredCustomer)));
     EXPECT_EQ(sheet.GetDtName(), "t_Client");
     EXPECT_EQ(sheet.GetCaption(), QStringLiteral("客户档案"));
@@ -274,16 +274,16 @@ TEST_P(DamagedSheet, IsReportedNotLoaded)
 {
     const auto &c = GetParam();
     try {
-        TMdSheet sheet(SheetID, "t_X", "X", c.text);
+        TMdSheet sheet(Customers, "t_X", "X", c.text);
         FAIL() << "a damaged sheet loaded";
     } catch (const TMhRegError &e) {
         EXPECT_EQ(e.Kind(), 2);
-        EXPECT_TRUE(e.Message().contains(SheetID)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(Customers)) << e.Message().toStdString();
         EXPECT_TRUE(e.Message().contains(QStringLiteral("配置已损坏"))) << e.Message().toStdString();
     }
 
     // A sheet in use keeps its document when a damaged text is loaded into it.
-    TMdSheet sheet(SheetID, "t_X", "X", QString());
+    TMdSheet sheet(Customers, "t_X", "X", QString());
     sheet.AddBaseFields();
     const QString before = tstxml::canonical(sheet.XmlDoc);
     EXPECT_THROW(sheet.LoadFrameXml(c.text), TMhRegError);
@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MdSheet, FindFieldNodeLooksAtMainFieldsThenShownValues)
 {
-    TMdSheet sheet(SheetID, "t_Customer", "", storedForm(QString::fromUtf8(StoredCustomer)));
+    TMdSheet sheet(Customers, "t_Customer", "", storedForm(QString::fromUtf8(StoredCustomer)));
     EXPECT_EQ(sheet.FindFieldNode("Phone").attribute("Caption"), QStringLiteral("固定电话"));
     EXPECT_EQ(sheet.FindFieldNode("SalesUserIDValues").attribute("Caption"), QStringLiteral("业务员"));
     // The related field is found by its shown-value column only, and names are case-sensitive.
@@ -666,7 +666,7 @@ TEST(MdSheet, FieldGroupDetails)
     EXPECT_EQ(state.attribute("InputType"), QStringLiteral("禁止输入"));
     EXPECT_EQ(state.attribute("ReadOnly"), "1");
     const QDomElement user = sheet.FindFieldNode("AuditUserIdValues");
-    EXPECT_EQ(user.attribute("MdSheetID"), "{1ECADF42-296F-4C70-BE40-E1DFD858B496}");
+    EXPECT_EQ(user.attribute("MdSheetID"), OrgUsers);
     EXPECT_EQ(user.attribute("DtName"), "s_User");
     EXPECT_EQ(user.attribute("RltTableCaption"), QStringLiteral("人员"));
     EXPECT_EQ(user.attribute("DBFieldName"), "Name");
@@ -701,14 +701,14 @@ TEST(MdSheet, RemoveFieldGroupWithDamagedGroupDeletesNothing)
 
 TEST(MdSheet, MovedFieldsKeepTheirOrderThroughTheStoredForm)
 {
-    TMdSheet sheet(SheetID, "t_Customer", "", storedForm(QString::fromUtf8(StoredCustomer)));
+    TMdSheet sheet(Customers, "t_Customer", "", storedForm(QString::fromUtf8(StoredCustomer)));
     // The designer moves elements in place: Credit before Phone, then Code after Area.
     const QDomElement credit = sheet.FindFieldNode("Credit");
     sheet.MstTbNode.insertBefore(credit, sheet.FindFieldNode("Phone"));
     sheet.MstTbNode.insertAfter(sheet.FindFieldNode("Code"), sheet.FindFieldNode("Area"));
     EXPECT_EQ(childNames(sheet.MstTbNode), QStringList({"Name", "Credit", "Phone", "Area", "Code"}));
 
-    TMdSheet loaded(SheetID, "t_Customer", "", SaveXmlToScrambled(sheet.XmlDoc));
+    TMdSheet loaded(Customers, "t_Customer", "", SaveXmlToScrambled(sheet.XmlDoc));
     EXPECT_EQ(childNames(loaded.MstTbNode), QStringList({"Name", "Credit", "Phone", "Area", "Code"}));
     EXPECT_EQ(tstxml::canonical(loaded.XmlDoc), tstxml::canonical(sheet.XmlDoc));
     EXPECT_EQ(loaded.FindFieldNode("Area").firstChildElement("AreaInfoRltFts").childNodes().count(), 2);

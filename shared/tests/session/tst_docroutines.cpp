@@ -1,3 +1,4 @@
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 
 #include "TMdSheet.h"
@@ -13,10 +14,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+using namespace tstsheets;
+
 namespace
 {
 
-const QString DocSheetId = "{4F31968C-91D9-481A-9E2F-CD7A32D25F5B}";
 const QString Folder = "CusDoc\\";
 
 class DocRoutinesTest : public ::testing::Test
@@ -118,9 +120,9 @@ TEST_F(DocRoutinesTest, BlankDocumentIdIsReplacedByANewGuid)
 
 TEST_F(DocRoutinesTest, CodeRuleOfTheDocumentSheetGivesTheCode)
 {
-    QSqlQuery q = exec("select DtName, Caption, FrameXml from s_mdsheet where ID = ?", {DocSheetId});
+    QSqlQuery q = exec("select DtName, Caption, FrameXml from s_mdsheet where ID = ?", {Documents});
     ASSERT_TRUE(q.next());
-    TMdSheet sheet(DocSheetId, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    TMdSheet sheet(Documents, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     while (!sheet.CodeRuleNode.firstChild().isNull())
         sheet.CodeRuleNode.removeChild(sheet.CodeRuleNode.firstChild());
     QDomElement constant = sheet.XmlDoc.createElement("P1");
@@ -132,7 +134,7 @@ TEST_F(DocRoutinesTest, CodeRuleOfTheDocumentSheetGivesTheCode)
     serial.setAttribute("GuidStr", "{DOC-SERIAL}");
     sheet.CodeRuleNode.appendChild(constant);
     sheet.CodeRuleNode.appendChild(serial);
-    exec("update s_mdsheet set FrameXml = ? where ID = ?", {SaveXmlToScrambled(sheet.XmlDoc), DocSheetId});
+    exec("update s_mdsheet set FrameXml = ? where ID = ?", {SaveXmlToScrambled(sheet.XmlDoc), Documents});
 
     for (const char *expected : {"WD001", "WD002"}) {
         QString id;

@@ -2,6 +2,7 @@
 #include "TMdSheet.h"
 #include "ledger.h"
 #include "mhModal.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "umhGlobalRoutines.h"
 #include "umhNudInfo.h"
@@ -13,6 +14,7 @@
 #include <functional>
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
@@ -268,12 +270,10 @@ TEST_P(GlobalRoutinesTest, AMultiRelationLinkIsWrittenAndRemovedOnce)
     EXPECT_THROW(DeleteMultiRltRow(newId(), rc, other, rltRc), TMhRegError);
 }
 
-const QString LinkmanSheetId = QStringLiteral("{FE1677D6-A668-4F56-AB60-AD942DB09CC2}");
-
 TEST_P(GlobalRoutinesTest, AMultiRelationRowLinksARecordToAnotherSheetsRecord)
 {
     const QString contact = newId(), customerSheet = newId(), customer = newId();
-    ASSERT_TRUE(InsertMultiRltRow(LinkmanSheetId, contact, customerSheet, customer));
+    ASSERT_TRUE(InsertMultiRltRow(Linkmen, contact, customerSheet, customer));
     const TClientDataSet ds =
         query(QStringLiteral("select RltMdSheetID, RltRcID from s_linkman_MultiRlt where MultiRcID = :P0"),
               {contact});
@@ -293,10 +293,10 @@ TEST_P(GlobalRoutinesTest, AMultiRelationRowLinksARecordToAnotherSheetsRecord)
 TEST_P(GlobalRoutinesTest, ATableThatIsNoNameReachesNoStatement)
 {
     ASSERT_EQ(execSql(QStringLiteral("update s_mdsheet set DtName = :P0 where ID = :P1"),
-                      {QStringLiteral("1linkman"), LinkmanSheetId}),
+                      {QStringLiteral("1linkman"), Linkmen}),
               1);
     const std::vector<std::function<void()>> calls = {
-        [] { InsertMultiRltRow(LinkmanSheetId, newId(), newId(), newId()); },
+        [] { InsertMultiRltRow(Linkmen, newId(), newId(), newId()); },
         [] { UpdateTreeNodePath(QStringLiteral("1linkman"), newId(), newId(), "a", "b", 1, 2); },
     };
     for (const auto &call : calls) {
