@@ -37,6 +37,30 @@ std::function<bool()> GoodsChosenGate(const TClientDataSet &lines)
     return [&lines] { return !lines.IsEmpty() && !lines.AsString(QStringLiteral("GoodsID")).isEmpty(); };
 }
 
+TGatedCellDelegate::TGatedCellDelegate(QAbstractItemDelegate *cells, std::function<void()> sync,
+                                       std::function<bool()> gate, QObject *parent)
+    : QStyledItemDelegate(parent), m_cells(cells), m_sync(std::move(sync)), m_gate(std::move(gate))
+{
+}
+
+QWidget *TGatedCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    m_sync();
+    return m_gate() ? m_cells->createEditor(parent, option, index) : nullptr;
+}
+
+void TGatedCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    m_cells->setEditorData(editor, index);
+}
+
+void TGatedCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                      const QModelIndex &index) const
+{
+    m_cells->setModelData(editor, model, index);
+}
+
 TBillCellDelegate *UnitCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
                                     std::function<TClientDataSet()> units, std::function<QString()> current,
                                     std::function<bool(const TClientDataSet &unit, QString &refusal)> setUnit)

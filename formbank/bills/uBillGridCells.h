@@ -38,6 +38,25 @@ private:
 // The gate of the cells a line takes only once its goods are chosen: the current line of Lines has a GoodsID.
 std::function<bool()> GoodsChosenGate(const TClientDataSet &lines);
 
+// A cell typed straight into its field as the grid's own cells are (Cells, the grid's delegate, edits it),
+// which opens no editor while Gate says no (asked after Sync).
+class TGatedCellDelegate : public QStyledItemDelegate
+{
+public:
+    TGatedCellDelegate(QAbstractItemDelegate *cells, std::function<void()> sync, std::function<bool()> gate,
+                       QObject *parent);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    QAbstractItemDelegate *m_cells;
+    std::function<void()> m_sync;
+    std::function<bool()> m_gate;
+};
+
 // A cell the user does not type into: goods are chosen, money is worked out.
 class TNoEditDelegate : public QStyledItemDelegate
 {

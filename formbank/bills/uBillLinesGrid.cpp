@@ -94,6 +94,10 @@ TBillLinesGrid::TBillLinesGrid(TSellBill &bill, QWidget *parent)
 
     for (const char *field : {"GoodsIDValues", "Money"})
         m_editors.append({QString::fromLatin1(field), new TNoEditDelegate(this)});
+    // The other cells (specs, remark, the detail layout's columns) are typed straight into the line, and
+    // only once it has goods: the empty line is never stored, and choosing goods writes over its specs
+    // and goods fields.
+    m_typedCells = new TGatedCellDelegate(Table()->itemDelegate(), sync, GoodsChosenGate(m_bill.Lines()), this);
     BindEditors();
 
     QTableView *table = Table();
@@ -121,7 +125,7 @@ void TBillLinesGrid::BindEditors()
     GvColRemark = FindColumnByFieldName(QStringLiteral("Remark"));
     QTableView *table = Table();
     for (int i = 0; i < std::max(ColumnCount(), m_boundColumns); ++i)
-        table->setItemDelegateForColumn(i, nullptr);
+        table->setItemDelegateForColumn(i, i < ColumnCount() ? m_typedCells : nullptr);
     m_boundColumns = ColumnCount();
     for (const auto &[field, editor] : std::as_const(m_editors))
         if (const TmhGridColumn *c = FindColumnByFieldName(field))

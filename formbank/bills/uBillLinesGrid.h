@@ -58,5 +58,7 @@ private:
     TDataSetModel *m_model;
     // The editor of each field the bill edits itself (or that is not typed into).
     QList<QPair<QString, QStyledItemDelegate *>> m_editors;
+    // The editor of every other cell.
+    QStyledItemDelegate *m_typedCells = nullptr;
     int m_boundColumns = 0;
 };

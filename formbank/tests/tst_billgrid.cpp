@@ -9,11 +9,13 @@
 #include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uBillLinesGrid.h"
+#include "uEdRecordPost.h"
 #include "uSellBill.h"
 #include "ufrmSetBillDetailGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -128,6 +130,66 @@ TEST_P(BillGrid, TheEmptyLineTakesGoodsFirst)
         EXPECT_TRUE(opens(0, c.Column)) << c.Name << " of the goods' line";
         EXPECT_FALSE(opens(1, c.Column)) << c.Name << " of the new empty line";
     }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_P(BillGrid, TheRemarkSpecsAndLayoutColumnsAreTypedOnlyOnceTheLineHasGoodsAndAreStoredWithIt)
+{
+    // A field of the detail sheet that the detail layout shows as a column of its own.
+    QDomDocument layout;
+    ASSERT_TRUE(layout.setContent(QStringLiteral("<GdCol><LinkmanPhone NodeType=\"4\"/></GdCol>")));
+    bill->SetDetailLayout(layout);
+    TmhGridColumn *phone = grid->CreateColumn(QStringLiteral("GvColLinkmanPhone"));
+    phone->SetFieldName(QStringLiteral("LinkmanPhone"));
+    grid->BindEditors();
+    const struct {
+        const char *Name;
+        TmhGridColumn *Column;
+        const char *Typed;
+    } cells[] = {{"remark", grid->GvColRemark, "urgent"},
+                 {"specs", grid->GvColSpecs, "blue"},
+                 {"layout column", phone, "13800000000"}};
+    // Typed on the empty line a value would be dropped with the line, or written over by the goods.
+    for (const auto &c : cells) {
+        QWidget *editor = open(0, c.Column);
+        EXPECT_EQ(qobject_cast<QLineEdit *>(editor), nullptr) << c.Name;
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            QTest::keyClicks(edit, c.Typed);
+            commit(edit);
+        }
+    }
+
+    chooseGoods(0);
+    ASSERT_EQ(grid->Table()->model()->rowCount(), 2);
+    for (const auto &c : cells) {
+        auto *edit = qobject_cast<QLineEdit *>(open(0, c.Column));
+        ASSERT_NE(edit, nullptr) << c.Name << " of the goods' line";
+        edit->selectAll();
+        QTest::keyClicks(edit, c.Typed);
+        commit(edit);
+        auto *onEmpty = qobject_cast<QLineEdit *>(open(1, c.Column));
+        EXPECT_EQ(onEmpty, nullptr) << c.Name << " of the new empty line";
+        if (onEmpty)
+            QTest::keyClick(onEmpty, Qt::Key_Escape);
+    }
+    auto *count = qobject_cast<TmhCurrencyEdit *>(open(0, grid->GvColCount));
+    ASSERT_NE(count, nullptr);
+    QTest::keyClicks(count, "2");
+    commit(count);
+
+    bill->SetObjectKind(QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"), QStringLiteral("客户"));
+    bill->SetObject(QStringLiteral("{5A1E0000-0000-4000-8000-0000000000C1}"), QStringLiteral("东方公司"));
+    bill->Code = QStringLiteral("XSD-1");
+    const QString id = TEdRecordPost::NewRecordID();
+    saveBill(*bill, *sheet, id, true);
+    const TClientDataSet stored =
+        query("select GoodsID, Remark, GoodsSpecs, LinkmanPhone from s_sellorder_detail where MstBillId = :P0",
+              {id});
+    ASSERT_EQ(stored.RecordCount(), 1);
+    EXPECT_EQ(stored.AsString("GoodsID"), Pen);
+    EXPECT_EQ(stored.AsString("Remark"), QStringLiteral("urgent"));
+    EXPECT_EQ(stored.AsString("GoodsSpecs"), QStringLiteral("blue"));
+    EXPECT_EQ(stored.AsString("LinkmanPhone"), QStringLiteral("13800000000"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
