@@ -87,7 +87,7 @@ TfrmSelRltRc::TfrmSelRltRc(QWidget *owner, const QString &mdSheetId, const QStri
     SessionServices()->AppCache()->GetGridColXml(m_sheet.ID, false, m_layout);
     TGridHd::BuildColumnsEx(gridTvRc, &m_sheet, false, m_layout);
     // Only the list's columns are searched.
-    qcksrch1->LoadFields(m_sheet.XmlDoc, m_layout);
+    qcksrch1->LoadFields(m_sheet.XmlDoc, m_layout, TGridHd::HiddenPurchaseFields(m_sheet.ID));
     LoadFirstPage();
 }
 

@@ -4,6 +4,7 @@
 #include "TMdSheet.h"
 #include "TQuickSearch.h"
 #include "mhMsgBox.h"
+#include "uGridHd.h"
 #include "umhFilterFields.h"
 #include "umhScramble.h"
 
@@ -71,7 +72,7 @@ TfrmAdvSearch::TfrmAdvSearch(QWidget *owner, const QString &mdSheetId, const QSt
 
     QDomDocument columns;
     SessionServices()->AppCache()->GetGridColXml(mdSheetId, false, columns);
-    qcksrch1->LoadFields(m_sheet.XmlDoc, columns);
+    qcksrch1->LoadFields(m_sheet.XmlDoc, columns, TGridHd::HiddenPurchaseFields(mdSheetId));
     if (!IsNew())
         loadSearch();
 }

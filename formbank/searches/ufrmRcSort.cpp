@@ -6,6 +6,7 @@
 #include "TRcSortTree.h"
 #include "URcGroupHd.h"
 #include "mhMsgBox.h"
+#include "uGridHd.h"
 #include "uGroupFields.h"
 
 #include <QDomDocument>
@@ -52,7 +53,7 @@ TfrmRcSort::TfrmRcSort(QWidget *owner, const QString &mdSheetId, const QString &
 
     QDomDocument columns;
     SessionServices()->AppCache()->GetGridColXml(mdSheetId, false, columns);
-    lstField->SetFields(GroupFieldsOf(m_sheet, columns));
+    lstField->SetFields(GroupFieldsOf(m_sheet, columns, TGridHd::HiddenPurchaseFields(mdSheetId)));
     if (!IsNew()) {
         setWindowTitle(QStringLiteral("编辑分类查询"));
         loadSort();

@@ -1,8 +1,12 @@
 // Goods purchase prices and the provider stay in the database for a user without operation 29 of the
-// goods module: the record picker's list and the record print read NULL in their place; a user with
-// the right reads them. On both engines.
+// goods module: the record picker's list and the record print read NULL in their place, and the search
+// and classification dialogs and the picker do not offer them; a user with the right reads them. On both
+// engines.
 #include "ISessionServices.h"
 #include "TMdSheet.h"
+#include "TQuickSearch.h"
+#include "TRcGroupBox.h"
+#include "TRcSortTree.h"
 #include "business.h"
 #include "fakepressroom.h"
 #include "mhAppHome.h"
@@ -10,11 +14,15 @@
 #include "tstFormDriver.h"
 #include "tstSheets.h"
 #include "uRltRcList.h"
+#include "ufrmAdvSearch.h"
 #include "ufrmPrintRcInfo.h"
+#include "ufrmRcSort.h"
+#include "ufrmSelRltRc.h"
 #include "umhFilter.h"
 #include "umhGlobalRoutines.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,6 +135,61 @@ TEST_P(MaskedReads, TheRecordPrintReadsPurchasePricesOnlyForAUserWithTheRight)
         rows.SetData(printed);
         ASSERT_EQ(rows.RecordCount(), 1);
         EXPECT_EQ(rowTexts(rows, 0, Fields), c.Values);
+    }
+}
+
+TEST_P(MaskedReads, TheSearchDialogsAndThePickerOfferAPurchaseFieldOnlyToAUserWithTheRight)
+{
+    const auto searched = [](TQuickSearch *bar) {
+        QStringList captions;
+        const auto *fields = bar->findChild<QComboBox *>(QStringLiteral("FieldBox"));
+        for (int i = 0; fields && i < fields->count(); ++i)
+            captions << fields->itemText(i);
+        return captions;
+    };
+    const QStringList purchase = {"标准采购价", "供应商"}; // the purchase fields of the goods list's columns
+    for (const TUserCase &c : Users) {
+        SCOPED_TRACE(c.User);
+        if (c.Clerk) {
+            ASSERT_TRUE(loginAsClerk());
+        }
+        QList<std::pair<const char *, QStringList>> offered;
+        answer([&](QDialog *d) {
+            offered.append({"advanced search", searched(qobject_cast<TfrmAdvSearch *>(d)->qcksrch1)});
+            return int(QDialog::Rejected);
+        });
+        Pfrm_SmAdvSearch(nullptr, Goods, nullptr, QString());
+        QStringList refusals;
+        int groups = -1;
+        answer([&](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmRcSort *>(d);
+            QStringList fields;
+            for (int i = 0; i < dlg->lstField->count(); ++i)
+                fields << dlg->lstField->item(i)->text();
+            offered.append({"classification", fields});
+            // A field put on the group bar another way is not counted either.
+            boxes.clear();
+            dlg->rcgrpbx1->DropField(QStringLiteral("StandardPurchRate"), QStringLiteral("标准采购价"), 0);
+            refusals = boxes;
+            groups = dlg->tvGroup->topLevelItemCount();
+            return int(QDialog::Rejected);
+        });
+        Pfrm_SmSortSearch(nullptr, Goods, nullptr, QString(), 1);
+        answer([&](QDialog *d) {
+            offered.append({"record picker", searched(qobject_cast<TfrmSelRltRc *>(d)->qcksrch1)});
+            return int(QDialog::Rejected);
+        });
+        QString ids, values;
+        Pfrm_SmSelRltRc(nullptr, Goods, QString(), ids, values, 0, nullptr);
+        ASSERT_EQ(offered.size(), 3);
+        for (const auto &[where, fields] : offered) {
+            SCOPED_TRACE(where);
+            EXPECT_TRUE(fields.contains("标准销售价")) << fields.join(',').toStdString();
+            for (const QString &field : purchase)
+                EXPECT_EQ(fields.contains(field), !c.Clerk) << field.toStdString();
+        }
+        EXPECT_EQ(refusals, c.Clerk ? QStringList{QStringLiteral("您无权按字段[标准采购价]查询")} : QStringList());
+        EXPECT_EQ(groups, c.Clerk ? 0 : 1);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "formbank.h"
 #include "mhLoader.h"
 #include "mhMsgBox.h"
+#include "uGridHd.h"
 #include "uRcGroups.h"
 #include "uSavedQueries.h"
 #include "uSavedSearches.h"
@@ -197,7 +198,8 @@ void TSortPanel::fillFields()
 {
     QDomDocument columns;
     SessionServices()->AppCache()->GetGridColXml(m_context.MdSheetID, false, columns);
-    m_fields = GroupFieldsOf(RequireMdSheet(m_context.MdSheetID), columns);
+    m_fields = GroupFieldsOf(RequireMdSheet(m_context.MdSheetID), columns,
+                             TGridHd::HiddenPurchaseFields(m_context.MdSheetID));
     chklstSort->clear();
     for (const TGroupFieldInfo &f : m_fields) {
         QAction *a = chklstSort->addAction(f.Caption);

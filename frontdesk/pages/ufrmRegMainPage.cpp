@@ -6,6 +6,7 @@
 #include "business.h"
 #include "mhMessage.h"
 #include "mhMsgBox.h"
+#include "uGridHd.h"
 #include "uPageMessages.h"
 #include "uPageRegistry.h"
 
@@ -167,7 +168,7 @@ void TfrmRegMainPage::SetupQuickQuery()
     if (MdSheet) {
         QDomDocument columns;
         SessionServices()->AppCache()->GetGridColXml(MdSheetID, false, columns);
-        mhCtrAdvQuery->LoadFields(MdSheet->XmlDoc, columns);
+        mhCtrAdvQuery->LoadFields(MdSheet->XmlDoc, columns, TGridHd::HiddenPurchaseFields(MdSheetID));
     }
     BarAdvQuery->setVisible(false);
 }

@@ -3,6 +3,7 @@
 #include "TMdSheet.h"
 #include "TmhCkTreeList.h"
 #include "mhMsgBox.h"
+#include "uGridHd.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,10 +44,13 @@ void TfrmSearchSame::showEvent(QShowEvent *event)
     if (m_filled || !m_sheet)
         return;
     m_filled = true;
+    // Records alike in a field the user may not see would tell him which share a value of it.
+    const QStringList withheld = TGridHd::HiddenPurchaseFields(m_sheet->ID);
     for (QDomElement f = m_sheet->MstTbNode.firstChildElement(); !f.isNull(); f = f.nextSiblingElement()) {
         // Memo fields cannot be compared; hidden fields are not offered.
         if (f.attribute(QStringLiteral("FtVisible")) != QLatin1String("1") ||
-            f.attribute(QStringLiteral("DBDataType")).toInt() == 16)
+            f.attribute(QStringLiteral("DBDataType")).toInt() == 16 ||
+            withheld.contains(f.attribute(QStringLiteral("DBFieldName")), Qt::CaseInsensitive))
             continue;
         auto *entry = new QTreeWidgetItem(
             RootEntry, {f.attribute(QStringLiteral("Caption")), f.attribute(QStringLiteral("DBFieldName"))});

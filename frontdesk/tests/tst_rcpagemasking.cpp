@@ -1,21 +1,34 @@
 // The goods page for a user who may not see purchase prices, on both engines: its list reads no
 // purchase price or provider at all, the grid still shows those columns as password characters; a
 // user with the right reads them unchanged, and a condition on one of them is refused for a user without it.
+#include "TMdSheet.h"
+#include "TMhRegError.h"
 #include "TQuickSearch.h"
+#include "TRcGroupBox.h"
+#include "TRcSortTree.h"
 #include "TmhGridView.h"
+#include "URcGroupHd.h"
 #include "business.h"
+#include "mhMessage.h"
 #include "tstRcPageSession.h"
 #include "tstSheets.h"
 #include "uGridHd.h"
+#include "uPageMessages.h"
+#include "uRcQueryPanels.h"
+#include "ufrmSearchSame.h"
+#include "umhGlobalRoutines.h"
 #include "umhScramble.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUuid>
+#include <map>
 
 using namespace tstrcpage;
 using namespace tstsheets;
@@ -42,10 +55,64 @@ protected:
         page->show();
         page->InitPage(module, &main);
     }
+    // Opens the goods page anew, as a clerk without the right from then on when Clerk.
+    void openGoodsAs(bool clerk)
+    {
+        if (clerk) {
+            page.reset();
+            ASSERT_TRUE(tstsystem::loginAsClerk());
+        }
+        openGoods();
+    }
+
+    // 订书机 changed first, 文件夹 after it.
+    void addTwoGoods()
+    {
+        const struct {
+            const char *Name;
+            int Sell;
+            int Purchase;
+            int MaxPurchase;
+            const char *Provider;
+            int Day;
+        } goods[] = {{"订书机", 20, 3, 4, "某文具厂", 1}, {"文件夹", 10, 8, 9, "另一纸品厂", 2}};
+        for (const auto &g : goods)
+            ASSERT_EQ(tstsystem::execSql(
+                          "insert into s_goods (ID, Name, UnitageName, StandardSellRate, StandardPurchRate, "
+                          "MaxPurchRate, ProviderIDValues, RcRule, RcLastModifyDate) values (:P0, :P1, :P2, "
+                          ":P3, :P4, :P5, :P6, 8, :P7)",
+                          {QUuid::createUuid().toString().toUpper(), QString(g.Name), QString("台"), g.Sell,
+                           g.Purchase, g.MaxPurchase, QString(g.Provider),
+                           QDateTime(QDate(2024, 1, g.Day), QTime(8, 0))}),
+                      1);
+    }
 
     QObject main;
     std::unique_ptr<TfrmRcPage> page;
 };
+
+using TGroupCounts = std::map<QString, int>;
+
+// Each group's shown value, numbers as their shortest text, with its count.
+TGroupCounts countsOf(const TRcGroups &groups)
+{
+    TGroupCounts counts;
+    for (int i = 0; i < groups.Count(); ++i) {
+        const QString text = groups.GetItem(i)->DisplayText();
+        bool number = false;
+        const double d = text.toDouble(&number);
+        counts[number ? QString::number(d) : text] += groups.GetItem(i)->Count();
+    }
+    return counts;
+}
+
+QStringList captionsOf(const QList<QAction *> &actions)
+{
+    QStringList captions;
+    for (const QAction *a : actions)
+        captions << a->text();
+    return captions;
+}
 
 TEST_P(RcPageMasking, TheGoodsListReadsPurchasePricesAndTheProviderOnlyForAUserWithTheRight)
 {
@@ -121,11 +188,7 @@ TEST_P(RcPageMasking, TheGoodsListIsOrderedByAPurchasePriceOnlyForAUserWithTheRi
                  {"clerk without the right", true, {"文件夹", "订书机"}, {"文件夹", "订书机"}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.User);
-        if (c.Clerk) {
-            page.reset();
-            ASSERT_TRUE(tstsystem::loginAsClerk());
-        }
-        openGoods();
+        ASSERT_NO_FATAL_FAILURE(openGoodsAs(c.Clerk));
         page->Query->SortBy("StandardPurchRate", otAsc);
         EXPECT_EQ(column(page->Query->ReadPage(), "Name"), c.Ascending);
         page->Query->SortBy("StandardPurchRate", otDesc);
@@ -200,10 +263,6 @@ TEST_P(RcPageMasking, AConditionOnAPurchaseFieldIsRefusedForAUserWithoutTheRight
          [&] { quickQuery("ProviderIDValues", "某文具"); },
          {"订书机"},
          "供应商"},
-        {"advanced query on the purchase price",
-         [&] { advancedQuery("标准采购价", "大于", "5"); },
-         {"文件夹"},
-         "标准采购价"},
         {"nested level of a search run on the page",
          [] {
              TRcFilter filter("s_goods");
@@ -267,6 +326,133 @@ TEST_P(RcPageMasking, AConditionOnAPurchaseFieldIsRefusedForAUserWithoutTheRight
                 EXPECT_EQ(column(page->CDSMst.Data(), "Name"), c.Found);
             }
         }
+    }
+}
+
+TEST_P(RcPageMasking, GoodsAreCountedByAPurchaseFieldOnlyForAUserWithTheRight)
+{
+    ASSERT_NO_FATAL_FAILURE(addTwoGoods());
+    const struct {
+        const char *Case;
+        QStringList Fields;
+        const char *Within; // the first level's group whose next level is counted; null: the first level
+        TGroupCounts Counts;
+        const char *Refused; // the caption the clerk is told he may not query by; null: counted for him too
+    } cases[] = {
+        {"by the purchase price", {"StandardPurchRate"}, nullptr, {{"3", 1}, {"8", 1}}, "标准采购价"},
+        {"by the provider", {"ProviderIDValues"}, nullptr, {{"某文具厂", 1}, {"另一纸品厂", 1}}, "供应商"},
+        {"by the highest purchase price within a name", {"Name", "MaxPurchRate"}, "订书机", {{"4", 1}},
+         "最高采购价"},
+        {"by the sell price", {"StandardSellRate"}, nullptr, {{"10", 1}, {"20", 1}}, nullptr},
+        {"by the sell price within a name", {"Name", "StandardSellRate"}, "文件夹", {{"10", 1}}, nullptr},
+    };
+    for (const bool clerk : {false, true}) {
+        if (clerk) {
+            ASSERT_TRUE(tstsystem::loginAsClerk());
+        }
+        const TMdSheet &goods = RequireMdSheet(TGridHd::GoodsSheetID);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.Case) + (clerk ? " / clerk without the right" : " / administrator"));
+            TRcGroups groups(goods.ID, c.Fields, goods.GetDtName(), goods.GetRcIdentifier());
+            TRcGroups *counted = &groups;
+            if (c.Within) {
+                TRcGroupHd::LoadRcGroupCounts(groups, true);
+                counted = nullptr;
+                for (int i = 0; i < groups.Count(); ++i)
+                    if (groups.GetItem(i)->GroupValue() == QString(c.Within))
+                        counted = &groups.GetItem(i)->Children();
+                ASSERT_NE(counted, nullptr);
+            }
+            QString refusal;
+            try {
+                TRcGroupHd::LoadRcGroupCounts(*counted, true);
+            } catch (const TMhRegError &e) {
+                refusal = e.Message();
+            }
+            if (clerk && c.Refused) {
+                EXPECT_EQ(refusal, QStringLiteral("您无权按字段[%1]查询").arg(c.Refused));
+                EXPECT_EQ(counted->Count(), 0);
+            } else {
+                EXPECT_EQ(refusal, QString());
+                EXPECT_EQ(countsOf(*counted), c.Counts);
+            }
+        }
+    }
+}
+
+TEST_P(RcPageMasking, TheQueryToolsOfferAPurchaseFieldOnlyToAUserWithTheRight)
+{
+    ASSERT_NO_FATAL_FAILURE(addTwoGoods());
+    // A classification the administrator shared, by the purchase price and then the name.
+    ASSERT_EQ(tstsystem::execSql("insert into s_customsort (ID, Name, Remark, OwnerUserID, OwnerOrgID, MsID, "
+                                 "FtSortSpStr, RcRule) values (:P0, '按采购价', '', :P1, '', :P2, "
+                                 "'StandardPurchRate,Name', 8)",
+                                 {QUuid::createUuid().toString().toUpper(), ag_CurrUser()->ID,
+                                  TGridHd::GoodsSheetID}),
+              1);
+    QStringList boxes;
+    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+        boxes << text;
+        return int(QMessageBox::Ok);
+    });
+    // The purchase fields of the goods list's columns.
+    const QStringList purchase = {"标准采购价", "供应商"};
+    const struct {
+        const char *User;
+        bool Clerk;
+        QStringList SavedFields; // the group bar's fields after a double click on the saved classification
+        QStringList Groups;      // the tree's first level then, without the counts
+    } cases[] = {{"administrator", false, {"StandardPurchRate", "Name"}, {"3", "8"}},
+                 {"clerk without the right", true, {"Name"}, {"文件夹", "订书机"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.User);
+        ASSERT_NO_FATAL_FAILURE(openGoodsAs(c.Clerk));
+        boxes.clear();
+        auto *fields = page->mhCtrAdvQuery->findChild<QComboBox *>("FieldBox");
+        ASSERT_NE(fields, nullptr);
+        QStringList searched;
+        for (int i = 0; i < fields->count(); ++i)
+            searched << fields->itemText(i);
+        // The main window's "分类" button shows the panel, which fills itself.
+        TMhMessage show(WM_PAGE_SORT, 1);
+        QCoreApplication::sendEvent(page.get(), &show);
+        ASSERT_TRUE(page->SortPanel->Loaded);
+        const QStringList grouped = captionsOf(page->SortPanel->chklstSort->actions());
+        TfrmSearchSame same(page.get(), page->MdSheet);
+        same.show();
+        QStringList compared;
+        for (int i = 0; i < same.RootEntry->childCount(); ++i)
+            compared << same.RootEntry->child(i)->text(0);
+        same.hide();
+        // The duplicate search compares main-table fields only.
+        for (const auto &[offered, masked] : {std::pair{searched, purchase}, std::pair{grouped, purchase},
+                                              std::pair{compared, QStringList{"标准采购价", "最高采购价"}}}) {
+            EXPECT_TRUE(offered.contains("标准销售价")) << offered.join(",").toStdString();
+            for (const QString &field : masked)
+                EXPECT_EQ(offered.contains(field), !c.Clerk) << field.toStdString() << " in "
+                                                             << offered.join(",").toStdString();
+        }
+
+        QTreeWidget *saved = page->SortPanel->lstSort;
+        ASSERT_EQ(saved->topLevelItemCount(), 1);
+        QTreeWidgetItem *row = saved->topLevelItem(0);
+        const QPoint at = saved->visualItemRect(row).center();
+        QTest::mouseClick(saved->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(saved->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(page->SortPanel->rcgrpbx1->FieldNames(), c.SavedFields);
+        QStringList groups;
+        for (int i = 0; i < page->SortPanel->tvSort->topLevelItemCount(); ++i) {
+            const QString text = page->SortPanel->tvSort->topLevelItem(i)->text(0);
+            const QString value = text.left(text.indexOf(QStringLiteral("【")));
+            bool number = false;
+            const double d = value.toDouble(&number);
+            groups << (number ? QString::number(d) : value);
+        }
+        groups.sort();
+        QStringList expected = c.Groups;
+        expected.sort();
+        EXPECT_EQ(groups, expected);
+        EXPECT_EQ(boxes, QStringList());
     }
 }
 

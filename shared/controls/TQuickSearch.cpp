@@ -218,7 +218,8 @@ bool TQuickSearch::IsResultQueryChecked() const
     return m_chkResultQuery->isChecked();
 }
 
-void TQuickSearch::LoadFields(const QDomDocument &sheetDoc, const QDomDocument &columnDoc)
+void TQuickSearch::LoadFields(const QDomDocument &sheetDoc, const QDomDocument &columnDoc,
+                              const QStringList &withheld)
 {
     m_sheetDoc = sheetDoc;
     m_columnDoc = columnDoc;
@@ -228,8 +229,8 @@ void TQuickSearch::LoadFields(const QDomDocument &sheetDoc, const QDomDocument &
         m_fieldBox->setCurrentIndex(-1);
         int selected = -1;
         const QDomElement root = m_sheetDoc.documentElement();
-        AddFieldItems(root.firstChildElement(QStringLiteral("MstTb")), selected);
-        AddFieldItems(root.firstChildElement(QStringLiteral("RltTbs")), selected);
+        AddFieldItems(root.firstChildElement(QStringLiteral("MstTb")), withheld, selected);
+        AddFieldItems(root.firstChildElement(QStringLiteral("RltTbs")), withheld, selected);
         if (selected < 0 && m_fieldBox->count() > 0)
             selected = 0;
         m_fieldBox->setCurrentIndex(selected);
@@ -238,7 +239,7 @@ void TQuickSearch::LoadFields(const QDomDocument &sheetDoc, const QDomDocument &
     Relayout();
 }
 
-void TQuickSearch::AddFieldItems(const QDomElement &parent, int &selected)
+void TQuickSearch::AddFieldItems(const QDomElement &parent, const QStringList &withheld, int &selected)
 {
     QSet<QString> columns;
     const bool byColumns = !m_columnDoc.isNull();
@@ -251,6 +252,9 @@ void TQuickSearch::AddFieldItems(const QDomElement &parent, int &selected)
         if (byColumns && !columns.contains(e.tagName()))
             continue;
         if (intAttr(e, "FtVisible", 0) != 1)
+            continue;
+        if (withheld.contains(e.attribute(QStringLiteral("DBFieldName")), Qt::CaseInsensitive) ||
+            withheld.contains(e.attribute(QStringLiteral("RltDtMappingValuesFtName")), Qt::CaseInsensitive))
             continue;
         m_fieldObjs.push_back(std::make_unique<TXmlNdObj>(e));
         m_fieldBox->addItem(e.attribute(QStringLiteral("Caption")));

@@ -4,6 +4,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -45,8 +46,11 @@ public:
     bool IsResultQueryChecked() const;
 
     // Offers the visible fields of the sheet's MstTb and RltTbs (with a column layout, only those it names)
-    // and selects the Code field, else the first. Meant to be called once: a second call appends.
-    void LoadFields(const QDomDocument &sheetDoc, const QDomDocument &columnDoc = QDomDocument());
+    // and selects the Code field, else the first. A field whose column (DBFieldName, or the
+    // RltDtMappingValuesFtName of a related field) Withheld names is not offered: the user may not see its
+    // values, so he may not search by them. Meant to be called once: a second call appends.
+    void LoadFields(const QDomDocument &sheetDoc, const QDomDocument &columnDoc = QDomDocument(),
+                    const QStringList &withheld = {});
 
     // The selected field's element; null when the list is empty.
     QDomElement GetFieldNode() const;
@@ -73,7 +77,7 @@ signals:
     void OnQuery(QObject *sender);
 
 private:
-    void AddFieldItems(const QDomElement &parent, int &selected);
+    void AddFieldItems(const QDomElement &parent, const QStringList &withheld, int &selected);
     void FieldChanged();
     void FillOperators();
     void OperatorChanged();

@@ -5,7 +5,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 
-QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDomDocument &gridColumns)
+QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDomDocument &gridColumns,
+                                     const QStringList &withheld)
 {
     const QDomElement columns = gridColumns.documentElement();
     QList<TGroupFieldInfo> fields;
@@ -21,7 +22,7 @@ QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDomDocument &
                 name = e.attribute(QStringLiteral("DBFieldName"));
             else if (nodeType == 3)
                 name = e.attribute(QStringLiteral("RltDtMappingValuesFtName"));
-            if (!name.isEmpty())
+            if (!name.isEmpty() && !withheld.contains(name, Qt::CaseInsensitive))
                 fields << TGroupFieldInfo(name, e.attribute(QStringLiteral("Caption")));
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QDomDocument;
 class TMdSheet;
@@ -23,8 +24,10 @@ public:
 
 // The fields of the sheet records can be grouped by, main-table fields first: visible ones (FtVisible 1)
 // of NodeType 4 (main table) or 3 (related table); with a grid-column layout (its document, null for
-// none) only those whose element the layout's root also has.
-MH_EXPORT QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDomDocument &gridColumns);
+// none) only those whose element the layout's root also has. Fields named in Withheld (those whose values
+// the user may not see) are not offered.
+MH_EXPORT QList<TGroupFieldInfo> GroupFieldsOf(const TMdSheet &sheet, const QDomDocument &gridColumns,
+                                               const QStringList &withheld = {});
 
 // FtSortSpStr: the field names in group order joined by ",", and back (empty names dropped).
 MH_EXPORT QString JoinGroupFieldNames(const QStringList &names);

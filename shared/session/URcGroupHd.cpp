@@ -5,6 +5,7 @@
 #include "TMhRegError.h"
 #include "mhDataSet.h"
 #include "mhLoader.h"
+#include "uMaskedFields.h"
 #include "umhFilter.h"
 #include "umhInfo.h"
 #include "umhUtils.h"
@@ -251,6 +252,7 @@ void TRcGroupHd::LoadRcGroupCounts(TRcGroups &groups, bool rule)
     TRcGroupFilter filter(groups.MdSheetID(), groups.RcIdentifier(), groups.TableName(), {field}, -1, rule);
     if (const TRcGroupItem *parent = groups.Parent())
         LoadFilters(filter.Filters(), *parent);
+    TMaskedFields(groups.MdSheetID()).RequireGroupable(filter);
     QVariant data;
     {
         void *handle = nullptr;

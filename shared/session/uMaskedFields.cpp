@@ -63,13 +63,8 @@ void TMaskedFields::Apply(TRcFilter &filter)
         return;
     }
     const QString refused = conditionOnHidden(filter);
-    if (!refused.isEmpty()) {
-        const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(m_mdSheetId, false);
-        const QString caption =
-            sheet ? sheet->FindFieldNode(refused).attribute(QStringLiteral("Caption")) : QString();
-        throw TMhRegError(1, 1,
-                          QStringLiteral("您无权按字段[%1]查询").arg(caption.isEmpty() ? refused : caption));
-    }
+    if (!refused.isEmpty())
+        refuse(refused);
     if (m_columns.isEmpty()) {
         TRcFilter probe(filter.MdSheetID(), filter.RcIdentifier(), filter.DBTableName(), 1, false);
         probe.Filters().AddStrItem(QStringLiteral("id"), FilterOp::StrInList, QStringLiteral("'-1'"),
@@ -94,6 +89,28 @@ void TMaskedFields::Apply(TRcFilter &filter)
             filter.SelectFields().Add(column, QString(), 0);
     }
     dropOrders(filter);
+}
+
+void TMaskedFields::RequireGroupable(const TRcGroupFilter &filter) const
+{
+    if (m_hidden.isEmpty())
+        return;
+    for (const QString &field : filter.GroupFields()) {
+        if (Hides(field))
+            refuse(field);
+    }
+    const QString refused = conditionOnHidden(filter);
+    if (!refused.isEmpty())
+        refuse(refused);
+}
+
+void TMaskedFields::refuse(const QString &fieldName) const
+{
+    const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(m_mdSheetId, false);
+    const QString caption =
+        sheet ? sheet->FindFieldNode(fieldName).attribute(QStringLiteral("Caption")) : QString();
+    throw TMhRegError(1, 1,
+                      QStringLiteral("您无权按字段[%1]查询").arg(caption.isEmpty() ? fieldName : caption));
 }
 
 void TMaskedFields::dropOrders(TRcFilter &filter)

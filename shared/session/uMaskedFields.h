@@ -8,6 +8,7 @@
 
 class TFilters;
 class TRcFilter;
+class TRcGroupFilter;
 
 // The fields of a sheet whose values the current user may not see (TGridHd::HiddenPurchaseFields), kept
 // out of every read of a list of that sheet: the values never leave the database, and neither the order
@@ -29,8 +30,12 @@ public:
     // (TGridHd::MaskedCustomerFields) are dropped as well; those are still read and found by. Nothing else of
     // Filter changes.
     void Apply(TRcFilter &filter);
+    // Grouped counts show the values of their group fields as the groups' names, and a count per value
+    // tells as much: a group field or a condition on a hidden field raises the same TMhRegError.
+    void RequireGroupable(const TRcGroupFilter &filter) const;
 
 private:
+    [[noreturn]] void refuse(const QString &fieldName) const;
     void dropOrders(TRcFilter &filter);
     // The first hidden field a condition of Filter is on; empty for none.
     QString conditionOnHidden(const TRcFilter &filter) const;
