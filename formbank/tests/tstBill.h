@@ -31,9 +31,9 @@ inline TCurrency cur(const char *text)
 }
 
 // Saves a bill as its form does: the master row with the bill's values and what AddValues adds (the form's
-// other pages), then what the bill queues, in one transaction.
+// other pages), then what the bill queues and Extra (taken over) last, in one transaction.
 inline void saveBill(TBillObject &bill, const TMdSheet &sheet, const QString &id, bool isNew,
-                     const std::function<void(TParameList &)> &addValues = {})
+                     const std::function<void(TParameList &)> &addValues = {}, TNudInfoBase *extra = nullptr)
 {
     TEdRecordPost post(sheet);
     TParameList values(sheet.GetDtName());
@@ -46,6 +46,8 @@ inline void saveBill(TBillObject &bill, const TMdSheet &sheet, const QString &id
     else
         posts.Add(post.UpdateRecord(id, values).release());
     bill.QueuePosts(posts, id, isNew);
+    if (extra)
+        posts.Add(extra);
     TEdRecordPost::Post(posts);
 }
 

@@ -166,9 +166,19 @@ inline void click(TfrmCustomEdBase &form, QAction *action)
 }
 
 // Record-form tests on both engines: message boxes are collected, forms opened as the opener opens them.
+// A fixture adds its records and dialog answers in Prepare, which runs once the session has started.
 class TEdFormTest : public tstform::TFormTest
 {
 protected:
+    void SetUp() override
+    {
+        TFormTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        user = SessionServices()->CurrUser();
+        Prepare();
+    }
+    virtual void Prepare() {}
     // A form of class T on the record (a new one for an empty id), shown and active.
     template <typename T>
     std::unique_ptr<T> open(const QString &sheetId, const QString &recordId = QString(),
@@ -180,6 +190,8 @@ protected:
         QApplication::setActiveWindow(form.get());
         return form;
     }
+    // The user the session logged in.
+    TUserInfo user;
 };
 
 } // namespace tsted

@@ -36,10 +36,8 @@ QString state(int s)
 class AuditForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        user = SessionServices()->CurrUser();
         // The remark dialog of each step: the remark typed and OK, or cancelled when none is queued.
         SetModalHook([this](QDialog *d) {
             dialogs << d->metaObject()->className();
@@ -72,7 +70,6 @@ protected:
     }
     int audits() { return int(query("select count(*) as N from s_audit").AsInteger("N")); }
 
-    TUserInfo user;
     QStringList remarks;
     QStringList dialogs;
 };

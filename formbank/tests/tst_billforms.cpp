@@ -112,12 +112,8 @@ public:
 class BillForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        user = SessionServices()->CurrUser();
         ASSERT_NO_FATAL_FAILURE(
             addCompany("s_customer", East, "KH0001", "东方公司", user, {{"RcIdentifier", CustomerKind}}));
         ASSERT_NO_FATAL_FAILURE(addLinkman(East, {{"TelWork", QStringLiteral("010-1")}}));
@@ -201,7 +197,6 @@ protected:
         return tstbill::cellText(form.LinesGrid(), row, column);
     }
 
-    TUserInfo user;
     QStringList picks;
     QStringList dialogs;
     std::function<int(TfrmSetBillDetailGrid *)> columnsDialog;

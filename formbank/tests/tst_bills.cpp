@@ -155,18 +155,7 @@ protected:
     // Saves the bill as the record form does: master row, its lines and protections, one transaction.
     void save(TSellBill &b, const QString &id, bool isNew, TNudInfoBase *extra = nullptr)
     {
-        TEdRecordPost post(*sheet);
-        TParameList values(sheet->GetDtName());
-        b.CollectMasterValues(values);
-        TNUDInfoList posts;
-        if (isNew)
-            posts.Add(post.NewRecord(id, values).release());
-        else
-            posts.Add(post.UpdateRecord(id, values).release());
-        b.QueuePosts(posts, id, isNew);
-        if (extra)
-            posts.Add(extra);
-        TEdRecordPost::Post(posts);
+        saveBill(b, *sheet, id, isNew, {}, extra);
     }
     TClientDataSet storedLines(const QString &billID)
     {

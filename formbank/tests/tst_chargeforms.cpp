@@ -47,11 +47,8 @@ TCurrency shown(const TmhCurrencyEdit *edit)
 class ClaimForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
         // The loan picker records what it offers and picks the loans queued in Picks; remarks are typed.
         answer([this](QDialog *d) -> int {
             if (auto *picker = qobject_cast<TfrmSelRltRc *>(d)) {
@@ -422,7 +419,6 @@ TEST_P(ClaimForm, TheTypeCellsButtonEditsTheExpenseTypes)
 
 TEST_P(ClaimForm, ALinesOwnerIsPickedAndStoredWithIt)
 {
-    const TUserInfo user = SessionServices()->CurrUser();
     const QString zhang = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D1}");
     ASSERT_EQ(execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, Actived, "
                       "SuperUser) values (:P0, '001', '张三', '001', :P1, :P2, 1, 0)",

@@ -119,11 +119,6 @@ TEST(EdRcByProRules, NewSalesAndPurchaseObjectsStartFromZero)
 class EdRcByPro : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
-    {
-        TEdFormTest::SetUp();
-        user = SessionServices()->CurrUser();
-    }
     void TearDown() override
     {
         SessionServices()->CurrUser() = user;
@@ -144,7 +139,6 @@ protected:
                     {id, "KH9", "Acme", owner, "Other", readOnly, CustomerKind}),
             1);
     }
-    TUserInfo user;
 };
 
 TEST_P(EdRcByPro, TheExportOpensIt)

@@ -35,11 +35,8 @@ const QString Order3 = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D4}");
 class ImForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
         ASSERT_NO_FATAL_FAILURE(addMoneyData());
         ASSERT_NO_FATAL_FAILURE(addOrder("s_sellorder", Order3, "XSD-3", Customer, "1000", "700"));
     }
@@ -238,7 +235,6 @@ TEST_P(ImForm, TheOrderIsPickedAmongTheApprovedOrders)
                 {Customer}),
         1);
     // The orders as the sales order form stores them: of its kind, owned by the user.
-    const TUserInfo &user = SessionServices()->CurrUser();
     ASSERT_EQ(
         execSql("update s_sellorder set RcIdentifier = :P0, OwnerUserID = :P1, OwnerOrgID = :P2, RcRule = 2",
                 {SessionServices()->AppCache()->GetMdSheet(SalesOrder, false)->GetRcIdentifier(), user.ID,

@@ -36,11 +36,8 @@ using TCol = TfrmEdMoneyBalanceBase::TBalanceColumn;
 class MoneyForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
         ASSERT_NO_FATAL_FAILURE(addMoneyData());
         // The audit steps' remarks are typed and confirmed.
         answer([](QDialog *d) -> int {

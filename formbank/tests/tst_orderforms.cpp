@@ -37,12 +37,8 @@ const QString PenBox = QStringLiteral("{5A1F0000-0000-4000-8000-0000000000B2}");
 class OrderForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        user = SessionServices()->CurrUser();
         ASSERT_NO_FATAL_FAILURE(addCompany("s_customer", East, "KH0001", "东方公司", user,
                                            {{"RcIdentifier", CustomerKind},
                                             {"ConsignAdd", QStringLiteral("北京路1号")}}));
@@ -120,7 +116,6 @@ protected:
         return query("select BookCount from s_Goods where ID = :P0", {Pen}).AsFloat("BookCount");
     }
 
-    TUserInfo user;
     QStringList picks;
     // The records the last picker offered.
     QStringList offered;

@@ -237,17 +237,12 @@ protected:
         QString refusal;
         EXPECT_TRUE(bill.Validate(NoQuestion, refusal)) << refusal.toStdString();
         const QString id = TEdRecordPost::NewRecordID();
-        TEdRecordPost post(own);
-        TParameList values(own.GetDtName());
-        bill.CollectMasterValues(values);
-        values.Add(QStringLiteral("OwnerUserID"), bill.OwnerUserID);
-        values.Add(QStringLiteral("OwnerUserIDValues"), bill.OwnerUserName);
-        values.Add(QStringLiteral("OwnerOrgId"), bill.OwnerOrgID);
-        values.Add(QStringLiteral("OwnerOrgIdValues"), bill.OwnerOrgName);
-        TNUDInfoList posts;
-        posts.Add(post.NewRecord(id, values).release());
-        bill.QueuePosts(posts, id, true);
-        TEdRecordPost::Post(posts);
+        saveBill(bill, own, id, true, [&bill](TParameList &values) {
+            values.Add(QStringLiteral("OwnerUserID"), bill.OwnerUserID);
+            values.Add(QStringLiteral("OwnerUserIDValues"), bill.OwnerUserName);
+            values.Add(QStringLiteral("OwnerOrgId"), bill.OwnerOrgID);
+            values.Add(QStringLiteral("OwnerOrgIdValues"), bill.OwnerOrgName);
+        });
         return id;
     }
     // One audit step of a stored order with the order's checks; the state after it.

@@ -52,11 +52,8 @@ void triggerButton(QLineEdit *edit)
 class PlanForms : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
         // The remark of each audit step, and the pickers answered by ticking the administrator.
         answer([this](QDialog *d) {
             dialogs << d->metaObject()->className();
@@ -77,7 +74,6 @@ protected:
     }
     void addGathering(const QString &date, const char *money)
     {
-        const TUserInfo &user = SessionServices()->CurrUser();
         ASSERT_EQ(
             execSql(
                 "insert into s_gathering (ID, Code, OccurDate, OccurMoney, OwnerUserID, OwnerOrgID, "
@@ -173,7 +169,6 @@ TEST_P(PlanForms, ThePlanObjectIsASheetOrItsRecords)
 
 TEST_P(PlanForms, OnlyActiveGoodsAreOfferedAsThePlansObject)
 {
-    const TUserInfo &user = SessionServices()->CurrUser();
     const QString goodsKind =
         SessionServices()->AppCache()->GetMdSheet(TGridHd::GoodsSheetID, false)->GetRcIdentifier();
     const QString pen = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000A1}");

@@ -46,12 +46,8 @@ const QString InkBottle = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000052B4}
 class PurchaseForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        user = SessionServices()->CurrUser();
         for (const auto &[id, name] : {std::pair{East, "东方公司"}, std::pair{West, "西方公司"}})
             ASSERT_NO_FATAL_FAILURE(addCompany(
                 "s_provider", id, name, name, user,
@@ -117,7 +113,6 @@ protected:
         return query("select BookCount from s_goods where ID = :P0", {goods}).AsFloat("BookCount");
     }
 
-    TUserInfo user;
     QStringList picks;
     QStringList dialogs;
     int shownInPicker = -1;

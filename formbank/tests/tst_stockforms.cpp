@@ -86,12 +86,8 @@ void clickCell(TmhGridView *grid, int row, TmhGridColumn *column)
 class StockForm : public tsted::TEdFormTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TEdFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        user = SessionServices()->CurrUser();
         const auto kind = [](const QString &sheet) {
             return SessionServices()->AppCache()->GetMdSheet(sheet, false)->GetRcIdentifier();
         };
@@ -186,7 +182,6 @@ protected:
     }
     int count(const QString &sql, const QVariantList &values = {}) { return int(query(sql, values).AsInteger("N")); }
 
-    TUserInfo user;
     QStringList picks;
     QString workbook;
     QStringList opened;
