@@ -3,6 +3,7 @@
 // A logged-in session on both engines with 80 rows a page, and customers put straight into s_customer.
 
 #include "TIniFile.h"
+#include "mhModal.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uPageRegistry.h"
@@ -43,7 +44,7 @@ inline void addCustomers(const QList<TCustomer> &customers)
     }
 }
 
-class TRcPageSessionTest : public ::testing::TestWithParam<TBackend>
+class TRcPageSessionTest : public tstsystem::TSessionTest
 {
 protected:
     void SetUp() override
@@ -54,13 +55,38 @@ protected:
         for (const char *ini : {"mhClient.ini", "mhSvc.ini"})
             TIniFile(mhhome::homePath(QString::fromLatin1(ini)))
                 .WriteInteger("DataBase", "RmPageRowCount", 80);
-        mhtest::ServerInfo maria;
-        if (GetParam() == TBackend::Maria)
-            MHTEST_REQUIRE_SERVER("mariadb", maria);
-        ASSERT_EQ(tstsystem::startSession(GetParam(), maria), QString());
+        TSessionTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         ASSERT_EQ(ag_PgRowCount(), 80);
     }
-    void TearDown() override { SetMsgBoxHook(nullptr); }
+};
+
+// The tests of a shown record page: every box is answered with OK and its text kept in Boxes; the page goes
+// and the dialog hook is cleared after each test.
+class TRcPageTest : public TRcPageSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        TRcPageSessionTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        SetMsgBoxHook(
+            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
+                boxes << text;
+                return int(QMessageBox::Ok);
+            });
+    }
+    void TearDown() override
+    {
+        SetModalHook(nullptr);
+        page.reset();
+        TRcPageSessionTest::TearDown();
+    }
+
+    std::unique_ptr<TfrmRcPage> page;
+    QStringList boxes;
 };
 
 // Opens the customer page by its class name as the main window opens it (module MdID 23), shown.

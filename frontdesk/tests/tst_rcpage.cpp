@@ -65,27 +65,9 @@ void typeText(QWidget *editor, const QString &text)
     QCoreApplication::sendEvent(editor, &commit);
 }
 
-class RcPage : public TRcPageSessionTest
+class RcPage : public TRcPageTest
 {
 protected:
-    void SetUp() override
-    {
-        TRcPageSessionTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
-    }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        page.reset();
-        TRcPageSessionTest::TearDown();
-    }
-
     // A customer page, opened by its class name as the main window opens it.
     void open() { openCustomerPage(page, module, &main, QSize(900, 600)); }
     void waitForCounts(int count)
@@ -117,8 +99,6 @@ protected:
 
     QDomElement module;
     TMainSide main;
-    std::unique_ptr<TfrmRcPage> page;
-    QStringList boxes;
 };
 
 } // namespace

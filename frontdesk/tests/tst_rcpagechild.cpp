@@ -25,19 +25,14 @@ using namespace tstsheets;
 namespace
 {
 
-class RcPageChildTabs : public TRcPageSessionTest
+class RcPageChildTabs : public TRcPageTest
 {
 protected:
     void SetUp() override
     {
-        TRcPageSessionTest::SetUp();
+        TRcPageTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
         // Three customers listed newest first: 丙, 乙, 甲.
         ASSERT_NO_FATAL_FAILURE(addCustomers({{"甲", "", 1}, {"乙", "", 2}, {"丙", "", 3}}));
         const TClientDataSet rows = tstsystem::query("select ID, Name from s_customer");
@@ -69,10 +64,8 @@ protected:
     }
     void TearDown() override
     {
-        SetModalHook(nullptr);
-        page.reset();
+        TRcPageTest::TearDown();
         scope.reset();
-        TRcPageSessionTest::TearDown();
     }
 
     void open() { openCustomerPage(page, module, &main, QSize(900, 700)); }
@@ -110,8 +103,6 @@ protected:
     std::unique_ptr<TOverlayScope> scope;
     QDomElement module;
     QObject main;
-    std::unique_ptr<TfrmRcPage> page;
-    QStringList boxes;
 };
 
 TEST_P(RcPageChildTabs, TheVisibleTabListsTheChildrenOfTheRowTheUserClicks)

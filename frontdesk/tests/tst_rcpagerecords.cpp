@@ -34,26 +34,9 @@ using tstsystem::query;
 namespace
 {
 
-class RcPageRecords : public TRcPageSessionTest
+class RcPageRecords : public TRcPageTest
 {
 protected:
-    void SetUp() override
-    {
-        TRcPageSessionTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
-    }
-    void TearDown() override
-    {
-        SetModalHook(nullptr);
-        page.reset();
-        TRcPageSessionTest::TearDown();
-    }
     template <typename TPage = TfrmRcPage>
     TPage *open(const QString &className, int mdId, const QString &sheetId)
     {
@@ -96,8 +79,6 @@ protected:
     }
 
     QObject main;
-    std::unique_ptr<TfrmRcPage> page;
-    QStringList boxes;
 };
 
 TEST_P(RcPageRecords, DeleteAsksAndTakesTheSelectedRecordWithItsHistory)
