@@ -156,6 +156,55 @@ TEST_P(MainCommands, TheModuleChoiceIsStoredAndShapesTheNavigationUntilItIsReset
     EXPECT_TRUE(ReadModuleChoice(stored).isNull());
 }
 
+TEST_P(MainCommands, AModuleChoiceTheDatabaseRefusesIsReportedAndTheStoredChoiceStays)
+{
+    const auto storedChoice = [] {
+        return tstsystem::query("select Phrase from s_user_md_config where UserID = :P0 and MdSheetID = :P1",
+                                {SessionServices()->CurrUser().ID, NavModuleChoiceSheet});
+    };
+    // Only the first group's first module is chosen and stored.
+    const auto chooseFirst = [](TfrmModuleSet &dialog, bool alsoSecondGroup) {
+        for (int i = 0; i < dialog.tlModule->topLevelItemCount(); ++i)
+            TmhCkTreeList::SetImageIndex(dialog.tlModule->topLevelItem(i), 1);
+        QTreeWidgetItem *first = dialog.tlModule->topLevelItem(0)->child(0);
+        TmhCkTreeList::SetImageIndex(first, 2);
+        dialog.tlModule->UpdateParents(first);
+        if (alsoSecondGroup)
+            TmhCkTreeList::SetImageIndex(dialog.tlModule->topLevelItem(1), 2);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    };
+    {
+        TfrmModuleSet dialog(nullptr);
+        ASSERT_GT(dialog.tlModule->topLevelItemCount(), 1);
+        chooseFirst(dialog, false);
+        ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
+    }
+    const TClientDataSet before = storedChoice();
+    ASSERT_EQ(before.RecordCount(), 1);
+
+    // The database refuses the new row after the old one was deleted in the same transaction.
+    if (GetParam() == TBackend::Sqlite)
+        tstsystem::execSql("create trigger refuse_choice before insert on s_user_md_config "
+                           "begin select raise(abort, 'refused'); end");
+    else
+        tstsystem::execSql("create trigger refuse_choice before insert on s_user_md_config for each row "
+                           "signal sqlstate '45000' set message_text = 'refused'");
+    messages.clear();
+    {
+        TfrmModuleSet dialog(nullptr);
+        dialog.show();
+        chooseFirst(dialog, true);
+        EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    tstsystem::execSql("drop trigger refuse_choice");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("refused"))) << messages.first().toStdString();
+    const TClientDataSet after = storedChoice();
+    ASSERT_EQ(after.RecordCount(), 1);
+    EXPECT_EQ(after.AsString("Phrase"), before.AsString("Phrase"));
+}
+
 TEST_P(MainCommands, TheDesignerGetsTheLoginOnItsCommandLineAndThePasswordOnItsInput)
 {
     QTemporaryDir dir;
