@@ -329,28 +329,12 @@ std::unique_ptr<TRcFilter> TRcPageQuery::reversedFilter() const
 QVariant TRcPageQuery::readFromTheEnd(int pageRows, qint64 offset) const
 {
     const qint64 rows = qMin<qint64>(pageRows, m_knownCount - offset);
-    const qint64 first = m_knownCount - offset - rows; // of the page's last row, counted from the end
+    // Only the page's rows, counted from the end: a filter that few rows match reads no further.
     std::unique_ptr<TRcFilter> reversed = reversedFilter();
-    // The reverse rows lie on one or two of the reverse pages.
-    TClientDataSet ds, result;
-    const int firstPage = int(first / pageRows) + 1;
-    const int lastPage = int((first + rows - 1) / pageRows) + 1;
-    for (int page = firstPage; page <= lastPage; ++page) {
-        reversed->SetPageIndex(page);
-        QVariant data;
-        bs_GetCDS(data, *reversed, false);
-        ds.SetData(data);
-        if (page == firstPage) {
-            result = ds; // the columns as they are; the rows shared until dropped
-            result.CreateDataSet();
-        }
-        const qint64 start = qint64(page - 1) * pageRows;
-        const int from = int(qMax<qint64>(first - start, 0));
-        const int to = int(qMin<qint64>(first + rows - start, ds.RecordCount()));
-        result.AppendRows(ds, from, to - from);
-    }
-    result.ReverseRows();
-    return result.Data();
+    reversed->SetRowRange(m_knownCount - offset - rows, int(rows));
+    QVariant data;
+    bs_GetCDS(data, *reversed, false);
+    return reversedRows(data);
 }
 
 TRcPageQuery::TCountJob TRcPageQuery::CountJob() const

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QThread>
 
 using namespace tstrcpage;
@@ -64,6 +65,41 @@ void addTiedCustomers(int total, bool withNulls)
                   100);
     }
 }
+
+// The selects compiled on this thread while it lives: the compiler logs each text at debug level.
+class TCompiledSelects
+{
+public:
+    TCompiledSelects()
+    {
+        s_texts = &m_texts;
+        s_thread = QThread::currentThread();
+        QLoggingCategory::setFilterRules(QStringLiteral("mh.querysmith.debug=true"));
+        m_previous = qInstallMessageHandler(&collect);
+    }
+    ~TCompiledSelects()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("mh.querysmith.debug=false"));
+        s_texts = nullptr;
+    }
+    TCompiledSelects(const TCompiledSelects &) = delete;
+    TCompiledSelects &operator=(const TCompiledSelects &) = delete;
+    const QStringList &Texts() const { return m_texts; }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        static const QString prefix = QStringLiteral("compiled:");
+        if (s_texts && QThread::currentThread() == s_thread && qstrcmp(context.category, "mh.querysmith") == 0 &&
+            message.startsWith(prefix) && message.contains(QLatin1String(" SELECT ")))
+            s_texts->append(message.mid(prefix.size()).trimmed());
+    }
+    static inline QStringList *s_texts = nullptr;
+    static inline QThread *s_thread = nullptr;
+    QStringList m_texts;
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace
 
@@ -132,6 +168,36 @@ TEST_P(RcPageQuery, EveryPageHoldsTheOffsetRowsAlsoReadFromTheEnd)
                 "ID");
             EXPECT_EQ(column(q.ReadPage(), "ID"), expected) << c.Name << " page " << page;
         }
+    }
+}
+
+TEST_P(RcPageQuery, APageReadFromTheEndReadsOnlyItsRows)
+{
+    // 1000 customers at 80 a page: the last page holds 40, the one before starts 40 rows from the end.
+    ASSERT_NO_FATAL_FAILURE(addTiedCustomers(1000, false));
+    TRcPageQuery q = customers();
+    q.SetKnownCount(TRcPageQuery::RunCountJob(q.CountJob()));
+    const bool local = GetParam() == TBackend::Sqlite;
+    struct TCase {
+        int Page;
+        qint64 FromTheEnd; // rows after the page's last, skipped in the reverse order
+        int Rows;
+    };
+    for (const TCase &c : {TCase{13, 0, 40}, TCase{12, 40, 80}, TCase{8, 360, 80}}) {
+        q.SetPageIndex(c.Page);
+        QStringList read;
+        QStringList texts;
+        {
+            TCompiledSelects compiled;
+            read = column(q.ReadPage(), "ID");
+            texts = compiled.Texts();
+        }
+        EXPECT_EQ(q.LastReadWay(), TRcPageQuery::EReadWay::FromTheEnd) << "page " << c.Page;
+        EXPECT_EQ(read.size(), c.Rows) << "page " << c.Page;
+        const QString limit = local ? QStringLiteral("Limit %1 Offset %2").arg(c.Rows).arg(c.FromTheEnd)
+                                    : QStringLiteral("Limit %1,%2").arg(c.FromTheEnd).arg(c.Rows);
+        ASSERT_EQ(texts.size(), 1) << "page " << c.Page << ": " << texts.join('\n').toStdString();
+        EXPECT_TRUE(texts.first().endsWith(limit)) << texts.first().toStdString();
     }
 }
 

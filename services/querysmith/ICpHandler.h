@@ -14,6 +14,12 @@ class TSelFields;
 class TSqlInfo;
 struct TCpInfo;
 
+// The rows a paged statement reads: Count rows after the First ones; Count 0 or less: every row.
+struct TPagePart {
+    qint64 First = 0;
+    int Count = 0;
+};
+
 // The clause builders of one SQL dialect. Each builder fills its clause of the work record and writes
 // into the description it is given (aliases, captions); statements come out of BuildSelectSql and
 // BuildGroupSql, or are assembled by the compilers from the clauses.
@@ -29,8 +35,8 @@ public:
     virtual void BuildInsertValues(const TParameList &values, TCpInfo &info) = 0;
     virtual void BuildUpdateSet(const TParameList &values, TCpInfo &info) = 0;
     // The paged select, or null when the dialect has none.
-    virtual std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) = 0;
-    virtual std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) = 0;
+    virtual std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, const TPagePart &page) = 0;
+    virtual std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, const TPagePart &page) = 0;
     virtual void BuildGroupBy(const QString &table, const QStringList &groupFields, TCpInfo &info) = 0;
     // Narrows the where clause to the rows after the row whose values RowValues are (lower-case column names)
     // in the order OrderBys, which must end in Serial; also to none once that row no longer holds them.

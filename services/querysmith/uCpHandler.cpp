@@ -615,12 +615,12 @@ std::unique_ptr<TSqlInfo> TCpHandlerBase::Statement(const QString &sql, TCpInfo 
     return statement;
 }
 
-std::unique_ptr<TSqlInfo> TCpHandlerBase::BuildSelectSql(TCpInfo &, int)
+std::unique_ptr<TSqlInfo> TCpHandlerBase::BuildSelectSql(TCpInfo &, const TPagePart &)
 {
     return nullptr;
 }
 
-std::unique_ptr<TSqlInfo> TCpHandlerBase::BuildGroupSql(TCpInfo &, int)
+std::unique_ptr<TSqlInfo> TCpHandlerBase::BuildGroupSql(TCpInfo &, const TPagePart &)
 {
     return nullptr;
 }
@@ -628,49 +628,28 @@ std::unique_ptr<TSqlInfo> TCpHandlerBase::BuildGroupSql(TCpInfo &, int)
 namespace
 {
 
-// Page 1, 2, ... of PageIndex; none for -1 or when the page size is not set.
-bool paged(int pageIndex, int rows)
+QString mySqlLimit(const TPagePart &page)
 {
-    return pageIndex != -1 && rows > 0;
-}
-
-// Rows before the page. A filter's index starts at 0 until a pager sets it; that and any other index
-// below 1 is the first page on both engines (MariaDB refuses a negative offset, SQLite ignores it).
-qint64 pageOffset(int pageIndex, int rows)
-{
-    return qint64(rows) * (qMax(pageIndex, 1) - 1);
-}
-
-QString mySqlLimit(int pageIndex)
-{
-    const int rows = qssession::PgRowCount();
-    if (!paged(pageIndex, rows))
+    if (page.Count <= 0)
         return QString();
-    return " Limit " + QString::number(pageOffset(pageIndex, rows)) + "," + QString::number(rows);
+    return " Limit " + QString::number(page.First) + "," + QString::number(page.Count);
 }
 
-QString sqliteLimit(int pageIndex)
+QString sqliteLimit(const TPagePart &page)
 {
-    const int rows = qssession::PgRowCount();
-    if (!paged(pageIndex, rows))
+    if (page.Count <= 0)
         return QString();
-    return " Limit " + QString::number(rows) + " Offset " + QString::number(pageOffset(pageIndex, rows));
-}
-
-qint64 rowsBefore(int pageIndex)
-{
-    const int rows = qssession::PgRowCount();
-    return paged(pageIndex, rows) ? pageOffset(pageIndex, rows) : 0;
+    return " Limit " + QString::number(page.Count) + " Offset " + QString::number(page.First);
 }
 
 } // namespace
 
-QString TCpHandlerBase::PagedSelectText(const TCpInfo &info, int pageIndex, const QString &limit) const
+QString TCpHandlerBase::PagedSelectText(const TCpInfo &info, const TPagePart &page, const QString &limit) const
 {
     // An ordered list of one table: a deep page reads the keys of its rows first and then only those rows,
     // so the rows it skips are never read whole. The order is applied inside and again outside, so the
     // rows and their order are the plain offset's whenever the order decides between every two rows.
-    if (rowsBefore(pageIndex) < DeepPageOffset || info.OrderClause.isEmpty() ||
+    if (page.Count <= 0 || page.First < DeepPageOffset || info.OrderClause.isEmpty() ||
         info.FromTable != info.TableName)
         return SelectText(info) + limit;
     const QString key = QuoteName(info.TableName) + "." + QuoteName(QStringLiteral("ID"));
@@ -680,14 +659,14 @@ QString TCpHandlerBase::PagedSelectText(const TCpInfo &info, int pageIndex, cons
            info.OrderClause;
 }
 
-std::unique_ptr<TSqlInfo> TMySqlHd::BuildSelectSql(TCpInfo &info, int pageIndex)
+std::unique_ptr<TSqlInfo> TMySqlHd::BuildSelectSql(TCpInfo &info, const TPagePart &page)
 {
-    return Statement(PagedSelectText(info, pageIndex, " " + mySqlLimit(pageIndex)), info);
+    return Statement(PagedSelectText(info, page, " " + mySqlLimit(page)), info);
 }
 
-std::unique_ptr<TSqlInfo> TMySqlHd::BuildGroupSql(TCpInfo &info, int pageIndex)
+std::unique_ptr<TSqlInfo> TMySqlHd::BuildGroupSql(TCpInfo &info, const TPagePart &page)
 {
-    return Statement(GroupText(info) + " " + mySqlLimit(pageIndex), info);
+    return Statement(GroupText(info) + " " + mySqlLimit(page), info);
 }
 
 QString TAccessHd::QuoteName(const QString &name) const
@@ -705,14 +684,14 @@ QString TAccessHd::UpdateColumn(const QString &, const QString &column) const
     return QuoteName(column);
 }
 
-std::unique_ptr<TSqlInfo> TAccessHd::BuildSelectSql(TCpInfo &info, int pageIndex)
+std::unique_ptr<TSqlInfo> TAccessHd::BuildSelectSql(TCpInfo &info, const TPagePart &page)
 {
-    return Statement(PagedSelectText(info, pageIndex, sqliteLimit(pageIndex)), info);
+    return Statement(PagedSelectText(info, page, sqliteLimit(page)), info);
 }
 
-std::unique_ptr<TSqlInfo> TAccessHd::BuildGroupSql(TCpInfo &info, int pageIndex)
+std::unique_ptr<TSqlInfo> TAccessHd::BuildGroupSql(TCpInfo &info, const TPagePart &page)
 {
-    return Statement(GroupText(info) + sqliteLimit(pageIndex), info);
+    return Statement(GroupText(info) + sqliteLimit(page), info);
 }
 
 std::shared_ptr<ICpHandler> CreateCpHandler()

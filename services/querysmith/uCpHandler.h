@@ -21,8 +21,8 @@ public:
     void BuildInsertValues(const TParameList &values, TCpInfo &info) override;
     void BuildUpdateSet(const TParameList &values, TCpInfo &info) override;
     // The base has no select assembly: both give null.
-    std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) override;
-    std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) override;
+    std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, const TPagePart &page) override;
+    std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, const TPagePart &page) override;
     void BuildGroupBy(const QString &table, const QStringList &groupFields, TCpInfo &info) override;
     void BuildSeek(const TOrderBys &orderBys, const QVariantMap &rowValues, TCpInfo &info) override;
     // " ON DUPLICATE KEY UPDATE ..."
@@ -42,7 +42,7 @@ protected:
     static std::unique_ptr<TSqlInfo> Statement(const QString &sql, TCpInfo &info);
     // The select with its page part Limit; from DeepPageOffset rows before the page on, an ordered select
     // of one table finds the page's IDs first and joins them to their rows.
-    QString PagedSelectText(const TCpInfo &info, int pageIndex, const QString &limit) const;
+    QString PagedSelectText(const TCpInfo &info, const TPagePart &page, const QString &limit) const;
     static constexpr qint64 DeepPageOffset = 1000;
 
 private:
@@ -60,8 +60,8 @@ private:
 class TMySqlHd : public TCpHandlerBase
 {
 public:
-    std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) override;
-    std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) override;
+    std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, const TPagePart &page) override;
+    std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, const TPagePart &page) override;
 };
 
 // The stand-alone database, an SQLite file: bracketed names, nested joins, " Limit " rows " Offset "
@@ -70,8 +70,8 @@ public:
 class TAccessHd : public TCpHandlerBase
 {
 public:
-    std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, int pageIndex) override;
-    std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, int pageIndex) override;
+    std::unique_ptr<TSqlInfo> BuildSelectSql(TCpInfo &info, const TPagePart &page) override;
+    std::unique_ptr<TSqlInfo> BuildGroupSql(TCpInfo &info, const TPagePart &page) override;
 
     // " ON CONFLICT (keys) DO UPDATE SET ..."
     QString UpsertTail(const QStringList &keyFields, const QString &assignments) const override;

@@ -1,6 +1,7 @@
 #include "uQuerysmith.h"
 
 #include "uCpHandler.h"
+#include "uSession.h"
 #include "uInfo.h"
 #include "uSqlNames.h"
 #include "umhFilter.h"
@@ -28,6 +29,18 @@ std::unique_ptr<TSqlInfo> statementOf(const QString &sql, TCpInfo &info)
     auto statement = std::make_unique<TSqlInfo>(sql);
     statement->GetParams()->TakeFrom(info.Params);
     return logged(std::move(statement));
+}
+
+// The rows of the description's page: its row range when it has one, else its page of the session's
+// page size. An index below 1 but -1 (a filter no pager has set) is the first page.
+TPagePart pagePart(const TFilterBase &filter)
+{
+    if (filter.RowRangeCount() > 0)
+        return {filter.RowRangeFirst(), filter.RowRangeCount()};
+    const int rows = qssession::PgRowCount();
+    if (filter.PageIndex() == -1 || rows <= 0)
+        return {};
+    return {qint64(rows) * (qMax(filter.PageIndex(), 1) - 1), rows};
 }
 
 [[noreturn]] void noCompiler()
@@ -72,7 +85,7 @@ std::unique_ptr<TSqlInfo> TselectCp::Compile(TFilterBase &filter)
         }
         m_handler->BuildSeek(filter.OrderBys(), filter.SeekAfter(), info);
     }
-    auto statement = m_handler->BuildSelectSql(info, filter.PageIndex());
+    auto statement = m_handler->BuildSelectSql(info, pagePart(filter));
     if (!statement)
         noCompiler();
     return logged(std::move(statement));
@@ -108,7 +121,7 @@ std::unique_ptr<TSqlInfo> TRcGroupCP::Compile(TRcGroupFilter &filter)
         m_handler->BuildJoins(filter.JoinFilters(), info);
     if (!filter.GroupFields().isEmpty())
         m_handler->BuildGroupBy(table, filter.GroupFields(), info);
-    auto statement = m_handler->BuildGroupSql(info, filter.PageIndex());
+    auto statement = m_handler->BuildGroupSql(info, pagePart(filter));
     if (!statement)
         noCompiler();
     return logged(std::move(statement));

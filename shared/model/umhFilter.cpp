@@ -403,6 +403,14 @@ void TFilterBase::Assign(const TInfoBase &other)
     SetFilterName(src->FilterName());
     m_groupFields = src->m_groupFields;
     m_seekAfter = src->m_seekAfter;
+    m_rowRangeFirst = src->m_rowRangeFirst;
+    m_rowRangeCount = src->m_rowRangeCount;
+}
+
+void TFilterBase::SetRowRange(qint64 first, int count)
+{
+    m_rowRangeFirst = qMax<qint64>(first, 0);
+    m_rowRangeCount = count;
 }
 
 void TFilterBase::SetSeekAfter(const QVariantMap &rowValues)

@@ -508,6 +508,12 @@ public:
     // an index on it seeks: the caller reads them on their own. Not stored with saved searches.
     const QVariantMap &SeekAfter() const { return m_seekAfter; }
     void SetSeekAfter(const QVariantMap &rowValues);
+    // When Count is above 0, the list holds at most Count rows after the First ones of its order, whatever
+    // PageIndex says: a page read from the other end takes only the rows it needs. Not stored with saved
+    // searches.
+    void SetRowRange(qint64 first, int count);
+    qint64 RowRangeFirst() const { return m_rowRangeFirst; }
+    int RowRangeCount() const { return m_rowRangeCount; }
 
 private:
     QString m_dbTableName;
@@ -529,6 +535,8 @@ private:
     QString m_rcIdentifier;
     QString m_mdSheetID;
     QVariantMap m_seekAfter; // keys lower case
+    qint64 m_rowRangeFirst = 0;
+    int m_rowRangeCount = 0;
 };
 
 // The record filter of one sheet.

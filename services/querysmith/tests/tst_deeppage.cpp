@@ -233,6 +233,27 @@ TEST_P(DeepPage, ContinuingFromARowOfANeighbourGivesTheOffsetRows)
     }
 }
 
+TEST_P(DeepPage, ARowRangeHoldsThoseRowsWhateverItsPage)
+{
+    const TOrderCase &c = std::get<1>(GetParam());
+    const int matching = ids(TSqlInfo("SELECT ID FROM t_deep" + c.RawWhere)).size();
+    // Fewer and more rows than a page, from inside and across the deep page's bound, and past the end.
+    for (const auto &[first, count] : {std::pair<qint64, int>{0, 3}, {5, 12}, {998, 4}, {1000, 9},
+                                       {qint64(matching) - 2, 5}, {qint64(matching) + 3, 2}}) {
+        TRcFilter filter("t_deep");
+        filter.SetPageIndex(3);
+        filter.SetRowRange(first, count);
+        listOf(c, filter);
+        const std::unique_ptr<TSqlInfo> sql = sc_SelectCp(filter);
+        EXPECT_EQ(sql->GetSql().contains("mhPage"), first >= 1000) << first << "+" << count;
+        EXPECT_EQ(ids(*sql), ids(TSqlInfo(QStringLiteral("SELECT ID FROM t_deep%1 ORDER BY %2 LIMIT %3 OFFSET %4")
+                                              .arg(c.RawWhere, c.RawOrder)
+                                              .arg(count)
+                                              .arg(first))))
+            << first << "+" << count;
+    }
+}
+
 TEST_P(DeepPageColumns, AContinuationEndsWhenItsRowChangedAndNeedsItsWholeOrder)
 {
     const TClientDataSet first = rows("SELECT * FROM t_deep ORDER BY Grp, Serial LIMIT 7");
