@@ -1,7 +1,7 @@
 // The customer list as the record page reads it (its query state: count, page 1, page 5000, the last page
 // and the footer totals, then the same under a "contains" quick search), against the cheapest hand-written
-// SQL for each in the same process. Deep pages read through the page's compile; the hand-written side
-// takes the fastest of a plain offset, a deferred join and the reverse order from the end.
+// SQL for each in the same process, the two run in turns. Deep pages read through the page's compile; the
+// hand-written side takes the fastest of a plain offset, a deferred join and the reverse order from the end.
 #include "business.h"
 #include "mhBench.h"
 #include "mhDataSet.h"
@@ -51,8 +51,10 @@ QVariantList rawValues(bool searched)
     return searched ? QVariantList{CustomerIdentifier(), like, like} : QVariantList{CustomerIdentifier()};
 }
 
-// The fastest of a plain offset, a deferred join on the primary key and the reverse order from the end.
-double rawPageMs(const TOptions &o, bool searched, qint64 offset, int count)
+// The page's own read and the fastest of a plain offset, a deferred join on the primary key and the
+// reverse order from the end, run in turns.
+std::pair<double, double> pageMs(const TOptions &o, bool searched, qint64 offset, int count,
+                                 const std::function<void()> &project)
 {
     const QString order = QStringLiteral(" ORDER BY RcLastModifyDate DESC, Serial DESC");
     const QString limit = QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageRows).arg(offset);
@@ -65,11 +67,20 @@ double rawPageMs(const TOptions &o, bool searched, qint64 offset, int count)
                             " ORDER BY RcLastModifyDate, Serial" +
                             QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(count - offset - rows);
     const QVariantList values = rawValues(searched);
-    double best = std::min(MedianMs(o, [&] { RawRows(plain, values); }),
-                           MedianMs(o, [&] { RawRows(deferred, values); }));
+    std::vector<std::function<void()>> runs{project, [&] { RawRows(plain, values); },
+                                            [&] { RawRows(deferred, values); }};
     if (rows > 0)
-        best = std::min(best, MedianMs(o, [&] { RawRows(reverse, values); }));
-    return best;
+        runs.push_back([&] { RawRows(reverse, values); });
+    const std::vector<double> ms = MedianMsInTurns(o, runs);
+    return {ms.front(), *std::min_element(ms.begin() + 1, ms.end())};
+}
+
+// The project's and the hand-written side's medians, run in turns.
+std::pair<double, double> pairMs(const TOptions &o, const std::function<void()> &project,
+                                 const std::function<void()> &raw)
+{
+    const std::vector<double> ms = MedianMsInTurns(o, {project, raw});
+    return {ms.at(0), ms.at(1)};
 }
 
 QString wayName(TRcPageQuery::EReadWay way)
@@ -109,20 +120,22 @@ void addNeighbourFigures(const TOptions &o, bool searched, TRcPageQuery &q, std:
                             (forward ? " DESC, Serial DESC" : ", Serial") + limit;
         const QVariantList values =
             rawValues(searched) + QVariantList{key.at(0), key.at(0), key.at(0), key.at(1)};
-        return MedianMs(o, [&] { RawRows(sql, values); });
+        return [sql, values] { RawRows(sql, values); };
     };
     for (const auto &[name, page, forward] : {std::tuple{"page 5000 after page 4999", 5000, true},
                                               std::tuple{"page 4999 after page 5000", 4999, false}}) {
-        const double ms = MedianMs(o, [&, page = page] {
-            q.SetPageIndex(page);
-            TClientDataSet ds;
-            ds.SetData(q.ReadPage());
-            if (ds.RecordCount() == 0)
-                throw std::runtime_error("empty page");
-        });
-        lines.push_back({QString::fromLatin1(name) + what, ms,
-                         rawOnFrom(forward ? after4999 : before5000, forward),
-                         "within 1.5x; within 2x of page 1", wayName(q.LastReadWay())});
+        const auto [ms, raw] = pairMs(
+            o,
+            [&, page = page] {
+                q.SetPageIndex(page);
+                TClientDataSet ds;
+                ds.SetData(q.ReadPage());
+                if (ds.RecordCount() == 0)
+                    throw std::runtime_error("empty page");
+            },
+            rawOnFrom(forward ? after4999 : before5000, forward));
+        lines.push_back({QString::fromLatin1(name) + what, ms, raw, "within 1.5x; within 2x of page 1",
+                         wayName(q.LastReadWay())});
     }
 }
 
@@ -135,10 +148,10 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
     q->SetKnownCount({q->Generation(), count, QVariant()});
     const QVariantList values = rawValues(searched);
 
-    lines.push_back(
-        {"count" + what, MedianMs(o, [&] { q->Count(); }),
-         MedianMs(o, [&] { RawRows("SELECT COUNT(*) FROM s_customer" + rawWhere(searched), values); }),
-         "within 1.5x", QStringLiteral("%1 records").arg(count)});
+    const auto [countMs, rawCountMs] =
+        pairMs(o, [&] { q->Count(); },
+               [&] { RawRows("SELECT COUNT(*) FROM s_customer" + rawWhere(searched), values); });
+    lines.push_back({"count" + what, countMs, rawCountMs, "within 1.5x", QStringLiteral("%1 records").arg(count)});
 
     const int lastPage = std::max(1, (count + PageRows - 1) / PageRows);
     QList<std::pair<QString, int>> pages{{"page 1", 1}};
@@ -153,14 +166,14 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
             if (ds.RecordCount() == 0)
                 throw std::runtime_error("empty page");
         };
-        const double ms = MedianMs(o, read);
+        const auto [ms, raw] = pageMs(o, searched, qint64(page - 1) * PageRows, count, read);
         // The heap in runs of their own: its sampling thread and heap walks would slow the timed runs,
         // which the hand-written side has none of. Several reads, so that the sampling meets a fast one.
         const qint64 heap = PeakHeapBytes([&] {
             for (int i = 0; i < 50; ++i)
                 read();
         });
-        lines.push_back({name + what, ms, rawPageMs(o, searched, qint64(page - 1) * PageRows, count),
+        lines.push_back({name + what, ms, raw,
                          page == 1 ? "within 1.5x; under 100 ms (SQLite) / 250 ms (MariaDB)"
                                    : "within 1.5x; within 2x of page 1",
                          QStringLiteral("heap peak %1 KiB").arg(heap / 1024)});
@@ -171,16 +184,14 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
 
     // The totals half of the worker's job.
     const TRcPageQuery::TCountJob job = q->CountJob();
-    lines.push_back(
-        {"footer totals" + what,
-         MedianMs(o,
-                  [&] {
-                      QVariant data;
-                      bs_GetCDS(data, *job.TotalsFilter, false);
-                  }),
-         MedianMs(
-             o, [&] { RawRows("SELECT SUM(TotalSellMoney) FROM s_customer" + rawWhere(searched), values); }),
-         "within 1.5x", QString()});
+    const auto [totalsMs, rawTotalsMs] = pairMs(
+        o,
+        [&] {
+            QVariant data;
+            bs_GetCDS(data, *job.TotalsFilter, false);
+        },
+        [&] { RawRows("SELECT SUM(TotalSellMoney) FROM s_customer" + rawWhere(searched), values); });
+    lines.push_back({"footer totals" + what, totalsMs, rawTotalsMs, "within 1.5x", QString()});
 }
 
 } // namespace

@@ -298,16 +298,28 @@ QSqlDatabase RawDatabase()
 
 double MedianMs(const TOptions &options, const std::function<void()> &fn)
 {
-    fn();
-    std::vector<double> times;
-    for (int i = 0; i < options.Runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+    return MedianMsInTurns(options, {fn}).front();
+}
+
+std::vector<double> MedianMsInTurns(const TOptions &options, const std::vector<std::function<void()>> &fns)
+{
+    for (const auto &fn : fns)
         fn();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    std::vector<std::vector<double>> times(fns.size());
+    for (int i = 0; i < options.Runs; ++i) {
+        for (size_t f = 0; f < fns.size(); ++f) {
+            QElapsedTimer t;
+            t.start();
+            fns[f]();
+            times[f].push_back(double(t.nsecsElapsed()) / 1e6);
+        }
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    std::vector<double> medians;
+    for (std::vector<double> &runs : times) {
+        std::sort(runs.begin(), runs.end());
+        medians.push_back(runs.at(runs.size() / 2));
+    }
+    return medians;
 }
 
 qint64 PeakHeapBytes(const std::function<void()> &fn)

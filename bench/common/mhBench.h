@@ -46,6 +46,9 @@ QString StorageId();
 
 // Median of Runs timings of fn, in milliseconds, after one untimed run.
 double MedianMs(const TOptions &options, const std::function<void()> &fn);
+// The median of each function's runs, run in turns (one run of each per round, after one warm-up round),
+// so that a change in the machine's load falls on all of them alike.
+std::vector<double> MedianMsInTurns(const TOptions &options, const std::vector<std::function<void()>> &fns);
 // The heap in use (bytes) at its highest while fn ran, above what was in use before.
 qint64 PeakHeapBytes(const std::function<void()> &fn);
 
