@@ -6,8 +6,8 @@
 #include "TRcSortTree.h"
 #include "URcGroupHd.h"
 #include "mhMsgBox.h"
-#include "uGridHd.h"
 #include "uGroupFields.h"
+#include "uMaskedFields.h"
 
 #include <QDomDocument>
 #include <QPushButton>
@@ -53,7 +53,7 @@ TfrmRcSort::TfrmRcSort(QWidget *owner, const QString &mdSheetId, const QString &
 
     QDomDocument columns;
     SessionServices()->AppCache()->GetGridColXml(mdSheetId, false, columns);
-    lstField->SetFields(GroupFieldsOf(m_sheet, columns, TGridHd::HiddenPurchaseFields(mdSheetId)));
+    lstField->SetFields(GroupFieldsOf(m_sheet, columns, TMaskedFields(mdSheetId).Ungroupable()));
     if (!IsNew()) {
         setWindowTitle(QStringLiteral("编辑分类查询"));
         loadSort();

@@ -9,7 +9,7 @@
 #include "formbank.h"
 #include "mhLoader.h"
 #include "mhMsgBox.h"
-#include "uGridHd.h"
+#include "uMaskedFields.h"
 #include "uRcGroups.h"
 #include "uSavedQueries.h"
 #include "uSavedSearches.h"
@@ -199,7 +199,7 @@ void TSortPanel::fillFields()
     QDomDocument columns;
     SessionServices()->AppCache()->GetGridColXml(m_context.MdSheetID, false, columns);
     m_fields = GroupFieldsOf(RequireMdSheet(m_context.MdSheetID), columns,
-                             TGridHd::HiddenPurchaseFields(m_context.MdSheetID));
+                             TMaskedFields(m_context.MdSheetID).Ungroupable());
     chklstSort->clear();
     for (const TGroupFieldInfo &f : m_fields) {
         QAction *a = chklstSort->addAction(f.Caption);

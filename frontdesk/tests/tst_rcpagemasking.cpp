@@ -485,6 +485,51 @@ TEST_P(RcPageMasking, ACustomerListIsNotOrderedByAFieldTheUsersSettingsMask)
     }
 }
 
+TEST_P(RcPageMasking, CustomersAreNotClassifiedByAFieldTheUsersSettingsMask)
+{
+    QDomDocument settings;
+    settings.setContent(QStringLiteral("<CustomerField><Mobile FtVisible=\"1\"/></CustomerField>"));
+    ASSERT_NO_FATAL_FAILURE(addCustomers({{"甲", "", 0}, {"乙", "", 0}, {"丙", "", 0}}));
+    ASSERT_EQ(tstsystem::execSql("update s_customer set Mobile = '139' where Name = :P0", {QString("甲")}), 1);
+    ASSERT_EQ(tstsystem::execSql("update s_customer set Mobile = '138' where Name <> :P0", {QString("甲")}), 2);
+    const struct {
+        const char *Field;
+        TGroupCounts Counts;
+        const char *Refused; // the caption the clerk is told he may not query by; null: counted for him too
+    } cases[] = {{"Mobile", {{"138", 2}, {"139", 1}}, "手机"}, {"Name", {{"甲", 1}, {"乙", 1}, {"丙", 1}}, nullptr}};
+    for (const bool clerk : {false, true}) {
+        if (clerk) {
+            ASSERT_TRUE(tstsystem::loginAsClerk(SaveXmlToScrambled(settings)));
+        }
+        SCOPED_TRACE(clerk ? "clerk with the mobile masked" : "administrator");
+        const TRcPanelContext context{CustomerSheetGuid, 23, CustomerKind, "s_customer", false,
+                                      [](TFilterBase *) {}};
+        TSortPanel panel(nullptr, context);
+        panel.Fill();
+        QStringList offered;
+        for (const QAction *a : panel.chklstSort->actions())
+            offered << a->data().toString();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Field);
+            EXPECT_EQ(offered.contains(c.Field), !clerk || !c.Refused) << offered.join(",").toStdString();
+            TRcGroups groups(CustomerSheetGuid, {c.Field}, "s_customer", CustomerKind);
+            QString refusal;
+            try {
+                TRcGroupHd::LoadRcGroupCounts(groups, false);
+            } catch (const TMhRegError &e) {
+                refusal = e.Message();
+            }
+            if (clerk && c.Refused) {
+                EXPECT_EQ(refusal, QStringLiteral("您无权按字段[%1]查询").arg(c.Refused));
+                EXPECT_EQ(groups.Count(), 0);
+            } else {
+                EXPECT_EQ(refusal, QString());
+                EXPECT_EQ(countsOf(groups), c.Counts);
+            }
+        }
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, RcPageMasking, ::testing::Values(TBackend::Sqlite, TBackend::Maria),

@@ -20,8 +20,8 @@ public:
     static void GetRcGroupIds(const QString &mdSheetID, const QString &rcID, bool isPublic, QString &groupID);
     // Fills Groups with one item per value of its first group field, counted through business under the
     // user's rights when Rule, within the conditions of the items above it. Null and blank texts (and
-    // nulls of other types) make one item "未定义" with value "$null". Grouping by a field whose values
-    // the user may not see (TMaskedFields), at any level, raises TMhRegError and counts nothing.
+    // nulls of other types) make one item "未定义" with value "$null". Grouping by a field the user may not
+    // see (TMaskedFields::Ungroupable), at any level, raises TMhRegError and counts nothing.
     static void LoadRcGroupCounts(TRcGroups &groups, bool rule);
     // Appends one condition per level, from Item up through its parents, selecting the records counted
     // for it. A field type without conditions raises TMhRegError 902.

@@ -91,12 +91,16 @@ void TMaskedFields::Apply(TRcFilter &filter)
     dropOrders(filter);
 }
 
+QStringList TMaskedFields::Ungroupable() const
+{
+    return m_hidden + TGridHd::MaskedCustomerFields(m_mdSheetId);
+}
+
 void TMaskedFields::RequireGroupable(const TRcGroupFilter &filter) const
 {
-    if (m_hidden.isEmpty())
-        return;
+    const QStringList ungroupable = Ungroupable();
     for (const QString &field : filter.GroupFields()) {
-        if (Hides(field))
+        if (ungroupable.contains(field, Qt::CaseInsensitive))
             refuse(field);
     }
     const QString refused = conditionOnHidden(filter);

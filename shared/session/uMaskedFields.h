@@ -30,8 +30,10 @@ public:
     // (TGridHd::MaskedCustomerFields) are dropped as well; those are still read and found by. Nothing else of
     // Filter changes.
     void Apply(TRcFilter &filter);
-    // Grouped counts show the values of their group fields as the groups' names, and a count per value
-    // tells as much: a group field or a condition on a hidden field raises the same TMhRegError.
+    // The fields records may not be grouped by: grouped counts show the values of their group fields as
+    // the groups' names. The hidden fields, and the customer fields the grid masks.
+    QStringList Ungroupable() const;
+    // A group field of Ungroupable, or a condition on a hidden field, raises the same TMhRegError.
     void RequireGroupable(const TRcGroupFilter &filter) const;
 
 private:
