@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -49,6 +51,18 @@ inline TConnectionTemplate mariaTemplate(const mhtest::ServerInfo &info)
     t.DefaultDatabase =
         mhtest::freshMariaDatabase("mhtest_pool_" + QString::number(QCoreApplication::applicationPid()));
     return t;
+}
+
+// Runs one statement on a connection of the pool, values bound in their order; the query, to read from.
+inline QSqlQuery execOnPool(IReservoir &pool, const QString &sql, const QVariantList &values = {})
+{
+    TConnectionLock lock(pool);
+    QSqlQuery q(static_cast<TAdoConnection *>(lock.Connection())->Database());
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    return q;
 }
 
 // A pool made as corehub makes it: the factory looked up by name, template, dialect, active.

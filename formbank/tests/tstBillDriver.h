@@ -53,6 +53,17 @@ inline void insertRow(const char *table, TRowValues common, TRowValues extra)
               1);
 }
 
+// Real and book count of a goods in a storage; -999 when it has no counter row.
+inline std::pair<double, double> stock(const QString &goods, const QString &storage)
+{
+    const TClientDataSet row = tstsystem::query(
+        "select StorageCount, BookCount from s_storage_stocks where GoodsID = :P0 and StorageID = :P1",
+        {goods, storage});
+    if (row.IsEmpty())
+        return {-999, -999};
+    return {row.AsFloat("StorageCount"), row.AsFloat("BookCount")};
+}
+
 // A customer ("s_customer") or supplier ("s_provider") of the user's with the columns the test adds.
 inline void addCompany(const char *table, const QString &id, const char *code, const char *name,
                        const TUserInfo &user, TRowValues extra)

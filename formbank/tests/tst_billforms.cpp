@@ -483,12 +483,7 @@ TEST_P(BillForm, TheDetailColumnsDialogAddsAColumnAndTheLinesStillEdit)
 
 TEST_P(BillForm, TheProposerPickedOwnsTheBillAndItsLines)
 {
-    const QString zhang = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D1}");
-    ASSERT_EQ(execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, Actived, "
-                      "SuperUser) values (:P0, '001', '张三', '001', :P1, :P2, 1, 0)",
-                      {zhang, user.OrgID, user.OrgName}),
-              1);
-    SessionServices()->AppCache()->GetQueryUsers(true);
+    ASSERT_NO_FATAL_FAILURE(addColleague());
     auto form = open();
     ASSERT_NO_FATAL_FAILURE(fill(*form));
     proposer = [&](TfrmSelDepUser *picker) {
@@ -502,12 +497,12 @@ TEST_P(BillForm, TheProposerPickedOwnsTheBillAndItsLines)
     click(*form, form->actSave);
     ASSERT_EQ(boxes, QStringList{QStringLiteral("数据已成功保存")});
     const TClientDataSet row = master(form->RecordID);
-    EXPECT_EQ(row.AsString("OwnerUserID"), zhang);
+    EXPECT_EQ(row.AsString("OwnerUserID"), colleague);
     EXPECT_EQ(row.AsString("OwnerUserIDValues"), QStringLiteral("张三"));
     EXPECT_EQ(row.AsString("OwnerOrgIDValues"), user.OrgName);
     TClientDataSet stored = lines(form->RecordID);
     for (stored.First(); !stored.Eof(); stored.Next()) {
-        EXPECT_EQ(stored.AsString("OwnerUserID"), zhang);
+        EXPECT_EQ(stored.AsString("OwnerUserID"), colleague);
         EXPECT_EQ(stored.AsString("OwnerUserIDValues"), QStringLiteral("张三"));
     }
 }

@@ -419,12 +419,7 @@ TEST_P(ClaimForm, TheTypeCellsButtonEditsTheExpenseTypes)
 
 TEST_P(ClaimForm, ALinesOwnerIsPickedAndStoredWithIt)
 {
-    const QString zhang = QStringLiteral("{0B1D5A00-0000-4000-8000-0000000000D1}");
-    ASSERT_EQ(execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, Actived, "
-                      "SuperUser) values (:P0, '001', '张三', '001', :P1, :P2, 1, 0)",
-                      {zhang, user.OrgID, user.OrgName}),
-              1);
-    SessionServices()->AppCache()->GetQueryUsers(true);
+    ASSERT_NO_FATAL_FAILURE(addColleague());
     answer([&](QDialog *d) -> int {
         auto *picker = qobject_cast<TfrmSelDepUser *>(d);
         EXPECT_NE(picker, nullptr);
@@ -448,7 +443,7 @@ TEST_P(ClaimForm, ALinesOwnerIsPickedAndStoredWithIt)
     const TClientDataSet line =
         query("select * from s_charge_detail where MstBillId = :P0", {form->RecordID});
     ASSERT_EQ(line.RecordCount(), 1);
-    EXPECT_EQ(line.AsString("OwnerUserID"), zhang);
+    EXPECT_EQ(line.AsString("OwnerUserID"), colleague);
     EXPECT_EQ(line.AsString("OwnerUserIDValues"), QStringLiteral("张三"));
     EXPECT_EQ(line.AsString("OwnerOrgIdValues"), user.OrgName);
     // The claim itself stays the proposer's.

@@ -56,17 +56,6 @@ TMdSheet *sheetOf(const QString &id)
     return SessionServices()->AppCache()->GetMdSheet(id, false);
 }
 
-// The stock of a goods in a storage: StorageCount and BookCount, or -999 when it has no counter row.
-std::pair<double, double> stock(const QString &goods, const QString &storage)
-{
-    const TClientDataSet row = query(
-        "select StorageCount, BookCount from s_storage_stocks where GoodsID = :P0 and StorageID = :P1",
-        {goods, storage});
-    if (row.IsEmpty())
-        return {-999, -999};
-    return {row.AsFloat("StorageCount"), row.AsFloat("BookCount")};
-}
-
 std::pair<double, double> goodsTotals(const QString &goods)
 {
     const TClientDataSet row = query("select StorageCount, BookCount from s_Goods where ID = :P0", {goods});

@@ -48,17 +48,6 @@ const QString InkSold = QStringLiteral("{5F000000-0000-4000-8000-0000000000C2}")
 const QString PenBought = QStringLiteral("{5F000000-0000-4000-8000-0000000000D1}");
 const QString InkBought = QStringLiteral("{5F000000-0000-4000-8000-0000000000D2}");
 
-// Real and book count of a goods in a storage; -999 when it has no counter row.
-std::pair<double, double> stock(const QString &goods, const QString &storage)
-{
-    const TClientDataSet row = query(
-        "select StorageCount, BookCount from s_storage_stocks where GoodsID = :P0 and StorageID = :P1",
-        {goods, storage});
-    if (row.IsEmpty())
-        return {-999, -999};
-    return {row.AsFloat("StorageCount"), row.AsFloat("BookCount")};
-}
-
 double goodsStock(const QString &goods)
 {
     return query("select StorageCount from s_Goods where ID = :P0", {goods}).AsFloat("StorageCount");

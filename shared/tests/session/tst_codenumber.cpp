@@ -70,16 +70,7 @@ protected:
 
     void TearDown() override { TCodeRuleHd::SetClock(nullptr); }
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
-    {
-        TConnectionLock lock(*pool);
-        QSqlQuery q(static_cast<TAdoConnection *>(lock.Connection())->Database());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        return q;
-    }
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) { return execOnPool(*pool, sql, values); }
 
     void setCounter(const QString &guid, qint64 number, const QDateTime &cleared)
     {

@@ -38,16 +38,7 @@ protected:
         f.write(content);
     }
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
-    {
-        TConnectionLock lock(*pool);
-        QSqlQuery q(static_cast<TAdoConnection *>(lock.Connection())->Database());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        return q;
-    }
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) { return execOnPool(*pool, sql, values); }
 
     int docRows(const QString &id) { return rows("s_doc", "Id", id); }
 

@@ -163,16 +163,7 @@ protected:
         ASSERT_TRUE(store->PutStream(picture, name, "MailAtt\\"));
     }
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
-    {
-        TConnectionLock lock(*pool);
-        QSqlQuery q(static_cast<TAdoConnection *>(lock.Connection())->Database());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return q;
-    }
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) { return execOnPool(*pool, sql, values); }
 
     QString address(int i) const { return QString("r%1.%2@example.com").arg(i).arg(tag); }
 
