@@ -2,13 +2,23 @@
 
 // A document as text for comparing two of them: elements in their order, each element's attributes sorted by
 // name. QDom keeps attributes in a hash, so their written order changes from one run to the next and is no
-// part of the document.
+// part of the document. And an element's children as a list.
 
 #include <QDomDocument>
+#include <QList>
 #include <QStringList>
 
 namespace tstxml
 {
+
+// The child elements of Parent in their order.
+inline QList<QDomElement> children(const QDomElement &parent)
+{
+    QList<QDomElement> list;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        list.append(e);
+    return list;
+}
 
 inline QString canonical(const QDomElement &e)
 {

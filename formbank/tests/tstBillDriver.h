@@ -169,6 +169,23 @@ inline QString cellText(TmhGridView *grid, int row, TmhGridColumn *column)
     return cellOf(grid, row, column).data().toString();
 }
 
+// Opens the cell's editor as a double click does and returns it.
+inline QWidget *openCellEditor(TmhGridView *grid, int row, TmhGridColumn *column)
+{
+    QTableView *table = grid->Table();
+    const QModelIndex index = cellOf(grid, row, column);
+    table->setCurrentIndex(index);
+    table->edit(index);
+    return table->indexWidget(index) ? table->indexWidget(index) : QApplication::focusWidget();
+}
+
+// Enter hands the editor's value to the grid, which takes it when the events are next processed.
+inline void commitEditor(QWidget *editor)
+{
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
 // The detail grid's menu opened on the row as a right click opens it; true when it shows.
 inline bool openRowMenu(TfrmEdBillBase &form, int row)
 {

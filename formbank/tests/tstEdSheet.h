@@ -193,10 +193,11 @@ protected:
     // Adds the colleague 张三 (code and login 001) to the user's department and reads the users again.
     void addColleague()
     {
-        ASSERT_EQ(tstsystem::execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, "
-                                     "Actived, SuperUser) values (:P0, '001', '张三', '001', :P1, :P2, 1, 0)",
-                                     {colleague, user.OrgID, user.OrgName}),
-                  1);
+        ASSERT_EQ(
+            tstsystem::execSql("insert into s_user (ID, Code, Name, LoginName, OwnerOrgID, OwnerOrgIDValues, "
+                               "Actived, SuperUser) values (:P0, '001', '张三', '001', :P1, :P2, 1, 0)",
+                               {colleague, user.OrgID, user.OrgName}),
+            1);
         SessionServices()->AppCache()->GetQueryUsers(true);
     }
 

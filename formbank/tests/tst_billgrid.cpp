@@ -6,6 +6,7 @@
 #include "TmhCurrencyEdit.h"
 #include "TmhPopupTreeEdit.h"
 #include "tstBill.h"
+#include "tstBillDriver.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uBillLinesGrid.h"
@@ -72,21 +73,7 @@ protected:
         grid.reset();
         TSessionTest::TearDown();
     }
-    // Opens the cell's editor as a double click does and returns it.
-    QWidget *open(int row, TmhGridColumn *column)
-    {
-        QTableView *table = grid->Table();
-        const QModelIndex index = table->model()->index(row, column->Index());
-        table->setCurrentIndex(index);
-        table->edit(index);
-        return table->indexWidget(index) ? table->indexWidget(index) : QApplication::focusWidget();
-    }
-    // Enter hands the editor's value to the grid, which takes it when the events are next processed.
-    static void commit(QWidget *editor)
-    {
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
+    QWidget *open(int row, TmhGridColumn *column) { return openCellEditor(grid.get(), row, column); }
     void chooseGoods(int row)
     {
         QTableView *table = grid->Table();
@@ -155,7 +142,7 @@ TEST_P(BillGrid, TheRemarkSpecsAndLayoutColumnsAreTypedOnlyOnceTheLineHasGoodsAn
         EXPECT_EQ(qobject_cast<QLineEdit *>(editor), nullptr) << c.Name;
         if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             QTest::keyClicks(edit, c.Typed);
-            commit(edit);
+            commitEditor(edit);
         }
     }
 
@@ -166,7 +153,7 @@ TEST_P(BillGrid, TheRemarkSpecsAndLayoutColumnsAreTypedOnlyOnceTheLineHasGoodsAn
         ASSERT_NE(edit, nullptr) << c.Name << " of the goods' line";
         edit->selectAll();
         QTest::keyClicks(edit, c.Typed);
-        commit(edit);
+        commitEditor(edit);
         auto *onEmpty = qobject_cast<QLineEdit *>(open(1, c.Column));
         EXPECT_EQ(onEmpty, nullptr) << c.Name << " of the new empty line";
         if (onEmpty)
@@ -175,7 +162,7 @@ TEST_P(BillGrid, TheRemarkSpecsAndLayoutColumnsAreTypedOnlyOnceTheLineHasGoodsAn
     auto *count = qobject_cast<TmhCurrencyEdit *>(open(0, grid->GvColCount));
     ASSERT_NE(count, nullptr);
     QTest::keyClicks(count, "2");
-    commit(count);
+    commitEditor(count);
 
     bill->SetObjectKind(QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"), QStringLiteral("客户"));
     bill->SetObject(QStringLiteral("{5A1E0000-0000-4000-8000-0000000000C1}"), QStringLiteral("东方公司"));
@@ -203,7 +190,7 @@ TEST_P(BillGrid, TypedCountsAndChosenUnitsGoThroughTheBill)
     ASSERT_NE(count, nullptr);
     count->selectAll();
     QTest::keyClicks(count, "3");
-    commit(count);
+    commitEditor(count);
     bill->Lines().First();
     EXPECT_EQ(bill->Lines().AsCurrency("Money"), cur("30"));
     EXPECT_EQ(bill->Total(), cur("30"));
@@ -212,7 +199,7 @@ TEST_P(BillGrid, TypedCountsAndChosenUnitsGoThroughTheBill)
     ASSERT_NE(unit, nullptr);
     ASSERT_EQ(unit->count(), 2);
     unit->setCurrentIndex(unit->findText(QStringLiteral("盒")));
-    commit(unit);
+    commitEditor(unit);
     bill->Lines().First();
     EXPECT_EQ(bill->Lines().AsCurrency("AggGoodsCount"), cur("3"));
     EXPECT_EQ(bill->Lines().AsCurrency("GoodsCount"), cur("36"));

@@ -65,25 +65,13 @@ protected:
         grid.reset();
         TSessionTest::TearDown();
     }
-    QWidget *open(int row, TmhGridColumn *column)
-    {
-        QTableView *table = grid->Table();
-        const QModelIndex index = table->model()->index(row, column->Index());
-        table->setCurrentIndex(index);
-        table->edit(index);
-        return table->indexWidget(index) ? table->indexWidget(index) : QApplication::focusWidget();
-    }
-    static void commit(QWidget *editor)
-    {
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
+    QWidget *open(int row, TmhGridColumn *column) { return openCellEditor(grid.get(), row, column); }
     void chooseUnit(const QString &name)
     {
         auto *unit = qobject_cast<QComboBox *>(open(0, grid->GvColUnitage));
         ASSERT_NE(unit, nullptr);
         unit->setCurrentIndex(unit->findText(name));
-        commit(unit);
+        commitEditor(unit);
         bill->Lines().First();
     }
     void chooseStorage(int column, const QString &name)
@@ -111,7 +99,7 @@ TEST_P(StockGrid, AUnitChosenInTheGridRecomputesTheStoredCount)
     ASSERT_NE(count, nullptr);
     count->selectAll();
     QTest::keyClicks(count, "2");
-    commit(count);
+    commitEditor(count);
     bill->Lines().First();
     EXPECT_EQ(bill->Lines().AsCurrency("TransferCount"), cur("24")); // 2 boxes of 12
 

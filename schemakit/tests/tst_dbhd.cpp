@@ -5,10 +5,13 @@
 #include "TIniFile.h"
 #include "schemakit.h"
 #include "synclib.h"
+#include "tstXmlText.h"
 #include "uTableXml.h"
 #include "umhNudInfo.h"
 
 #include <gmock/gmock.h>
+
+using tstxml::children;
 
 namespace
 {
@@ -26,14 +29,6 @@ QDomDocument goodsXml(const QString &table = "Goods")
     AddTableKeyNode(doc, false, "INDEX_Def", "ID", 1);
     AddTableKeyNode(doc, false, "ix", "Name,Flag", 0);
     return doc;
-}
-
-QList<QDomElement> children(const QDomElement &parent)
-{
-    QList<QDomElement> list;
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        list.append(e);
-    return list;
 }
 
 QDomElement column(const QDomDocument &xml, const QString &name)

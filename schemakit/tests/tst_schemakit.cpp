@@ -3,20 +3,15 @@
 #include "TMdSheet.h"
 #include "schemakit.h"
 #include "synclib.h"
+#include "tstXmlText.h"
 #include "uTableXml.h"
 
 #include <gmock/gmock.h>
 
+using tstxml::children;
+
 namespace
 {
-
-QList<QDomElement> children(const QDomElement &parent)
-{
-    QList<QDomElement> list;
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        list.append(e);
-    return list;
-}
 
 std::shared_ptr<IDbHd> handlerOf(quint8 kind)
 {

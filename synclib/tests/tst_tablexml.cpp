@@ -3,11 +3,14 @@
 #include "mhDataSet.h"
 #include "mhGbk.h"
 #include "synclib.h"
+#include "tstXmlText.h"
 #include "uDbIdentifier.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
 
 #include <gmock/gmock.h>
+
+using tstxml::children;
 
 namespace
 {
@@ -34,14 +37,6 @@ const TColumnCase ColumnCases[] = {
     {"Remark", "TEXT", "text", 16, 0},
     {"Pic", "BLOB", "blob", 15, 0},
 };
-
-QList<QDomElement> children(const QDomElement &parent)
-{
-    QList<QDomElement> list;
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        list.append(e);
-    return list;
-}
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "mhPassword.h"
 #include "schemakit.h"
 #include "tstSheets.h"
+#include "tstXmlText.h"
 #include "uTableXml.h"
 #include "umhInfo.h"
 #include "umhScramble.h"
@@ -25,17 +26,10 @@
 #include <gmock/gmock.h>
 
 using namespace tstsheets;
+using tstxml::children;
 
 namespace
 {
-
-QList<QDomElement> children(const QDomElement &parent)
-{
-    QList<QDomElement> list;
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        list.append(e);
-    return list;
-}
 
 QStringList columnNames(const QDomDocument &xml)
 {

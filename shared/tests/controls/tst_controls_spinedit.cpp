@@ -1,5 +1,6 @@
 #include "TmhSpinEdit.h"
 #include "mhCurrency.h"
+#include "tstKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,14 +36,10 @@ protected:
     void type(const char *keys)
     {
         for (const QChar ch : QString::fromUtf8(keys)) {
-            if (ch == '\b') {
+            if (ch == '\b')
                 QTest::keyClick(edit, Qt::Key_Backspace);
-            } else if (ch.unicode() > 0xff) {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-                QApplication::sendEvent(edit, &press);
-            } else {
-                QTest::keyClicks(edit, QString(ch));
-            }
+            else
+                tstkeys::typeKeys(edit, QString(ch));
         }
     }
 

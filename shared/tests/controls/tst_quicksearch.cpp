@@ -1,6 +1,7 @@
 #include "TQuickSearch.h"
 #include "mhCurrency.h"
 #include "mhQuickSearch.h"
+#include "tstKeys.h"
 #include "tst_quicksearch_sheet.h"
 #include "umhFilter.h"
 #include "umhFilterFields.h"
@@ -31,19 +32,6 @@ QStringList itemsOf(const QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
-}
-
-// Types as a user would, beyond Latin-1 as an input method sends it.
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text) {
-        if (ch.unicode() > 0xff) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &press);
-        } else {
-            QTest::keyClicks(w, QString(ch));
-        }
-    }
 }
 
 // A record page with the panel on it, fixed clocks and the test sheet loaded.
@@ -460,7 +448,7 @@ TEST_F(QuickSearch, TextOptionsComeFromTheField)
     chooseField("名称");
     EXPECT_EQ(editor()->toolTip(), "请输入查询值");
     editor()->setFocus();
-    typeText(editor(), "张三");
+    tstkeys::typeKeys(editor(), "张三");
     EXPECT_EQ(panel->GetValue1(), QVariant("张三"));
 }
 

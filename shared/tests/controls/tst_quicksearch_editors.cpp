@@ -1,5 +1,6 @@
 #include "mhCurrency.h"
 #include "mhQuickSearch.h"
+#include "tstKeys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -132,14 +133,7 @@ protected:
         EXPECT_TRUE(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Backspace);
-        for (const QChar ch : text) {
-            if (ch.unicode() > 0xff) {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-                QApplication::sendEvent(edit, &press);
-            } else {
-                QTest::keyClicks(edit, QString(ch));
-            }
-        }
+        tstkeys::typeKeys(edit, text);
     }
 
     QWidget window;

@@ -8,6 +8,7 @@
 #include "querysmith.h"
 #include "tablegate.h"
 #include "tstBackendExec.h"
+#include "tstKeys.h"
 #include "tst_quicksearch_sheet.h"
 #include "umhFilter.h"
 #include "umhFilterFields.h"
@@ -124,14 +125,7 @@ template <class T = QWidget> T *innerOf(ISearchValueCtr *editor, const char *nam
 void typeInto(QWidget *w, const QString &text)
 {
     w->setFocus();
-    for (const QChar ch : text) {
-        if (ch.unicode() > 0xff) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &press);
-        } else {
-            QTest::keyClicks(w, QString(ch));
-        }
-    }
+    tstkeys::typeKeys(w, text);
 }
 
 TFill typed(const char *text)

@@ -70,7 +70,10 @@ protected:
 
     void TearDown() override { TCodeRuleHd::SetClock(nullptr); }
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) { return execOnPool(*pool, sql, values); }
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
+    {
+        return execOnPool(*pool, sql, values);
+    }
 
     void setCounter(const QString &guid, qint64 number, const QDateTime &cleared)
     {

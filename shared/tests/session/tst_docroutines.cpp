@@ -38,7 +38,10 @@ protected:
         f.write(content);
     }
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) { return execOnPool(*pool, sql, values); }
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
+    {
+        return execOnPool(*pool, sql, values);
+    }
 
     int docRows(const QString &id) { return rows("s_doc", "Id", id); }
 

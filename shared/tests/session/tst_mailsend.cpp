@@ -163,7 +163,10 @@ protected:
         ASSERT_TRUE(store->PutStream(picture, name, "MailAtt\\"));
     }
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) { return execOnPool(*pool, sql, values); }
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
+    {
+        return execOnPool(*pool, sql, values);
+    }
 
     QString address(int i) const { return QString("r%1.%2@example.com").arg(i).arg(tag); }
 
