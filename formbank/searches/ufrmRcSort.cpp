@@ -53,7 +53,8 @@ TfrmRcSort::TfrmRcSort(QWidget *owner, const QString &mdSheetId, const QString &
 
     QDomDocument columns;
     SessionServices()->AppCache()->GetGridColXml(mdSheetId, false, columns);
-    lstField->SetFields(GroupFieldsOf(m_sheet, columns, TMaskedFields(mdSheetId).Ungroupable()));
+    m_withheld = TMaskedFields(mdSheetId).Ungroupable();
+    lstField->SetFields(GroupFieldsOf(m_sheet, columns, m_withheld));
     if (!IsNew()) {
         setWindowTitle(QStringLiteral("编辑分类查询"));
         loadSort();
@@ -67,7 +68,8 @@ void TfrmRcSort::loadSort()
     const TStoredQuery stored = LoadStored();
     if (!stored.Found)
         return;
-    const QList<TGroupFieldInfo> fields = GroupFieldsNamed(lstField->Fields(), SplitGroupFieldNames(stored.Body));
+    m_stored = SplitGroupFieldNames(stored.Body);
+    const QList<TGroupFieldInfo> fields = GroupFieldsNamed(lstField->Fields(), m_stored);
     if (!fields.isEmpty())
         rcgrpbx1->SetGroupFields(fields);
 }
@@ -103,13 +105,12 @@ void TfrmRcSort::tvGroupDblClick()
 
 void TfrmRcSort::btnSaveClick()
 {
-    const QString fields = JoinGroupFieldNames(rcgrpbx1->FieldNames());
-    if (fields.isEmpty()) {
+    if (rcgrpbx1->FieldNames().isEmpty()) {
         ShowMsgBox(this, QStringLiteral("请选择分类字段"), mkInfo);
         pgcMain->setCurrentWidget(pgTabSetSort);
         return;
     }
     if (!CheckCaption())
         return;
-    SaveStored(fields);
+    SaveStored(JoinGroupFieldNames(KeepWithheldGroupFields(m_stored, rcgrpbx1->FieldNames(), m_withheld)));
 }

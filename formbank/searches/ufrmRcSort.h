@@ -31,4 +31,7 @@ private:
     void btnSaveClick();
 
     quint8 m_rule;
+    // The fields this user may not group by, which are not offered to him but stay stored.
+    QStringList m_withheld;
+    QStringList m_stored; // the stored field names of the classification edited
 };

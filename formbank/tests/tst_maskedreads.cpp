@@ -14,6 +14,7 @@
 #include "tstFormDriver.h"
 #include "tstSheets.h"
 #include "uRltRcList.h"
+#include "uSavedQueries.h"
 #include "ufrmAdvSearch.h"
 #include "ufrmPrintRcInfo.h"
 #include "ufrmRcSort.h"
@@ -190,6 +191,45 @@ TEST_P(MaskedReads, TheSearchDialogsAndThePickerOfferAPurchaseFieldOnlyToAUserWi
         }
         EXPECT_EQ(refusals, c.Clerk ? QStringList{QStringLiteral("您无权按字段[标准采购价]查询")} : QStringList());
         EXPECT_EQ(groups, c.Clerk ? 0 : 1);
+    }
+}
+
+TEST_P(MaskedReads, AClassificationSavedByAUserWithoutTheRightKeepsItsPurchaseFields)
+{
+    const struct {
+        const char *Case;
+        const char *Stored;
+        const char *Added; // a field the clerk puts on the group bar before saving; null for none
+        const char *Saved;
+    } cases[] = {
+        {"saved as it was", "StandardPurchRate,Name", nullptr, "StandardPurchRate,Name"},
+        {"a field added", "Name,ProviderIDValues,GoodsTypeIDValues", "Specs",
+         "Name,ProviderIDValues,GoodsTypeIDValues,Specs"},
+    };
+    const QString admin = ag_CurrUser()->ID;
+    ASSERT_TRUE(loginAsClerk());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        ASSERT_GE(execSql("delete from s_customsort"), 0);
+        // Shared by the administrator, and not read-only.
+        ASSERT_EQ(execSql("insert into s_customsort (ID, Name, Remark, OwnerUserID, OwnerOrgID, MsID, FtSortSpStr, "
+                          "RcRule, ReadOnly) values (:P0, :P1, '', :P2, '', :P3, :P4, 8, 0)",
+                          {QUuid::createUuid().toString().toUpper(), QStringLiteral("按价格"), admin, Goods,
+                           QString(c.Stored)}),
+                  1);
+        const QList<TSavedQuery> stored = VisibleSavedQueries(ESavedQueryKind::Sort, Goods);
+        ASSERT_EQ(stored.size(), 1);
+        answer([&](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmRcSort *>(d);
+            EXPECT_FALSE(dlg->rcgrpbx1->FieldNames().contains("StandardPurchRate"));
+            EXPECT_FALSE(dlg->rcgrpbx1->FieldNames().contains("ProviderIDValues"));
+            if (c.Added)
+                dlg->rcgrpbx1->DropField(QString(c.Added), QStringLiteral("规格型号"), 5000);
+            click(dlg->btnSave);
+            return d->result();
+        });
+        EXPECT_TRUE(Pfrm_SmSortSearch(nullptr, Goods, nullptr, stored.first().ID, 1));
+        EXPECT_EQ(VisibleSavedQueries(ESavedQueryKind::Sort, Goods).value(0).FtSortSpStr, QString(c.Saved));
     }
 }
 

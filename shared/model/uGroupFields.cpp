@@ -52,3 +52,17 @@ QList<TGroupFieldInfo> GroupFieldsNamed(const QList<TGroupFieldInfo> &offered, c
                 fields << f;
     return fields;
 }
+
+QStringList KeepWithheldGroupFields(const QStringList &stored, const QStringList &chosen,
+                                    const QStringList &withheld)
+{
+    QStringList names;
+    int next = 0;
+    for (const QString &name : stored) {
+        if (withheld.contains(name, Qt::CaseInsensitive))
+            names << name;
+        else if (next < chosen.size())
+            names << chosen.at(next++);
+    }
+    return names + chosen.mid(next);
+}

@@ -34,3 +34,8 @@ MH_EXPORT QString JoinGroupFieldNames(const QStringList &names);
 MH_EXPORT QStringList SplitGroupFieldNames(const QString &stored);
 // The fields of Offered that Names name, in the order of Names; names not offered are dropped.
 MH_EXPORT QList<TGroupFieldInfo> GroupFieldsNamed(const QList<TGroupFieldInfo> &offered, const QStringList &names);
+// The names to store when a user who was not offered the Withheld fields chose Chosen from Stored: the
+// stored names of Withheld stay where they were, Chosen fill the places of the others in their order,
+// and the rest of Chosen follows.
+MH_EXPORT QStringList KeepWithheldGroupFields(const QStringList &stored, const QStringList &chosen,
+                                              const QStringList &withheld);
