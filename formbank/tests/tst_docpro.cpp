@@ -4,6 +4,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstLocalStore.h"
 #include "tstSessionOverlay.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
@@ -40,17 +41,11 @@ TEST(DocFolder, KeptWithinItsArea)
         EXPECT_EQ(TfrmDocPro::KeepsFolder(c.stored, c.chosen), c.kept) << c.stored << "->" << c.chosen;
 }
 
-class DocPro : public tstform::TFormTest
+class DocPro : public tstform::TLocalStoreTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        scope = std::make_unique<TOverlayScope>();
-        scope->Overlay->Login = 1;
-        ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/CusDoc")));
         QFile f(work.filePath("旧版.txt"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("旧内容");
@@ -77,14 +72,6 @@ protected:
                           {SaveXmlToScrambled(folders)}),
                   1);
     }
-    void TearDown() override
-    {
-        scope.reset();
-        TFormTest::TearDown();
-    }
-
-    std::unique_ptr<TOverlayScope> scope;
-    QTemporaryDir work;
     QString id;
 };
 

@@ -237,15 +237,7 @@ TEST_P(Instalments, AResavedPlanKeepsItsItemsSoABillsUnauditReversesThem)
     bill.Amount = cur("30");
     bill.AuditState = asWaiting;
     const QString billID = TEdRecordPost::NewRecordID();
-    {
-        TEdRecordPost post(*gathering);
-        TParameList values(gathering->GetDtName());
-        bill.CollectMasterValues(values);
-        TNUDInfoList posts;
-        posts.Add(post.NewRecord(billID, values).release());
-        bill.QueuePosts(posts, billID, true);
-        TEdRecordPost::Post(posts);
-    }
+    tstbill::saveBill(bill, *gathering, billID, true);
     TAuditHdBase pass(gathering, billID, QStringLiteral("s_gathering_detail"), 1);
     bill.AttachAudit(pass);
     ASSERT_EQ(pass.WriteAudit(aaPass, asWaiting), asPassed);

@@ -6,6 +6,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstLocalStore.h"
 #include "tstSessionOverlay.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
@@ -32,18 +33,11 @@ namespace
 
 const QString C1 = "{C1000000-0000-4000-8000-000000000001}";
 
-class PutDoc : public tstform::TFormTest
+class PutDoc : public tstform::TLocalStoreTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        TFormTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        scope = std::make_unique<TOverlayScope>();
-        // The local store, also beside the server's database.
-        scope->Overlay->Login = 1;
-        ASSERT_TRUE(QDir().mkpath(mhhome::homePath("LocalDoc/CusDoc")));
         for (int i = 0; i < 3; ++i) {
             files.append(work.filePath(QStringLiteral("文件%1.txt").arg(i)));
             QFile f(files.last());
@@ -51,16 +45,8 @@ protected:
             f.write(QByteArray(i == 2 ? 2049 : 1 + i * 2047, 'x'));
         }
     }
-    void TearDown() override
-    {
-        scope.reset();
-        TFormTest::TearDown();
-    }
-
     TMdSheet &docSheet() { return *SessionServices()->AppCache()->GetMdSheet(Documents, false); }
 
-    std::unique_ptr<TOverlayScope> scope;
-    QTemporaryDir work;
     QStringList files;
 };
 

@@ -68,6 +68,14 @@ QStringList namesListed(const TRcFilter &filter)
     return out;
 }
 
+// The customer list's panels; each filter a panel applies leaves the names it lists in Applied.
+TRcPanelContext customerPanel(QStringList &applied)
+{
+    return {CustomerSheetGuid, 23, CustomerKind, "s_customer", false, [&applied](TFilterBase *f) {
+                applied = namesListed(*static_cast<TRcFilter *>(f));
+            }};
+}
+
 std::unique_ptr<TRcFilter> nameContains(const QString &text)
 {
     auto f = std::make_unique<TRcFilter>(CustomerSheetGuid, CustomerKind, "s_customer", -1, false);
@@ -348,13 +356,7 @@ TEST_P(SavedSearches, TheSearchPanelListsRunsDeletesAndSendsTheSearchesTheUserMa
     storeSearch("cai公共", cai, service, 8, scrambledFilter(*nameContains("东方")));
     ASSERT_NO_FATAL_FAILURE(loginAs("ann"));
     QStringList applied;
-    TRcPanelContext context{CustomerSheetGuid,
-                            23,
-                            CustomerKind,
-                            "s_customer",
-                            false,
-                            [&](TFilterBase *f) { applied = namesListed(*static_cast<TRcFilter *>(f)); }};
-    TSearchPanel panel(nullptr, context);
+    TSearchPanel panel(nullptr, customerPanel(applied));
     panel.resize(300, 300);
     panel.show();
     panel.Fill();
@@ -399,13 +401,7 @@ TEST_P(SavedSearches, ASavedClassificationTicksExactlyItsFieldsAndGroupsByTheFir
               1);
     ASSERT_NO_FATAL_FAILURE(loginAs("ann"));
     QStringList applied;
-    TRcPanelContext context{CustomerSheetGuid,
-                            23,
-                            CustomerKind,
-                            "s_customer",
-                            false,
-                            [&](TFilterBase *f) { applied = namesListed(*static_cast<TRcFilter *>(f)); }};
-    TSortPanel panel(nullptr, context);
+    TSortPanel panel(nullptr, customerPanel(applied));
     panel.resize(300, 500);
     panel.show();
     panel.Fill();
