@@ -170,7 +170,9 @@ void TValuesAsRead::Note(int column, qsizetype row, TFieldType type, QVariant &&
     TColumn &c = m_columns.at(size_t(column));
     const TMark mark = converted.isValid() ? markFor(c, type, read, converted) : mNone;
     if (mark == mNone) {
-        c.Kept.emplace_back(row, std::move(read));
+        if (!c.Kept)
+            c.Kept.emplace();
+        c.Kept->emplace_back(row, std::move(read));
         return;
     }
     if (c.Marks.size() <= size_t(row))

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 #include <deque>
+#include <optional>
 #include <vector>
 
 // What a read needs to give a column its values back as the query gave them, should a later value of the
@@ -28,8 +29,10 @@ public:
                 v = toldBack(c, c.Marks[r], v);
             }
         }
-        for (auto &[row, value] : c.Kept)
-            cell(row) = std::move(value);
+        if (c.Kept) {
+            for (auto &[row, value] : *c.Kept)
+                cell(row) = std::move(value);
+        }
         c = TColumn();
     }
     // Nothing more is restored: what is kept aside goes.
@@ -40,7 +43,8 @@ private:
     struct TColumn {
         std::vector<quint8> Marks; // per row, TMark
         QMetaType IntegerKind;     // of every value marked mInteger
-        std::deque<std::pair<qsizetype, QVariant>> Kept;
+        // Made when a first value is kept: an empty deque allocates, and most columns keep none.
+        std::optional<std::deque<std::pair<qsizetype, QVariant>>> Kept;
     };
 
     static TMark markFor(TColumn &c, TFieldType type, const QVariant &read, const QVariant &converted);
