@@ -2,10 +2,12 @@
 // that must stay apart.
 #include "IAppCache.h"
 #include "TMdSheet.h"
+#include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "umhScramble.h"
 
 using namespace tstsystem;
+using namespace tstsheets;
 
 namespace
 {
@@ -274,7 +276,7 @@ void grantQueryScope(const QString &userId, const QStringList &depts, const QStr
     rules.appendChild(root);
     QDomElement module = rules.createElement("MdID_23");
     module.setAttribute("MdID", "23");
-    module.setAttribute("MDSheetID", "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    module.setAttribute("MDSheetID", Customers);
     module.setAttribute("OPCtrIDs", "17");
     module.setAttribute("QryDeptIDs", quotedIds(depts));
     module.setAttribute("QryUserIDs", quotedIds(users));

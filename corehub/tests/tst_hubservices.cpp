@@ -6,6 +6,7 @@
 #include "corehub.h"
 #include "mhMsgBox.h"
 #include "tstCorehubFixture.h"
+#include "tstSheets.h"
 #include "umhGlobalRoutines.h"
 #include "umhInfo.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 using namespace corehubtest;
+using namespace tstsheets;
 
 namespace
 {
@@ -82,7 +84,7 @@ TEST_F(HubServicesTest, TheSessionIsRegisteredFromStartUpUntilAStartUpFails)
     EXPECT_EQ(session->SystemModules(), *ag_SysMdStrm());
     EXPECT_FALSE(session->SystemModules().isEmpty());
     QDomElement module;
-    ag_GetModuleXmlNd(module, "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    ag_GetModuleXmlNd(module, Customers);
     EXPECT_EQ(session->ModuleXmlNd("{7d7ed0f7-4059-457e-a45c-5172ec78803a}"), module);
 
     // A logout leaves the database session of the start-up.

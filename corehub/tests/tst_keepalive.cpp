@@ -5,12 +5,14 @@
 #include "corehub.h"
 #include "mhMsgBox.h"
 #include "tstCorehubFixture.h"
+#include "tstSheets.h"
 #include "umhInfo.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace corehubtest;
+using namespace tstsheets;
 
 namespace
 {
@@ -120,7 +122,7 @@ TEST_P(KeepAliveTest, AFailedCheckEndsTheSessionOnce)
     EXPECT_EQ(user->ID, "");
     EXPECT_TRUE(ag_CurrUsMdStrm()->isEmpty());
     QDomElement node;
-    ag_GetModuleXmlNd(node, "{7D7ED0F7-4059-457E-A45C-5172EC78803A}");
+    ag_GetModuleXmlNd(node, Customers);
     EXPECT_TRUE(node.isNull());
     TSqlInfo sql("select count(*) from s_user");
     QVariant data;

@@ -164,7 +164,7 @@ TEST_P(BillGrid, TheRemarkSpecsAndLayoutColumnsAreTypedOnlyOnceTheLineHasGoodsAn
     QTest::keyClicks(count, "2");
     commitEditor(count);
 
-    bill->SetObjectKind(QStringLiteral("{7D7ED0F7-4059-457E-A45C-5172EC78803A}"), QStringLiteral("客户"));
+    bill->SetObjectKind(Customers, QStringLiteral("客户"));
     bill->SetObject(QStringLiteral("{5A1E0000-0000-4000-8000-0000000000C1}"), QStringLiteral("东方公司"));
     bill->Code = QStringLiteral("XSD-1");
     const QString id = TEdRecordPost::NewRecordID();

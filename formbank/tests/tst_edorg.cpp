@@ -5,6 +5,7 @@
 #include "formbank.h"
 #include "mhModal.h"
 #include "tstFormDriver.h"
+#include "tstSheets.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "uOrgRecord.h"
 #include "ufrmEdOrg.h"
@@ -21,6 +22,7 @@
 
 using namespace tstsystem;
 using namespace tstform;
+using namespace tstsheets;
 
 namespace
 {
@@ -90,9 +92,8 @@ TEST_P(EdOrg, ANewDepartmentIsSavedWithItsPathWarehousesAndDefaultGroup)
 
 TEST_P(EdOrg, ARenameCarriesOverAndAnUntouchedTreeLeavesTheRights)
 {
-    const QString before = query("select RuleXml from s_md_rule_group where ID = :P0",
-                                 {QStringLiteral("{1A086794-72EF-4131-A574-0111FEB12A5F}")})
-                               .AsString("RuleXml");
+    const QString before =
+        query("select RuleXml from s_md_rule_group where ID = :P0", {DefaultGroup}).AsString("RuleXml");
     answer([&](QDialog *d) {
         auto *form = qobject_cast<TfrmEdOrg *>(d);
         EXPECT_EQ(form->edtCaption->text(), QStringLiteral("公司总部"));
@@ -104,15 +105,13 @@ TEST_P(EdOrg, ARenameCarriesOverAndAnUntouchedTreeLeavesTheRights)
     });
     ASSERT_TRUE(modifyRecord(TOrgRecord::OrgSheetId, TOrgRecord::TopOrgId, nullptr));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-    const TClientDataSet group = query("select * from s_md_rule_group where ID = :P0",
-                                       {QStringLiteral("{1A086794-72EF-4131-A574-0111FEB12A5F}")});
+    const TClientDataSet group = query("select * from s_md_rule_group where ID = :P0", {DefaultGroup});
     EXPECT_EQ(group.AsString("Name"), QStringLiteral("总公司默认权限组"));
     EXPECT_EQ(group.AsString("ApplyDepNames"), QStringLiteral("[总公司]"));
     EXPECT_EQ(group.AsString("RuleXml"), before);
-    EXPECT_EQ(query("select OwnerOrgIDValues from s_user where ID = :P0",
-                    {QStringLiteral("{A752BE23-913F-4806-A496-F8CA3D5D8AEE}")})
-                  .AsString("OwnerOrgIDValues"),
-              QStringLiteral("总公司"));
+    EXPECT_EQ(
+        query("select OwnerOrgIDValues from s_user where ID = :P0", {AdminId}).AsString("OwnerOrgIDValues"),
+        QStringLiteral("总公司"));
     EXPECT_EQ(query("select Type from s_log where MstRCID = :P0", {TOrgRecord::TopOrgId}).AsString("Type"),
               QStringLiteral("编辑"));
 }
