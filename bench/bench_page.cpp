@@ -1,5 +1,5 @@
 // Page 1 and page 5000 of the customer list, as a record page asks for them (newest change first), against
-// the same page read with hand-written SQL.
+// the same page read with hand-written SQL, the two run in turns.
 #include "business.h"
 #include "mhBench.h"
 #include "mhDataSet.h"
@@ -15,26 +15,25 @@ namespace
 
 constexpr int PageRows = 20;
 
-double projectPage(const TOptions &o, int page)
-{
-    return MedianMs(o, [page] {
-        TRcFilter filter(QString(), CustomerIdentifier(), QStringLiteral("s_customer"), page, false);
-        QVariant data;
-        bs_GetCDS(data, filter, true);
-        TClientDataSet ds;
-        ds.SetData(data);
-        if (ds.RecordCount() != PageRows)
-            throw std::runtime_error("page is not full");
-    });
-}
-
-double rawPage(const TOptions &o, int page)
+// The page through business and with hand-written SQL, run in turns.
+std::pair<double, double> pageMs(const TOptions &o, int page)
 {
     const QString sql = QStringLiteral("SELECT * FROM s_customer WHERE RcIdentifier = ? "
                                        "ORDER BY RcLastModifyDate DESC, Serial DESC LIMIT %1 OFFSET %2")
                             .arg(PageRows)
                             .arg(qint64(page - 1) * PageRows);
-    return MedianMs(o, [&] { RawRows(sql, {CustomerIdentifier()}); });
+    const std::vector<double> ms = MedianMsInTurns(
+        o, {[page] {
+                TRcFilter filter(QString(), CustomerIdentifier(), QStringLiteral("s_customer"), page, false);
+                QVariant data;
+                bs_GetCDS(data, filter, true);
+                TClientDataSet ds;
+                ds.SetData(data);
+                if (ds.RecordCount() != PageRows)
+                    throw std::runtime_error("page is not full");
+            },
+            [&] { RawRows(sql, {CustomerIdentifier()}); }});
+    return {ms.at(0), ms.at(1)};
 }
 
 } // namespace
@@ -46,8 +45,8 @@ int main(int argc, char **argv)
         for (const int page : {1, 5000}) {
             if (qint64(page) * PageRows > o.Rows)
                 continue;
-            lines.push_back(TLine{QStringLiteral("page %1 (%2 rows)").arg(page).arg(PageRows),
-                                  projectPage(o, page), rawPage(o, page),
+            const auto [project, raw] = pageMs(o, page);
+            lines.push_back(TLine{QStringLiteral("page %1 (%2 rows)").arg(page).arg(PageRows), project, raw,
                                   QStringLiteral("within 1.5x; flat in rows"), QString()});
         }
         PrintTable(QStringLiteral("Record page"), o, lines);
