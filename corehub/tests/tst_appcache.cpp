@@ -67,13 +67,7 @@ template <class TCase> class TCaseTest : public ::testing::TestWithParam<std::tu
 {
 protected:
     const TCase &Case() const { return std::get<1>(this->GetParam()); }
-    void SetUp() override
-    {
-        mhtest::ServerInfo maria;
-        if (std::get<0>(this->GetParam()) == TBackend::Maria)
-            MHTEST_REQUIRE_SERVER("mariadb", maria);
-        ASSERT_EQ(startSession(std::get<0>(this->GetParam()), maria), QString());
-    }
+    void SetUp() override { requireSession(std::get<0>(this->GetParam()), nullptr); }
     void TearDown() override { SetMsgBoxHook(nullptr); }
 };
 

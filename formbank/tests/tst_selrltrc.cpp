@@ -86,10 +86,9 @@ protected:
         for (const char *ini : {"mhClient.ini", "mhSvc.ini"})
             for (const char *key : {"RmPageRowCount", "LcPageRowCount"})
                 TIniFile(mhhome::homePath(QString::fromLatin1(ini))).WriteInteger("DataBase", key, 2);
-        mhtest::ServerInfo maria;
-        if (GetParam() == TBackend::Maria)
-            MHTEST_REQUIRE_SERVER("mariadb", maria);
-        ASSERT_EQ(startSession(GetParam(), maria), QString());
+        ASSERT_NO_FATAL_FAILURE(requireSession(GetParam(), nullptr));
+        if (IsSkipped())
+            return;
         keepBoxes();
         ASSERT_EQ(SessionServices()->PageRowCount(), 2);
         // Five manufacturers and one retailer; one name holds a comma.
