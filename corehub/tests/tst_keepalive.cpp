@@ -4,6 +4,7 @@
 #include "TCorehub.h"
 #include "corehub.h"
 #include "mhMsgBox.h"
+#include "tstBoxes.h"
 #include "tstCorehubFixture.h"
 #include "tstSheets.h"
 #include "umhInfo.h"
@@ -45,11 +46,7 @@ protected:
         ASSERT_NE(TCorehub::Instance().State(), TCorehub::csEnded) << "run each case in its own process";
         removeIniFiles();
         ASSERT_EQ(prepareDatabase(TBackend::Sqlite, {}), QString());
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
+        tstboxes::KeepBoxTexts(boxes);
         qputenv("MHTEST_REFRESH", GetParam().Answer);
         programDir.emplace(true, GetParam().SynclibPresent);
         ag_InitGlobal(&window, 1, 0);

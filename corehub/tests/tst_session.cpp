@@ -4,6 +4,7 @@
 #include "corehub.h"
 #include "mhDataSet.h"
 #include "mhMsgBox.h"
+#include "tstBoxes.h"
 #include "tstCorehubFixture.h"
 #include "tstSheets.h"
 #include "umhInfo.h"
@@ -24,11 +25,7 @@ protected:
         if (GetParam() == TBackend::Maria)
             MHTEST_REQUIRE_SERVER("mariadb", maria);
         ASSERT_EQ(prepareDatabase(GetParam(), maria), QString());
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
+        tstboxes::KeepBoxTexts(boxes);
         useProgramDir(true);
     }
 

@@ -7,6 +7,7 @@
 #include "formbank.h"
 #include "mhLoader.h"
 #include "mhModal.h"
+#include "tstBoxes.h"
 #include "tstSystemSession.h"
 #include "ufrmSelDepUser.h"
 #include "ufrmSelRltRc.h"
@@ -142,13 +143,7 @@ protected:
         keepBoxes();
     }
     // Every box is answered with OK and its text kept in Boxes (a new session start answers them itself).
-    void keepBoxes()
-    {
-        SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-            boxes << text;
-            return int(QMessageBox::Ok);
-        });
-    }
+    void keepBoxes() { tstboxes::KeepBoxTexts(boxes); }
     void TearDown() override
     {
         SetModalHook(nullptr);

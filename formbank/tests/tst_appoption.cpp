@@ -4,6 +4,7 @@
 #include "mhLoader.h"
 #include "mhMsgBox.h"
 #include "mhTestServers.h"
+#include "tstBoxes.h"
 #include "ufrmAppOption.h"
 
 #include <QApplication>
@@ -27,11 +28,7 @@ protected:
     {
         mhhome::setProgramDir(mhtest::binDir());
         QFile::remove(iniPath());
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                messages << text;
-                return int(QMessageBox::Ok);
-            });
+        tstboxes::KeepBoxTexts(messages);
     }
     void TearDown() override { SetMsgBoxHook(nullptr); }
 

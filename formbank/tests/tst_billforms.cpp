@@ -8,6 +8,7 @@
 #include "TmhGridView.h"
 #include "tstBill.h"
 #include "tstBillDriver.h"
+#include "tstBoxes.h"
 #include "tstEdSheet.h"
 #include "tstSheets.h"
 #include "uBillLinesGrid.h"
@@ -381,10 +382,7 @@ TEST_P(BillForm, ChecksComeInTheirOrderAndARefusedSaveWritesNothing)
     EXPECT_EQ(count("select count(*) as N from s_goods where Protected = 1"), 0);
 
     asked.clear();
-    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-        asked << text;
-        return int(QMessageBox::Ok);
-    });
+    tstboxes::KeepBoxTexts(asked);
     click(*form, form->actSave);
     EXPECT_EQ(asked, (QStringList{QStringLiteral("明细第2行价格低于最低限价[8],要继续保存吗？"),
                                   QStringLiteral("数据已成功保存")}));

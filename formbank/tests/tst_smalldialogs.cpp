@@ -9,6 +9,7 @@
 #include "mhMsgBox.h"
 #include "mhOpenDataSet.h"
 #include "mhTestServers.h"
+#include "tstBoxes.h"
 #include "tstSheets.h"
 #include "ufrmAuditRemark.h"
 #include "ufrmChangPwd.h"
@@ -34,11 +35,7 @@ protected:
     void SetUp() override
     {
         mhhome::setProgramDir(mhtest::binDir());
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                messages << text;
-                return int(QMessageBox::Ok);
-            });
+        tstboxes::KeepBoxTexts(messages);
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "TmhPopupTreeEdit.h"
 #include "tstBill.h"
 #include "tstBillDriver.h"
+#include "tstBoxes.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uStockLineBill.h"
@@ -55,10 +56,7 @@ protected:
         grid->OnChooseGoods = [this] { bill->SetGoodsByID(*exec(), Pen, QStringLiteral("钢笔")); };
         grid->resize(900, 300);
         grid->show();
-        SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-            messages << text;
-            return int(QMessageBox::Ok);
-        });
+        tstboxes::KeepBoxTexts(messages);
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 
 #include "TIniFile.h"
 #include "mhModal.h"
+#include "tstBoxes.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uPageRegistry.h"
@@ -72,11 +73,7 @@ protected:
         TRcPageSessionTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
+        tstboxes::KeepBoxTexts(boxes);
     }
     void TearDown() override
     {

@@ -1,4 +1,5 @@
 // Child tabs of a record page and the queries, values and writes of their pages, on both engines.
+#include "tstBoxes.h"
 #include "tstSessionOverlay.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
@@ -557,10 +558,7 @@ TEST_P(ChildRecordsTest, AProtectedOrReadOnlyChildOffersNoDeleteAndAnOpenOneIsDe
             clickRow(page, r);
     }
     QStringList asked;
-    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-        asked.append(text);
-        return int(QMessageBox::Ok);
-    });
+    tstboxes::KeepBoxTexts(asked);
     page.actDeleteRc->trigger();
     EXPECT_EQ(asked, QStringList{"您确定要删除选中的记录吗"});
     EXPECT_EQ(count("s_linkman", open), 0);
@@ -641,10 +639,7 @@ TEST_P(ChildRecordsTest, TheDocumentTabOffersTheDocumentMenuAndOpensADocument)
 
     // A double click opens the properties in the record editor, or says why it cannot.
     QStringList asked;
-    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-        asked.append(text);
-        return int(QMessageBox::Ok);
-    });
+    tstboxes::KeepBoxTexts(asked);
     int editors = 0;
     SetModalHook([&](QDialog *) {
         ++editors;

@@ -2,6 +2,7 @@
 #include "TUserInfo.h"
 #include "TmhCkTreeList.h"
 #include "mhModal.h"
+#include "tstBoxes.h"
 #include "tstSystemSession.h"
 #include "uMainCommands.h"
 #include "uModuleChoice.h"
@@ -50,11 +51,7 @@ protected:
     void SetUp() override
     {
         TSessionTest::SetUp();
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                messages << text;
-                return int(QMessageBox::Ok);
-            });
+        tstboxes::KeepBoxTexts(messages);
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 #include "mhDataSet.h"
 #include "mhModal.h"
 #include "mhPassword.h"
+#include "tstBoxes.h"
 #include "tstSheets.h"
 #include "tstSystemSession.h"
 #include "uMarkedTree.h"
@@ -140,10 +141,7 @@ protected:
     void SetUp() override
     {
         TSessionTest::SetUp();
-        SetMsgBoxHook([this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-            boxes << text;
-            return int(QMessageBox::Ok);
-        });
+        tstboxes::KeepBoxTexts(boxes);
         // Sales > East under the top department, with a user in each.
         salesPath = addOrg(1, QStringLiteral("销售部"), TopOrg, TopOrg + ",");
         addOrg(2, QStringLiteral("华东"), g(1), salesPath);

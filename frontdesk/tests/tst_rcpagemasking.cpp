@@ -10,6 +10,7 @@
 #include "URcGroupHd.h"
 #include "business.h"
 #include "mhMessage.h"
+#include "tstBoxes.h"
 #include "tstRcPageSession.h"
 #include "tstSheets.h"
 #include "uGridHd.h"
@@ -222,10 +223,7 @@ TEST_P(RcPageMasking, AConditionOnAPurchaseFieldIsRefusedForAUserWithoutTheRight
                            {QUuid::createUuid().toString().toUpper(), QString("某文具厂")}),
         1);
     QStringList boxes;
-    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-        boxes << text;
-        return int(QMessageBox::Ok);
-    });
+    tstboxes::KeepBoxTexts(boxes);
     const auto quickQuery = [this](const char *field, const QString &text) {
         page->QuickQryField = field;
         page->brdtmQuery->clear();
@@ -391,10 +389,7 @@ TEST_P(RcPageMasking, TheQueryToolsOfferAPurchaseFieldOnlyToAUserWithTheRight)
                                   TGridHd::GoodsSheetID}),
               1);
     QStringList boxes;
-    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-        boxes << text;
-        return int(QMessageBox::Ok);
-    });
+    tstboxes::KeepBoxTexts(boxes);
     // The purchase fields of the goods list's columns.
     const QStringList purchase = {"标准采购价", "供应商"};
     const struct {

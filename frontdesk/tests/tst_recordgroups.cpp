@@ -2,6 +2,7 @@
 // moved between groups, the shared tree and who may change it, the list of a group.
 #include "ISessionServices.h"
 #include "business.h"
+#include "tstBoxes.h"
 #include "tstPanelUsers.h"
 #include "tstRcPageSession.h"
 #include "tstSheets.h"
@@ -304,10 +305,7 @@ TEST_P(RecordGroups, AGroupChangeThatIsNotStoredSaysSoAndTheStoredTreeStays)
 
     // The page's group panel says so and shows the stored tree.
     QStringList boxes;
-    SetMsgBoxHook([&](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-        boxes << text;
-        return int(QMessageBox::Ok);
-    });
+    tstboxes::KeepBoxTexts(boxes);
     TRcPanelContext context{CustomerSheetGuid, 23, CustomerKind, "s_customer", false, [](TFilterBase *) {}};
     TGroupPanel panel(nullptr, context, nullptr, [] { return QStringList(); });
     panel.Load();

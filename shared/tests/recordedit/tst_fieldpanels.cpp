@@ -6,6 +6,7 @@
 #include "TmhDateTimeEdit.h"
 #include "TmhSpinEdit.h"
 #include "mhMsgBox.h"
+#include "tstBoxes.h"
 #include "tstFieldNodes.h"
 #include "uCustomEdCtrItemPnl.h"
 #include "umhInfo.h"
@@ -37,11 +38,7 @@ protected:
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        SetMsgBoxHook(
-            [this](QWidget *, const QString &, const QString &text, int, QMessageBox::StandardButtons) {
-                boxes << text;
-                return int(QMessageBox::Ok);
-            });
+        tstboxes::KeepBoxTexts(boxes);
         SetEdCtrClock([] { return QDateTime(QDate(2026, 1, 31), QTime(10, 0)); });
     }
     void TearDown() override
