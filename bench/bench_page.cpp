@@ -22,18 +22,18 @@ std::pair<double, double> pageMs(const TOptions &o, int page)
                                        "ORDER BY RcLastModifyDate DESC, Serial DESC LIMIT %1 OFFSET %2")
                             .arg(PageRows)
                             .arg(qint64(page - 1) * PageRows);
-    const std::vector<double> ms = MedianMsInTurns(
-        o, {[page] {
-                TRcFilter filter(QString(), CustomerIdentifier(), QStringLiteral("s_customer"), page, false);
-                QVariant data;
-                bs_GetCDS(data, filter, true);
-                TClientDataSet ds;
-                ds.SetData(data);
-                if (ds.RecordCount() != PageRows)
-                    throw std::runtime_error("page is not full");
-            },
-            [&] { RawRows(sql, {CustomerIdentifier()}); }});
-    return {ms.at(0), ms.at(1)};
+    return MedianMsOfBoth(
+        o,
+        [page] {
+            TRcFilter filter(QString(), CustomerIdentifier(), QStringLiteral("s_customer"), page, false);
+            QVariant data;
+            bs_GetCDS(data, filter, true);
+            TClientDataSet ds;
+            ds.SetData(data);
+            if (ds.RecordCount() != PageRows)
+                throw std::runtime_error("page is not full");
+        },
+        [&] { RawRows(sql, {CustomerIdentifier()}); });
 }
 
 } // namespace

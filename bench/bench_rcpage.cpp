@@ -75,14 +75,6 @@ std::pair<double, double> pageMs(const TOptions &o, bool searched, qint64 offset
     return {ms.front(), *std::min_element(ms.begin() + 1, ms.end())};
 }
 
-// The project's and the hand-written side's medians, run in turns.
-std::pair<double, double> pairMs(const TOptions &o, const std::function<void()> &project,
-                                 const std::function<void()> &raw)
-{
-    const std::vector<double> ms = MedianMsInTurns(o, {project, raw});
-    return {ms.at(0), ms.at(1)};
-}
-
 QString wayName(TRcPageQuery::EReadWay way)
 {
     switch (way) {
@@ -124,7 +116,7 @@ void addNeighbourFigures(const TOptions &o, bool searched, TRcPageQuery &q, std:
     };
     for (const auto &[name, page, forward] : {std::tuple{"page 5000 after page 4999", 5000, true},
                                               std::tuple{"page 4999 after page 5000", 4999, false}}) {
-        const auto [ms, raw] = pairMs(
+        const auto [ms, raw] = MedianMsOfBoth(
             o,
             [&, page = page] {
                 q.SetPageIndex(page);
@@ -148,9 +140,9 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
     q->SetKnownCount({q->Generation(), count, QVariant()});
     const QVariantList values = rawValues(searched);
 
-    const auto [countMs, rawCountMs] =
-        pairMs(o, [&] { q->Count(); },
-               [&] { RawRows("SELECT COUNT(*) FROM s_customer" + rawWhere(searched), values); });
+    const auto [countMs, rawCountMs] = MedianMsOfBoth(
+        o, [&] { q->Count(); },
+        [&] { RawRows("SELECT COUNT(*) FROM s_customer" + rawWhere(searched), values); });
     lines.push_back({"count" + what, countMs, rawCountMs, "within 1.5x", QStringLiteral("%1 records").arg(count)});
 
     const int lastPage = std::max(1, (count + PageRows - 1) / PageRows);
@@ -184,7 +176,7 @@ void addFigures(const TOptions &o, bool searched, std::vector<TLine> &lines)
 
     // The totals half of the worker's job.
     const TRcPageQuery::TCountJob job = q->CountJob();
-    const auto [totalsMs, rawTotalsMs] = pairMs(
+    const auto [totalsMs, rawTotalsMs] = MedianMsOfBoth(
         o,
         [&] {
             QVariant data;

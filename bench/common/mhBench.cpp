@@ -322,6 +322,13 @@ std::vector<double> MedianMsInTurns(const TOptions &options, const std::vector<s
     return medians;
 }
 
+std::pair<double, double> MedianMsOfBoth(const TOptions &options, const std::function<void()> &project,
+                                         const std::function<void()> &raw)
+{
+    const std::vector<double> ms = MedianMsInTurns(options, {project, raw});
+    return {ms.at(0), ms.at(1)};
+}
+
 qint64 PeakHeapBytes(const std::function<void()> &fn)
 {
     const auto inUse = [] {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace mhbench
@@ -49,6 +50,9 @@ double MedianMs(const TOptions &options, const std::function<void()> &fn);
 // The median of each function's runs, run in turns (one run of each per round, after one warm-up round),
 // so that a change in the machine's load falls on all of them alike.
 std::vector<double> MedianMsInTurns(const TOptions &options, const std::vector<std::function<void()>> &fns);
+// The project's and the hand-written side's medians, run in turns.
+std::pair<double, double> MedianMsOfBoth(const TOptions &options, const std::function<void()> &project,
+                                         const std::function<void()> &raw);
 // The heap in use (bytes) at its highest while fn ran, above what was in use before.
 qint64 PeakHeapBytes(const std::function<void()> &fn);
 
