@@ -1,8 +1,8 @@
 #include "uQuerysmith.h"
 
 #include "uCpHandler.h"
-#include "uSession.h"
 #include "uInfo.h"
+#include "uSession.h"
 #include "uSqlNames.h"
 #include "umhFilter.h"
 #include "umhNudInfo.h"
