@@ -1,7 +1,8 @@
 // The expense claim form driven as a user does, on both engines: expense lines typed into the grid,
-// checked and stored, the grid always ending in an empty line; loans added only to a saved claim (those
-// another claim took are not offered) and removed from the loans' page with the balance shown; the
-// claim's approval settling its loans, its un-audit and overrule giving them back to the claim.
+// checked and stored, the grid always ending in an empty line that takes its other cells only once it has
+// a type; loans added only to a saved claim (those another claim took are not offered) and removed from
+// the loans' page with the balance shown; the claim's approval settling its loans, its un-audit and
+// overrule giving them back to the claim.
 #include "ISessionServices.h"
 #include "TmhCurrencyEdit.h"
 #include "TmhGridView.h"
@@ -15,9 +16,11 @@
 #include "ufrmEdCharge.h"
 #include "ufrmSelDepUser.h"
 #include "ufrmSelRltRc.h"
+#include "umhScramble.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -224,6 +227,90 @@ TEST_P(ClaimForm, LinesTypedIntoTheGridAreCheckedStoredAndShownAgain)
     EXPECT_EQ(cellText(*form, 2, form->GvColType), QString());
     EXPECT_EQ(shown(form->cxcrncydtTotal), cur("128.5"));
     EXPECT_EQ(shown(form->cxcrncydtBalance), cur("-128.5"));
+}
+
+TEST_P(ClaimForm, TheEmptyLinesCellsOpenOnlyOnceItHasATypeAndAreStoredWithIt)
+{
+    // The detail layout also shows the lines' remark.
+    QDomDocument layout;
+    ASSERT_TRUE(layout.setContent(QStringLiteral(
+        "<GdCol><Summary NodeType=\"-1\"/><Type NodeType=\"-1\"/><Money NodeType=\"-1\"/>"
+        "<OccurDate NodeType=\"-1\"/><OwnerUserIDValues NodeType=\"-1\"/><Remark NodeType=\"4\"/></GdCol>")));
+    ASSERT_EQ(execSql("update s_mdsheet set DetialGridColXml = :P0 where ID = :P1",
+                      {SaveXmlToScrambled(layout), TChargeBill::LineSheetID}),
+              1);
+    SessionServices()->AppCache()->GetDetailGridColXml(TChargeBill::LineSheetID, true, layout);
+    int pickerOpened = 0;
+    answer([&](QDialog *) {
+        ++pickerOpened;
+        return int(QDialog::Rejected);
+    });
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    const TmhGridColumn *remark = form->gridTvDetail->FindColumnByFieldName(QStringLiteral("Remark"));
+    ASSERT_NE(remark, nullptr);
+    type(form->edtTopic, QStringLiteral("报销"));
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 0, QStringLiteral("交通费")));
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 0, "30"));
+    QTableView *table = form->gridTvDetail->Table();
+    const auto pickOwner = [&](int row) {
+        pickerOpened = 0;
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(row, form->GvColOwnerUserIdValues->Index()));
+        QTest::keyClick(table, Qt::Key_Return);
+        return pickerOpened != 0;
+    };
+
+    // What is typed on the empty line would be dropped with it on save, which reports success.
+    const struct {
+        const char *Name;
+        const TmhGridColumn *Column;
+    } cells[] = {{"summary", form->GvColSummary}, {"date", form->GvColOccurDate}, {"remark", remark}};
+    for (const auto &c : cells) {
+        QWidget *editor = openCell(*form, 1, c.Column);
+        EXPECT_EQ(editor, nullptr) << c.Name;
+        if (editor) {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+    }
+    EXPECT_FALSE(pickOwner(1)) << "the owner of the empty line";
+
+    // Once the line has a type they are typed and stored with it.
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 1, QStringLiteral("餐饮费")));
+    ASSERT_EQ(table->model()->rowCount(), 3);
+    auto *summary = qobject_cast<QLineEdit *>(openCell(*form, 1, form->GvColSummary));
+    ASSERT_NE(summary, nullptr);
+    tstform::typeInto(summary, QStringLiteral("午餐"));
+    QTest::keyClick(summary, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    auto *date = qobject_cast<QDateTimeEdit *>(openCell(*form, 1, form->GvColOccurDate));
+    ASSERT_NE(date, nullptr);
+    QTest::keyClick(date, Qt::Key_Down);
+    const QDateTime occurred = date->dateTime();
+    ASSERT_NE(occurred.date(), QDate::currentDate());
+    QTest::keyClick(date, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    auto *note = qobject_cast<QLineEdit *>(openCell(*form, 1, remark));
+    ASSERT_NE(note, nullptr);
+    QTest::keyClicks(note, "urgent");
+    QTest::keyClick(note, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 1, "12"));
+    EXPECT_TRUE(pickOwner(1)) << "the owner of a line with a type";
+    for (const auto &c : cells)
+        EXPECT_EQ(openCell(*form, 2, c.Column), nullptr) << c.Name << " of the new empty line";
+
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("数据已成功保存")});
+    TClientDataSet lines =
+        query("select * from s_charge_detail where MstBillId = :P0 order by Serial", {form->RecordID});
+    ASSERT_EQ(lines.RecordCount(), 2);
+    lines.Last();
+    EXPECT_EQ(lines.AsString("Type"), QStringLiteral("餐饮费"));
+    EXPECT_EQ(lines.AsString("Summary"), QStringLiteral("午餐"));
+    EXPECT_EQ(lines.FieldValue("OccurDate").toDateTime(), occurred);
+    EXPECT_EQ(lines.AsString("Remark"), QStringLiteral("urgent"));
+    EXPECT_EQ(lines.AsCurrency("Money"), cur("12"));
 }
 
 TEST_P(ClaimForm, OfferedLoansAreLinkedAndRemovedWithTheBalanceShown)

@@ -130,6 +130,12 @@ void TfrmEdCharge::syncLine() const
         Charge().Lines().SetRecNo(current.row() + 1);
 }
 
+bool TfrmEdCharge::lineHasType() const
+{
+    const TClientDataSet &lines = Charge().Lines();
+    return !lines.IsEmpty() && !lines.AsString(Type).isEmpty();
+}
+
 TmhGridView *TfrmEdCharge::CreateDetailGrid(QWidget *parent)
 {
     m_lines = new TmhGridView(parent);
@@ -198,6 +204,10 @@ TmhGridView *TfrmEdCharge::CreateDetailGrid(QWidget *parent)
              })});
     // The owner is chosen with the user picker.
     m_editors.append({QStringLiteral("OwnerUserIDValues"), new TNoEditDelegate(m_lines)});
+    // The other cells (summary, date, the detail layout's columns) are typed straight into the line, and
+    // only once it has a type: a line without one is not stored.
+    m_typedCells = new TGatedCellDelegate(
+        m_lines->Table()->itemDelegate(), sync, [this] { return lineHasType(); }, m_lines);
     bindEditors();
 
     QTableView *table = m_lines->Table();
@@ -218,7 +228,7 @@ void TfrmEdCharge::bindEditors()
     GvColOwnerUserIdValues = m_lines->FindColumnByFieldName(QStringLiteral("OwnerUserIDValues"));
     QTableView *table = m_lines->Table();
     for (int i = 0; i < std::max(m_lines->ColumnCount(), m_boundColumns); ++i)
-        table->setItemDelegateForColumn(i, nullptr);
+        table->setItemDelegateForColumn(i, i < m_lines->ColumnCount() ? m_typedCells : nullptr);
     m_boundColumns = m_lines->ColumnCount();
     for (const auto &[field, editor] : std::as_const(m_editors))
         if (const TmhGridColumn *c = m_lines->FindColumnByFieldName(field))
@@ -346,8 +356,7 @@ void TfrmEdCharge::pmBillBasePopup(bool onLoans)
         return;
     }
     syncLine();
-    actDeleteDetail->setEnabled(Editable() && !Charge().Lines().IsEmpty() &&
-                                !Charge().Lines().AsString(Type).isEmpty());
+    actDeleteDetail->setEnabled(Editable() && lineHasType());
 }
 
 void TfrmEdCharge::actAddBalanceLoanExecute()
@@ -393,6 +402,9 @@ void TfrmEdCharge::GvColOwnerUserIDValuesPropertiesButtonClick()
     if (!Editable())
         return;
     syncLine();
+    // The owner of a line without a type would go unstored with it.
+    if (!lineHasType())
+        return;
     TfrmSelDepUser dialog(this, QString(), false, false);
     if (ExecModal(&dialog) != QDialog::Accepted || dialog.Ids.isEmpty())
         return;

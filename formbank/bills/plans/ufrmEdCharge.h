@@ -73,11 +73,15 @@ protected:
 private:
     void bindEditors();
     void syncLine() const;
+    // The current line has a type: it counts and is stored.
+    bool lineHasType() const;
 
     TmhGridView *m_lines = nullptr;
     TDataSetModel *m_linesModel = nullptr;
     TDataSetModel *m_loansModel = nullptr;
     QList<QPair<QString, QAbstractItemDelegate *>> m_editors;
+    // The editor of every other cell.
+    QAbstractItemDelegate *m_typedCells = nullptr;
     int m_boundColumns = 0;
     QStringList m_typeItems;
     bool m_menuOnLoans = false;
