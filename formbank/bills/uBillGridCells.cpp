@@ -1,12 +1,14 @@
 #include "uBillGridCells.h"
 
 #include "TmhCkTreeList.h"
+#include "TmhGridView.h"
 #include "TmhPopupTreeEdit.h"
 #include "mhFormat.h"
 #include "mhMsgBox.h"
 
 #include <QComboBox>
 #include <QHash>
+#include <QTableView>
 #include <memory>
 
 TBillCellDelegate::TBillCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,
@@ -59,6 +61,20 @@ void TGatedCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model
                                       const QModelIndex &index) const
 {
     m_cells->setModelData(editor, model, index);
+}
+
+void BindLineCells(TmhGridView &grid, int &boundColumns, QAbstractItemDelegate *typed,
+                   QAbstractItemDelegate *fixed, const std::function<bool(const QString &field)> &typedField,
+                   const QList<QPair<QString, QAbstractItemDelegate *>> &editors)
+{
+    QTableView *table = grid.Table();
+    for (int i = 0; i < std::max(grid.ColumnCount(), boundColumns); ++i)
+        table->setItemDelegateForColumn(
+            i, i < grid.ColumnCount() ? (typedField(grid.Column(i)->FieldName()) ? typed : fixed) : nullptr);
+    boundColumns = grid.ColumnCount();
+    for (const auto &[field, editor] : editors)
+        if (const TmhGridColumn *c = grid.FindColumnByFieldName(field))
+            table->setItemDelegateForColumn(c->Index(), editor);
 }
 
 TBillCellDelegate *UnitCellDelegate(QWidget *grid, std::function<void()> sync, std::function<void()> changed,

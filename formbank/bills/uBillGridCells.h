@@ -2,10 +2,13 @@
 
 #include "mhDataSet.h"
 
+#include <QList>
+#include <QPair>
 #include <QStyledItemDelegate>
 #include <functional>
 
 class TmhCkTreeList;
+class TmhGridView;
 
 // Cells of the bill grids: each edit is one of the bill's operations on its current line.
 
@@ -67,6 +70,13 @@ public:
         return nullptr;
     }
 };
+
+// Binds the cells of a lines grid after its columns were built, removed or moved: Typed to a column whose
+// field TypedField accepts, Fixed (a cell without an editor: it shows its value) to the others, then each
+// of Editors to its field's column. BoundColumns counts the columns bound before, whose delegates go.
+void BindLineCells(TmhGridView &grid, int &boundColumns, QAbstractItemDelegate *typed,
+                   QAbstractItemDelegate *fixed, const std::function<bool(const QString &field)> &typedField,
+                   const QList<QPair<QString, QAbstractItemDelegate *>> &editors);
 
 // The unit cell of a line: a list of the goods' units (Units, read when it opens) showing Current; the chosen
 // unit row goes to SetUnit, whose refusal is shown.

@@ -9,8 +9,9 @@
 
 #include <QTableView>
 
-TBillLinesGrid::TBillLinesGrid(TSellBill &bill, QWidget *parent)
-    : TmhGridView(parent), m_bill(bill), m_model(new TDataSetModel(&bill.Lines(), this))
+TBillLinesGrid::TBillLinesGrid(TSellBill &bill, const TMdSheet &lineSheet, QWidget *parent)
+    : TmhGridView(parent), m_bill(bill), m_lineSheet(lineSheet),
+      m_model(new TDataSetModel(&bill.Lines(), this))
 {
     // Captions are the detail sheet's field names until the sheet's captions replace them (Tag 1).
     const auto column = [this](const char *name, const char *field, const char *caption, int width) {
@@ -94,10 +95,12 @@ TBillLinesGrid::TBillLinesGrid(TSellBill &bill, QWidget *parent)
 
     for (const char *field : {"GoodsIDValues", "Money"})
         m_editors.append({QString::fromLatin1(field), new TNoEditDelegate(this)});
-    // The other cells (specs, remark, the detail layout's columns) are typed straight into the line, and
-    // only once it has goods: the empty line is never stored, and choosing goods writes over its specs
-    // and goods fields.
+    // The other cells the bill takes typing in (specs, remark, the detail layout's own fields) are typed
+    // straight into the line, and only once it has goods: the empty line is never stored, and choosing
+    // goods writes over its specs and goods fields. The system's columns, related fields and what the bill
+    // writes itself show their values.
     m_typedCells = new TGatedCellDelegate(Table()->itemDelegate(), sync, GoodsChosenGate(m_bill.Lines()), this);
+    m_fixedCells = new TNoEditDelegate(this);
     BindEditors();
 
     QTableView *table = Table();
@@ -123,13 +126,9 @@ void TBillLinesGrid::BindEditors()
     GvColDiscount = FindColumnByFieldName(QStringLiteral("Discount"));
     GvColMoney = FindColumnByFieldName(QStringLiteral("Money"));
     GvColRemark = FindColumnByFieldName(QStringLiteral("Remark"));
-    QTableView *table = Table();
-    for (int i = 0; i < std::max(ColumnCount(), m_boundColumns); ++i)
-        table->setItemDelegateForColumn(i, i < ColumnCount() ? m_typedCells : nullptr);
-    m_boundColumns = ColumnCount();
-    for (const auto &[field, editor] : std::as_const(m_editors))
-        if (const TmhGridColumn *c = FindColumnByFieldName(field))
-            table->setItemDelegateForColumn(c->Index(), editor);
+    BindLineCells(
+        *this, m_boundColumns, m_typedCells, m_fixedCells,
+        [this](const QString &field) { return m_bill.TypesLineField(m_lineSheet, field); }, m_editors);
 }
 
 void TBillLinesGrid::SetFieldReadOnly(const QString &fieldName)
@@ -137,7 +136,7 @@ void TBillLinesGrid::SetFieldReadOnly(const QString &fieldName)
     for (const auto &[field, editor] : std::as_const(m_editors))
         if (field == fieldName)
             return;
-    m_editors.append({fieldName, new TNoEditDelegate(this)});
+    m_editors.append({fieldName, m_fixedCells});
     BindEditors();
 }
 

@@ -8,19 +8,22 @@
 #include <functional>
 
 class IDBExec;
+class TMdSheet;
 class TSellBill;
 class TDataSetModel;
-class QStyledItemDelegate;
+class QAbstractItemDelegate;
 
 // The goods lines of a bill in a grid: goods, their specs (Specs), storage place (a drop-down tree of the
 // places with their stock, those the user may not use refused), unit (a list of the goods' units), count,
 // price, discount, money and remark. Every edit goes through the bill, so its rules recompute the line and
-// the totals; the grid shows what the bill holds.
+// the totals; the grid shows what the bill holds. Other cells are typed straight in only where the bill
+// takes typing (TypesLineField of the line sheet, LineSheet); the rest show their values.
 class MH_EXPORT TBillLinesGrid : public TmhGridView
 {
     Q_OBJECT
 public:
-    TBillLinesGrid(TSellBill &bill, QWidget *parent = nullptr);
+    // LineSheet, the detail sheet, is owned by the application cache.
+    TBillLinesGrid(TSellBill &bill, const TMdSheet &lineSheet, QWidget *parent = nullptr);
     ~TBillLinesGrid() override;
 
     // The designed columns, found again by their fields after a layout changed them (nullptr for one a
@@ -55,10 +58,12 @@ private:
     int columnOf(const TmhGridColumn *column) const;
 
     TSellBill &m_bill;
+    const TMdSheet &m_lineSheet;
     TDataSetModel *m_model;
     // The editor of each field the bill edits itself (or that is not typed into).
-    QList<QPair<QString, QStyledItemDelegate *>> m_editors;
-    // The editor of every other cell.
-    QStyledItemDelegate *m_typedCells = nullptr;
+    QList<QPair<QString, QAbstractItemDelegate *>> m_editors;
+    // The editor of every other cell the bill takes typing in, and the cells it does not.
+    QAbstractItemDelegate *m_typedCells = nullptr;
+    QAbstractItemDelegate *m_fixedCells = nullptr;
     int m_boundColumns = 0;
 };

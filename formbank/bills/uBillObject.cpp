@@ -144,3 +144,15 @@ void TBillObject::AddLineObject(TParameList &values) const
     values.Add(QStringLiteral("MstRCID"), m_objectID);
     values.Add(QStringLiteral("MstRCIDValue"), m_objectText);
 }
+
+bool TBillObject::StoresLineField(const QString &) const
+{
+    return false;
+}
+
+bool TBillObject::TypesLineField(const TMdSheet &lineSheet, const QString &field) const
+{
+    const QDomElement node = lineSheet.FindFieldNode(field);
+    return !node.isNull() && node.parentNode() == lineSheet.MstTbNode &&
+           VarToIntDef(node.attribute(QStringLiteral("SysHoldField")), 0) != 1 && StoresLineField(field);
+}

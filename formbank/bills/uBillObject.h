@@ -87,6 +87,13 @@ public:
     void AddLineStamp(TParameList &values) const;
     // The bill's object as its stored lines carry it.
     void AddLineObject(TParameList &values) const;
+    // A field of a line that a save stores as the line holds it, not written over by the bill's own
+    // values; none for a bill without lines of its own.
+    virtual bool StoresLineField(const QString &field) const;
+    // A line field the user types straight into the lines grid: a main field of the line sheet that the
+    // system does not hold (a related field is chosen from its record, a system field is the system's)
+    // and that a save stores as typed.
+    bool TypesLineField(const TMdSheet &lineSheet, const QString &field) const;
 
 protected:
     const TMdSheet *m_sheet;

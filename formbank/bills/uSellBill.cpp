@@ -23,6 +23,25 @@ const QStringList ShownColumns = {QStringLiteral("AggGoodsCount"),  QStringLiter
                                   QStringLiteral("AggUnitRootNum"), QStringLiteral("MaxRate"),
                                   QStringLiteral("MinRate"),        QStringLiteral("CanModifyRate"),
                                   QStringLiteral("RateCheck")};
+// The fields a stored line takes from the line as it stands.
+const QStringList LineFields = {QStringLiteral("GoodsID"),
+                                QStringLiteral("GoodsIDValues"),
+                                QStringLiteral("GoodsSpecs"),
+                                QStringLiteral("StorageID"),
+                                QStringLiteral("StorageIDValues"),
+                                QStringLiteral("GoodsCount"),
+                                QStringLiteral("Rate"),
+                                QStringLiteral("Discount"),
+                                QStringLiteral("Money"),
+                                QStringLiteral("BalanceCount"),
+                                QStringLiteral("NotBalanceCount"),
+                                QStringLiteral("Remark"),
+                                QStringLiteral("UnitageID"),
+                                QStringLiteral("UnitageIDValues"),
+                                QStringLiteral("BaseUnitage"),
+                                QStringLiteral("RcCreateUserId"),
+                                QStringLiteral("RcCreateUserIdValues"),
+                                QStringLiteral("CreateDate")};
 // Stored columns that are amounts: kept exact.
 const QStringList MoneyColumns = {QStringLiteral("GoodsCount"),   QStringLiteral("Rate"),
                                   QStringLiteral("Discount"),     QStringLiteral("Money"),
@@ -402,37 +421,56 @@ std::unique_ptr<TNewInfoBase> TSellBill::newLineInfo(const TClientDataSet &line,
     auto info = std::make_unique<TNewInfoBase>(m_detailTable);
     info->SetName(line.AsString(QStringLiteral("ID")));
     TParameList &v = info->InsertValues();
-    v.Add(QStringLiteral("RcRule"), 2);
-    v.Add(QStringLiteral("MstBillId"), recordID);
-    AddLineObject(v);
-    for (const char *f :
-         {"GoodsID", "GoodsIDValues", "GoodsSpecs", "StorageID", "StorageIDValues", "GoodsCount", "Rate",
-          "Discount", "Money", "BalanceCount", "NotBalanceCount", "Remark", "UnitageID", "UnitageIDValues",
-          "BaseUnitage", "RcCreateUserId", "RcCreateUserIdValues", "CreateDate"})
-        v.Add(QString::fromLatin1(f), line.FieldValue(QString::fromLatin1(f)));
-    v.Add(QStringLiteral("OccurDate"), OccurDate);
-    v.Add(QStringLiteral("MstBillIdValues"), Code);
-    AddLineStamp(v);
-    NewDetailInfo(line, v);
+    addBillValues(line, recordID, v);
+    for (const QString &f : LineFields)
+        v.Add(f, line.FieldValue(f));
     addLayoutColumns(line, v);
     return info;
+}
+
+void TSellBill::addBillValues(const TClientDataSet &line, const QString &recordID, TParameList &values) const
+{
+    values.Add(QStringLiteral("RcRule"), 2);
+    values.Add(QStringLiteral("MstBillId"), recordID);
+    AddLineObject(values);
+    values.Add(QStringLiteral("OccurDate"), OccurDate);
+    values.Add(QStringLiteral("MstBillIdValues"), Code);
+    AddLineStamp(values);
+    NewDetailInfo(line, values);
+}
+
+bool TSellBill::StoresLineField(const QString &field) const
+{
+    TParameList own;
+    addBillValues(m_lines, QString(), own);
+    if (own.FindParam(field))
+        return false;
+    return LineFields.contains(field, Qt::CaseInsensitive) ||
+           storedLayoutColumns().contains(field, Qt::CaseInsensitive);
 }
 
 void TSellBill::NewDetailInfo(const TClientDataSet &, TParameList &) const
 {
 }
 
-void TSellBill::addLayoutColumns(const TClientDataSet &line, TParameList &values) const
+QStringList TSellBill::storedLayoutColumns() const
 {
+    QStringList columns;
     for (QDomElement col = m_detailLayout.documentElement().firstChildElement(); !col.isNull();
          col = col.nextSiblingElement()) {
         bool ok = false;
         const int nodeType = col.attribute(QStringLiteral("NodeType")).toInt(&ok);
-        if (!ok || (nodeType != 3 && nodeType != 4) || values.FindParam(col.tagName()))
-            continue;
-        if (line.FieldIndex(col.tagName()) >= 0)
-            values.Add(col.tagName(), line.FieldValue(col.tagName()));
+        if (ok && (nodeType == 3 || nodeType == 4))
+            columns << col.tagName();
     }
+    return columns;
+}
+
+void TSellBill::addLayoutColumns(const TClientDataSet &line, TParameList &values) const
+{
+    for (const QString &column : storedLayoutColumns())
+        if (!values.FindParam(column) && line.FieldIndex(column) >= 0)
+            values.Add(column, line.FieldValue(column));
 }
 
 TQuickNewTarget TSellBill::QuickNewTarget(TQuickNewKind kind)

@@ -112,6 +112,9 @@ public:
     bool Validate(const TBillAsk &ask, QString &refusal) const override;
     void CollectMasterValues(TParameList &values) const override;
     void QueuePosts(TNUDInfoList &posts, const QString &recordID, bool isNew) override;
+    // The goods line's own fields and the detail layout's related and main-field columns, but for what the
+    // bill writes itself (its object, date, code, stamps and owner, and what a concrete bill adds).
+    bool StoresLineField(const QString &field) const override;
 
 protected:
     // Values of a concrete bill that each stored line carries besides the goods line's own.
@@ -121,6 +124,10 @@ private:
     bool hasGoods() const;
     bool checkLinePrice(const TClientDataSet &line, const TBillAsk &ask, QString &refusal) const;
     std::unique_ptr<TNewInfoBase> newLineInfo(const TClientDataSet &line, const QString &recordID) const;
+    // The values of a stored line that the bill gives, whatever the line holds.
+    void addBillValues(const TClientDataSet &line, const QString &recordID, TParameList &values) const;
+    // The columns of the detail layout stored with a line: related (NodeType 3) and main fields (4).
+    QStringList storedLayoutColumns() const;
     void addLayoutColumns(const TClientDataSet &line, TParameList &values) const;
 
     QString m_detailTable;

@@ -161,7 +161,8 @@ TSellBill &TfrmEdSellBillBase::SellBill() const
 
 TmhGridView *TfrmEdSellBillBase::CreateDetailGrid(QWidget *parent)
 {
-    auto *grid = new TBillLinesGrid(SellBill(), parent);
+    // The bill was made for the detail sheet (DetailTableName).
+    auto *grid = new TBillLinesGrid(SellBill(), *DetailSheet, parent);
     grid->OnChooseGoods = [this] { GvColGoodsNamePropertiesButtonClick(); };
     connect(grid, &TBillLinesGrid::LinesChanged, this, [this] { SumDetail(); });
     return grid;
@@ -180,8 +181,9 @@ TClientDataSet &TfrmEdSellBillBase::DetailRows()
 void TfrmEdSellBillBase::LoadDetailGridColumns()
 {
     TfrmEdBillBase::LoadDetailGridColumns();
-    LinesGrid()->BindEditors();
+    // The layout first: the bill stores its columns, so the grid's cells follow it.
     SellBill().SetDetailLayout(DetailLayout(false));
+    LinesGrid()->BindEditors();
 }
 
 // --- framework hooks ---

@@ -5,14 +5,16 @@
 #include "ISessionServices.h"
 #include "TMdSheet.h"
 #include "TUserInfo.h"
+#include "TmhCkTreeList.h"
 #include "TmhCurrencyEdit.h"
 #include "TmhGridView.h"
-#include "TmhCkTreeList.h"
 #include "TmhPopupTreeEdit.h"
 #include "tstSystemSession.h"
 #include "uGridHd.h"
 #include "ufrmEdBillBase.h"
 #include "ufrmSelRltRc.h"
+#include "umhGlobalRoutines.h"
+#include "umhScramble.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +53,62 @@ inline void insertRow(const char *table, TRowValues common, TRowValues extra)
                                           marks.join(QStringLiteral(", "))),
                                  values),
               1);
+}
+
+// A field an administrator adds to a line sheet: a text column of its table and a main field of the sheet.
+inline void addLineField(const QString &sheetID, const char *name, const char *caption)
+{
+    const std::unique_ptr<TMdSheet> sheet = LoadMdSheet(sheetID);
+    ASSERT_TRUE(sheet);
+    ASSERT_GE(tstsystem::execSql(QStringLiteral("alter table %1 add column %2 varchar(50)")
+                                     .arg(sheet->GetDtName(), QLatin1String(name))),
+              0);
+    sheet->AddMstField(QLatin1String(name), QString::fromUtf8(caption), 0, 1, 50, QString());
+    ASSERT_TRUE(UpdateMdSheetFrameXml(sheetID, sheet->XmlDoc));
+    SessionServices()->AppCache()->GetMdSheet(sheetID, true);
+}
+
+// The columns of a line sheet's system and related fields that the column dialog offers: the system
+// writes them, or they name a record chosen elsewhere.
+inline const QStringList SystemLineColumns = {QStringLiteral("Code"),
+                                              QStringLiteral("AuditState"),
+                                              QStringLiteral("AuditDateTime"),
+                                              QStringLiteral("AuditUserIdValues"),
+                                              QStringLiteral("RcLastModifyDate"),
+                                              QStringLiteral("RcLastModifyUserIDValues"),
+                                              QStringLiteral("MstBillIdValues"),
+                                              QStringLiteral("CreateDate"),
+                                              QStringLiteral("RcCreateUserIdValues"),
+                                              QStringLiteral("OwnerOrgIDValues")};
+
+// The detail layout of a line sheet as the column dialog stores it: the bill's own columns (Fixed), then
+// columns of the sheet's fields (a main field by its name, a related field by its value field).
+inline void storeDetailLayout(const QString &sheetID, const QStringList &fixed, const QStringList &fields)
+{
+    const TMdSheet *sheet = SessionServices()->AppCache()->GetMdSheet(sheetID, false);
+    ASSERT_NE(sheet, nullptr);
+    QDomDocument layout;
+    QDomElement root = layout.createElement(QStringLiteral("GdCol"));
+    layout.appendChild(root);
+    for (const QString &name : fixed)
+        root.appendChild(layout.createElement(name)).toElement().setAttribute(QStringLiteral("NodeType"), -1);
+    for (const QString &name : fields) {
+        const QDomElement field = sheet->FindFieldNode(name);
+        ASSERT_FALSE(field.isNull()) << name.toStdString();
+        QDomElement column = root.appendChild(layout.createElement(name)).toElement();
+        if (field.parentNode() == sheet->MstTbNode) {
+            column.setAttribute(QStringLiteral("NodeType"), 4);
+            continue;
+        }
+        column.setAttribute(QStringLiteral("NodeType"), 3);
+        column.setAttribute(QStringLiteral("RltFtName"), field.tagName());
+        column.setAttribute(QStringLiteral("ColFtDtName"), field.attribute(QStringLiteral("DtName")));
+        column.setAttribute(QStringLiteral("ColFtName"), field.attribute(QStringLiteral("DBFieldName")));
+    }
+    ASSERT_EQ(tstsystem::execSql("update s_mdsheet set DetialGridColXml = :P0 where ID = :P1",
+                                 {SaveXmlToScrambled(layout), sheetID}),
+              1);
+    SessionServices()->AppCache()->GetDetailGridColXml(sheetID, true, layout);
 }
 
 // Real and book count of a goods in a storage; -999 when it has no counter row.
@@ -179,11 +237,38 @@ inline QWidget *openCellEditor(TmhGridView *grid, int row, TmhGridColumn *column
     return table->indexWidget(index) ? table->indexWidget(index) : QApplication::focusWidget();
 }
 
+// Opens the cell's editor with F2 as the user does; the editor, or nullptr when the cell opens none.
+inline QWidget *openCellWithKey(TmhGridView *grid, int row, const TmhGridColumn *column)
+{
+    QTableView *table = grid->Table();
+    const QModelIndex cell = table->model()->index(row, column->Index());
+    table->setFocus();
+    table->setCurrentIndex(cell);
+    QTest::keyClick(table, Qt::Key_F2);
+    return table->indexWidget(cell);
+}
+
 // Enter hands the editor's value to the grid, which takes it when the events are next processed.
 inline void commitEditor(QWidget *editor)
 {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
+}
+
+// Text typed into a cell's editor as a user does, left with Enter; an editor of another kind is left with
+// Escape, and no editor takes nothing.
+inline void typeIntoCell(QWidget *editor, const char *text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit) {
+        if (editor)
+            QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        return;
+    }
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    commitEditor(edit);
 }
 
 // The detail grid's menu opened on the row as a right click opens it; true when it shows.

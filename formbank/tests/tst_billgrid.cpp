@@ -59,7 +59,9 @@ protected:
         bill = std::make_unique<TSellBill>(bkSalesOrder, sheet, QStringLiteral("s_sellorder_detail"));
         bill->SetQueryStorageIds(*exec(), {MainStore});
         bill->LoadLines(*exec(), QStringLiteral("-1"));
-        grid = std::make_unique<TBillLinesGrid>(*bill);
+        const TMdSheet *lineSheet = SessionServices()->AppCache()->GetMdSheet(SalesOrderLines, false);
+        ASSERT_NE(lineSheet, nullptr);
+        grid = std::make_unique<TBillLinesGrid>(*bill, *lineSheet);
         grid->OnChooseGoods = [this] { bill->SetGoodsByID(*exec(), Pen, QStringLiteral("钢笔")); };
         grid->resize(900, 300);
         grid->show();

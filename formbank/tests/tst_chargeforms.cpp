@@ -7,6 +7,7 @@
 #include "TmhCurrencyEdit.h"
 #include "TmhGridView.h"
 #include "tstBill.h"
+#include "tstBillDriver.h"
 #include "tstEdSheet.h"
 #include "tstLoan.h"
 #include "uChargeBill.h"
@@ -80,12 +81,7 @@ protected:
     // Opens the cell's editor with F2 as the user does; the editor of the cell, or nullptr.
     static QWidget *openCell(TfrmEdCharge &form, int row, const TmhGridColumn *column)
     {
-        QTableView *table = form.gridTvDetail->Table();
-        const QModelIndex cell = table->model()->index(row, column->Index());
-        table->setFocus();
-        table->setCurrentIndex(cell);
-        QTest::keyClick(table, Qt::Key_F2);
-        return table->indexWidget(cell);
+        return tstbill::openCellWithKey(form.gridTvDetail, row, column);
     }
     // An expense type typed into the type cell's box, left with Enter.
     static void typeType(TfrmEdCharge &form, int row, const QString &text)
@@ -311,6 +307,56 @@ TEST_P(ClaimForm, TheEmptyLinesCellsOpenOnlyOnceItHasATypeAndAreStoredWithIt)
     EXPECT_EQ(lines.FieldValue("OccurDate").toDateTime(), occurred);
     EXPECT_EQ(lines.AsString("Remark"), QStringLiteral("urgent"));
     EXPECT_EQ(lines.AsCurrency("Money"), cur("12"));
+}
+
+TEST_P(ClaimForm, ColumnsTheClaimDoesNotStoreAsTypedShowTheirValuesAndOpenNoEditor)
+{
+    // Beside the remark, the layout shows the system's columns, related fields and a field an
+    // administrator added, none of which the claim stores as typed: it stores its own fields only, and
+    // writes the code, the modify stamps and the owner's department itself.
+    ASSERT_NO_FATAL_FAILURE(tstbill::addLineField(TChargeBill::LineSheetID, "Project", "项目"));
+    const QStringList untyped = tstbill::SystemLineColumns + QStringList{QStringLiteral("Project")};
+    ASSERT_NO_FATAL_FAILURE(tstbill::storeDetailLayout(TChargeBill::LineSheetID,
+                                                       {QStringLiteral("Summary"), QStringLiteral("Type"),
+                                                        QStringLiteral("Money"), QStringLiteral("OccurDate"),
+                                                        QStringLiteral("OwnerUserIDValues")},
+                                                       QStringList{QStringLiteral("Remark")} + untyped));
+    auto form = open<TfrmEdCharge>(TChargeBill::SheetID);
+    type(form->edtTopic, QStringLiteral("报销"));
+    ASSERT_NO_FATAL_FAILURE(typeType(*form, 0, QStringLiteral("交通费")));
+    ASSERT_NO_FATAL_FAILURE(typeMoney(*form, 0, "30"));
+    const TmhGridView *grid = form->gridTvDetail;
+
+    for (const QString &field : untyped) {
+        const TmhGridColumn *column = grid->FindColumnByFieldName(field);
+        ASSERT_NE(column, nullptr) << field.toStdString();
+        QWidget *editor = openCell(*form, 0, column);
+        EXPECT_EQ(editor, nullptr) << field.toStdString();
+        // Typed there, the value would be dropped or written over by a save that reports success.
+        tstbill::typeIntoCell(editor, "typed");
+    }
+    // The cells still show the line's values.
+    EXPECT_EQ(cellText(*form, 0, grid->FindColumnByFieldName(QStringLiteral("OwnerOrgIDValues"))),
+              user.OrgName);
+    EXPECT_EQ(cellText(*form, 0, grid->FindColumnByFieldName(QStringLiteral("RcCreateUserIdValues"))),
+              user.Name);
+    QWidget *remark = openCell(*form, 0, grid->FindColumnByFieldName(QStringLiteral("Remark")));
+    ASSERT_NE(qobject_cast<QLineEdit *>(remark), nullptr);
+    tstbill::typeIntoCell(remark, "urgent");
+
+    click(*form, form->actSave);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("数据已成功保存")});
+    const TClientDataSet line =
+        query("select * from s_charge_detail where MstBillId = :P0 order by Serial", {form->RecordID});
+    ASSERT_EQ(line.RecordCount(), 1);
+    EXPECT_EQ(line.AsString("Remark"), QStringLiteral("urgent"));
+    for (const QString &field : untyped)
+        EXPECT_NE(line.AsString(field), QStringLiteral("typed")) << field.toStdString();
+    EXPECT_EQ(line.AsString("MstBillIdValues"), form->edtCode->text());
+    EXPECT_EQ(line.AsString("RcLastModifyUserIDValues"), user.Name);
+    EXPECT_EQ(line.AsString("OwnerOrgIDValues"), user.OrgName);
+    EXPECT_EQ(line.AsString("OwnerOrgID"), user.OrgID);
+    EXPECT_EQ(line.AsString("Project"), QString());
 }
 
 TEST_P(ClaimForm, OfferedLoansAreLinkedAndRemovedWithTheBalanceShown)

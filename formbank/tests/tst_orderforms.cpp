@@ -18,6 +18,8 @@
 #include "ufrmEdSalesBill.h"
 
 #include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 
 using namespace tstsystem;
 using namespace tstbill;
@@ -148,6 +150,58 @@ TEST_P(OrderForm, AnOrderCarriesTheDeliveryAddressAndLinkmanIntoItsLines)
         << "the stored address, not the customer's";
     EXPECT_EQ(form->cbbLinkman->currentText(), QStringLiteral("张三"));
     EXPECT_EQ(form->LinesGrid()->Table()->model()->rowCount(), 2);
+}
+
+TEST_P(OrderForm, TheLinesTakeTypingOnlyInTheColumnsTheOrderStoresAsTyped)
+{
+    // The layout shows the system's columns, related fields and what the order writes on its lines itself,
+    // beside a field an administrator added, which the order stores as typed.
+    ASSERT_NO_FATAL_FAILURE(addLineField(SalesOrderLines, "Project", "项目"));
+    const QStringList untyped =
+        SystemLineColumns + QStringList{QStringLiteral("BalanceCount"), QStringLiteral("NotBalanceCount"),
+                                        QStringLiteral("OccurDate"), QStringLiteral("LinkmanPhone")};
+    ASSERT_NO_FATAL_FAILURE(storeDetailLayout(
+        SalesOrderLines,
+        {QStringLiteral("GoodsIDValues"), QStringLiteral("GoodsSpecs"), QStringLiteral("StorageIDValues"),
+         QStringLiteral("UnitageIDValues"), QStringLiteral("AggGoodsCount"), QStringLiteral("AggRate"),
+         QStringLiteral("Discount"), QStringLiteral("Money"), QStringLiteral("Remark")},
+        QStringList{QStringLiteral("Project")} + untyped));
+    auto form = open<TfrmEdSalseBill>(SalesOrder);
+    ASSERT_NO_FATAL_FAILURE(fill(*form, {"2"}));
+    TBillLinesGrid *grid = form->LinesGrid();
+    const auto openCell = [&](const QString &field) -> QWidget * {
+        const TmhGridColumn *column = grid->FindColumnByFieldName(field);
+        EXPECT_NE(column, nullptr) << field.toStdString();
+        return column ? openCellWithKey(grid, 0, column) : nullptr;
+    };
+
+    for (const QString &field : untyped) {
+        QWidget *editor = openCell(field);
+        EXPECT_EQ(editor, nullptr) << field.toStdString();
+        // Typed there, an audit state or a count would be stored as the system's, a stamp written over.
+        typeIntoCell(editor, "typed");
+    }
+    EXPECT_EQ(cellText(grid, 0, grid->FindColumnByFieldName(QStringLiteral("RcCreateUserIdValues"))),
+              user.Name);
+    for (const auto &[field, text] :
+         {std::pair{"Project", "P-7"}, std::pair{"Remark", "urgent"}, std::pair{"GoodsSpecs", "blue"}}) {
+        QWidget *editor = openCell(QLatin1String(field));
+        ASSERT_NE(qobject_cast<QLineEdit *>(editor), nullptr) << field;
+        typeIntoCell(editor, text);
+    }
+
+    EXPECT_EQ(save(*form), QStringLiteral("数据已成功保存"));
+    const TClientDataSet stored = lines("s_sellorder_detail", form->RecordID);
+    ASSERT_EQ(stored.RecordCount(), 1);
+    for (const QString &field : untyped)
+        EXPECT_NE(stored.AsString(field), QStringLiteral("typed")) << field.toStdString();
+    EXPECT_EQ(stored.AsString("AuditState"), QString());
+    EXPECT_EQ(stored.AsCurrency("NotBalanceCount"), cur("24"));
+    EXPECT_EQ(stored.AsString("LinkmanPhone"), QStringLiteral("139"));
+    EXPECT_EQ(stored.AsString("OwnerOrgIDValues"), user.OrgName);
+    EXPECT_EQ(stored.AsString("Project"), QStringLiteral("P-7"));
+    EXPECT_EQ(stored.AsString("Remark"), QStringLiteral("urgent"));
+    EXPECT_EQ(stored.AsString("GoodsSpecs"), QStringLiteral("blue"));
 }
 
 TEST_P(OrderForm, TheBookedStockOptionRefusesTheSaveAndThePass)

@@ -23,6 +23,19 @@ namespace
 
 const QString Type = QStringLiteral("Type");
 const QString Money = QStringLiteral("Money");
+// The fields a stored line takes from the line as it stands.
+const QStringList LineFields = {QStringLiteral("Summary"),
+                                QStringLiteral("Type"),
+                                QStringLiteral("Money"),
+                                QStringLiteral("OccurDate"),
+                                QStringLiteral("Remark"),
+                                QStringLiteral("RcCreateUserId"),
+                                QStringLiteral("RcCreateUserIdValues"),
+                                QStringLiteral("CreateDate"),
+                                QStringLiteral("OwnerUserID"),
+                                QStringLiteral("OwnerUserIDValues"),
+                                QStringLiteral("OwnerOrgId"),
+                                QStringLiteral("OwnerOrgIdValues")};
 
 QString auditText(int state)
 {
@@ -426,16 +439,19 @@ void TChargeBill::QueuePosts(TNUDInfoList &posts, const QString &recordID, bool 
         v.Add(QStringLiteral("MstRcMdSheetIDValues"), ObjectSheetCaption());
         v.Add(QStringLiteral("MstRCID"), ObjectID());
         v.Add(QStringLiteral("MstRCIDValue"), ObjectText());
-        for (const char *f :
-             {"Summary", "Type", "Money", "OccurDate", "Remark", "RcCreateUserId", "RcCreateUserIdValues",
-              "CreateDate", "OwnerUserID", "OwnerUserIDValues", "OwnerOrgId", "OwnerOrgIdValues"})
-            v.Add(QString::fromLatin1(f), lines.FieldValue(QString::fromLatin1(f)));
+        for (const QString &f : LineFields)
+            v.Add(f, lines.FieldValue(f));
         v.Add(QStringLiteral("MstBillIdValues"), Code);
         v.Add(QStringLiteral("RcLastModifyDate"), now);
         v.Add(QStringLiteral("RcLastModifyUserId"), user.ID);
         v.Add(QStringLiteral("RcLastModifyUserIdValues"), user.Name);
         posts.Add(line);
     }
+}
+
+bool TChargeBill::StoresLineField(const QString &field) const
+{
+    return LineFields.contains(field, Qt::CaseInsensitive);
 }
 
 void TChargeBill::QueuePassEffects(TNUDInfoList &posts, const QString &recordID)

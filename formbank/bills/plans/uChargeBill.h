@@ -83,6 +83,9 @@ public:
     void CollectMasterValues(TParameList &values) const override;
     // The stored lines replaced by the lines with a type.
     void QueuePosts(TNUDInfoList &posts, const QString &recordID, bool isNew) override;
+    // The claim's own line fields (summary, type, money, date, remark, creator and owner); the further
+    // columns of a detail layout are not stored.
+    bool StoresLineField(const QString &field) const override;
     void QueuePassEffects(TNUDInfoList &posts, const QString &recordID) override;
     void QueueUnauditEffects(TNUDInfoList &posts, const QString &recordID) override;
 

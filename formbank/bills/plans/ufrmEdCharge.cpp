@@ -204,10 +204,12 @@ TmhGridView *TfrmEdCharge::CreateDetailGrid(QWidget *parent)
              })});
     // The owner is chosen with the user picker.
     m_editors.append({QStringLiteral("OwnerUserIDValues"), new TNoEditDelegate(m_lines)});
-    // The other cells (summary, date, the detail layout's columns) are typed straight into the line, and
-    // only once it has a type: a line without one is not stored.
+    // The other cells the claim stores as typed (summary, date, remark) are typed straight into the line,
+    // and only once it has a type: a line without one is not stored. The other columns a detail layout
+    // shows (the system's, related fields, fields the claim does not store) show their values.
     m_typedCells = new TGatedCellDelegate(
         m_lines->Table()->itemDelegate(), sync, [this] { return lineHasType(); }, m_lines);
+    m_fixedCells = new TNoEditDelegate(m_lines);
     bindEditors();
 
     QTableView *table = m_lines->Table();
@@ -226,13 +228,9 @@ void TfrmEdCharge::bindEditors()
     GvColMoney = m_lines->FindColumnByFieldName(QStringLiteral("Money"));
     GvColOccurDate = m_lines->FindColumnByFieldName(QStringLiteral("OccurDate"));
     GvColOwnerUserIdValues = m_lines->FindColumnByFieldName(QStringLiteral("OwnerUserIDValues"));
-    QTableView *table = m_lines->Table();
-    for (int i = 0; i < std::max(m_lines->ColumnCount(), m_boundColumns); ++i)
-        table->setItemDelegateForColumn(i, i < m_lines->ColumnCount() ? m_typedCells : nullptr);
-    m_boundColumns = m_lines->ColumnCount();
-    for (const auto &[field, editor] : std::as_const(m_editors))
-        if (const TmhGridColumn *c = m_lines->FindColumnByFieldName(field))
-            table->setItemDelegateForColumn(c->Index(), editor);
+    BindLineCells(
+        *m_lines, m_boundColumns, m_typedCells, m_fixedCells,
+        [this](const QString &field) { return Charge().TypesLineField(*DetailSheet, field); }, m_editors);
 }
 
 TClientDataSet &TfrmEdCharge::DetailRows()

@@ -80,8 +80,9 @@ private:
     TDataSetModel *m_linesModel = nullptr;
     TDataSetModel *m_loansModel = nullptr;
     QList<QPair<QString, QAbstractItemDelegate *>> m_editors;
-    // The editor of every other cell.
+    // The editor of every other cell the claim stores as typed, and the cells it does not.
     QAbstractItemDelegate *m_typedCells = nullptr;
+    QAbstractItemDelegate *m_fixedCells = nullptr;
     int m_boundColumns = 0;
     QStringList m_typeItems;
     bool m_menuOnLoans = false;
