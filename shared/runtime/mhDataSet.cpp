@@ -30,6 +30,9 @@ const bool currencyConverters = [] {
     return true;
 }();
 
+// Below it (NaN is not) a double converts to money without fail; beyond it the general path decides.
+constexpr double MoneyFromDoubleBound = 1e14;
+
 const QString DateTimeText = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString WireDateTime = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 const QString WireTime = QStringLiteral("HH:mm:ss.zzz");
@@ -37,6 +40,56 @@ const QString WireTime = QStringLiteral("HH:mm:ss.zzz");
 bool isCurrency(const QVariant &v)
 {
     return v.metaType() == QMetaType::fromType<TCurrency>();
+}
+
+// The value of an integer of a kind no wider than 32 bits; false for any other kind.
+bool smallWholeOf(const QVariant &v, qint64 &out)
+{
+    const void *p = v.constData();
+    switch (v.typeId()) {
+    case QMetaType::Char:
+        out = *static_cast<const char *>(p);
+        return true;
+    case QMetaType::SChar:
+        out = *static_cast<const signed char *>(p);
+        return true;
+    case QMetaType::UChar:
+        out = *static_cast<const uchar *>(p);
+        return true;
+    case QMetaType::Short:
+        out = *static_cast<const short *>(p);
+        return true;
+    case QMetaType::UShort:
+        out = *static_cast<const ushort *>(p);
+        return true;
+    case QMetaType::Int:
+        out = *static_cast<const int *>(p);
+        return true;
+    case QMetaType::UInt:
+        out = *static_cast<const uint *>(p);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Field names are found without letter case, and every read keys all its columns. Most names are ASCII,
+// which lowers without Qt's Unicode tables.
+QString fieldKey(const QString &name)
+{
+    bool upper = false;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            return name.toLower();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return name;
+    QString key(name.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    for (const QChar c : name)
+        *out++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    return key;
 }
 
 bool isText(const QVariant &v)
@@ -241,11 +294,9 @@ bool isNullValue(TFieldType type, const QVariant &v)
     return !textColumn && isText(v) && textOf(v).trimmed().isEmpty();
 }
 
-// True when a value read from a database is already what converting it to the type gives.
+// True when a value read from a database, not null, is already what converting it to the type gives.
 bool alreadyOfType(TFieldType type, const QVariant &v)
 {
-    if (v.isNull())
-        return false;
     switch (type) {
     case ftString:
     case ftMemo:
@@ -685,7 +736,7 @@ void TClientDataSet::AddFieldDef(const QString &name, TFieldType type, int size)
     if (FieldIndex(name) >= 0)
         raiseError(QStringLiteral("字段[%1]重复").arg(name));
     m_fields.append(TFieldDef{name, type, size});
-    m_index.insert(name.toLower(), int(m_fields.size()) - 1);
+    m_index.insert(fieldKey(name), int(m_fields.size()) - 1);
 }
 
 void TClientDataSet::CreateDataSet()
@@ -711,7 +762,7 @@ const TFieldDef &TClientDataSet::FieldDef(int i) const
 
 int TClientDataSet::FieldIndex(const QString &name) const
 {
-    return m_index.value(name.trimmed().toLower(), -1);
+    return m_index.value(fieldKey(name.trimmed()), -1);
 }
 
 int TClientDataSet::fieldIndexOrThrow(const QString &name) const
@@ -930,6 +981,7 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
     const bool sqlite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
     const int columns = rec.count();
     TClientDataSet ds;
+    ds.m_index.reserve(columns);
     QList<TFieldType> recordTypes;
     for (int i = 0; i < columns; ++i) {
         const QSqlField f = rec.field(i);
@@ -946,10 +998,10 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
         const TFieldType first = given == ftUnknown ? type : given;
         // "select a.ID, b.ID" gives two ID columns; the second becomes ID_1.
         QString name = f.name();
-        QString key = name.toLower();
+        QString key = fieldKey(name);
         for (int n = 1; ds.m_index.contains(key.trimmed()); ++n) {
             name = f.name() + u'_' + QString::number(n);
-            key = name.toLower();
+            key = fieldKey(name);
         }
         if (name.trimmed().isEmpty())
             raiseError(QStringLiteral("字段名不能为空"));
@@ -961,7 +1013,7 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
     // row from memory again for each column). A column whose values do not all fit its type gets its values
     // back as read for the next try.
     TValuesAsRead asRead(columns);
-    std::vector<bool> typed(static_cast<size_t>(columns), true);
+    std::vector<char> typed(static_cast<size_t>(columns), true);
     QVariant out;
     while (q.next()) {
         const qsizetype r = ds.m_rows.size();
@@ -977,6 +1029,27 @@ TClientDataSet TClientDataSet::FromQuery(QSqlQuery &q, const QList<TFieldType> &
                 if (alreadyOfType(type, v)) {
                     row.Values[i] = std::move(v);
                     continue;
+                }
+                // MariaDB's unsigned and small integer columns come as other kinds of integer.
+                if (type == ftLargeint || type == ftInteger) {
+                    qint64 whole = 0;
+                    if (smallWholeOf(v, whole) && (type == ftLargeint || whole == qint64(int(whole)))) {
+                        row.Values[i] =
+                            type == ftLargeint ? QVariant(qlonglong(whole)) : QVariant(int(whole));
+                        asRead.NoteInteger(i, r, std::move(v));
+                        continue;
+                    }
+                }
+                // MariaDB gives money as doubles: such a double converts as the general path would, without
+                // its tries of every other kind.
+                if (type == ftCurrency && v.typeId() == QMetaType::Double) {
+                    const double read = *static_cast<const double *>(v.constData());
+                    if (std::fabs(read) < MoneyFromDoubleBound) {
+                        const TCurrency money = TCurrency::FromDouble(read);
+                        row.Values[i] = QVariant::fromValue(money);
+                        asRead.NoteMoney(i, r, read, money);
+                        continue;
+                    }
                 }
                 if (convertTo(type, v, out)) {
                     if (out.metaType() != v.metaType())

@@ -90,17 +90,16 @@ TValuesAsRead::TMark TValuesAsRead::markFor(TColumn &c, TFieldType type, const Q
                                             const QVariant &converted)
 {
     switch (type) {
-    case ftBoolean:
-    case ftInteger:
-    case ftLargeint: {
-        // Only 0 and 1 are told back from a Boolean; an integer fits the column only when it converts back.
+    case ftBoolean: {
+        // Only 0 and 1 are told back from a Boolean.
         quint64 bits = 0;
-        if (!integerOf(read, bits) || (type == ftBoolean && bits > 1))
+        if (!integerOf(read, bits) || bits > 1)
             return mNone;
-        if (!c.IntegerKind.isValid())
-            c.IntegerKind = read.metaType();
-        return read.metaType() == c.IntegerKind ? mInteger : mNone;
+        return integerMark(c, read);
     }
+    case ftInteger:
+    case ftLargeint:
+        return integerMark(c, read);
     case ftCurrency:
         return read.typeId() == QMetaType::Double &&
                        sameBits(converted.value<TCurrency>().ToDouble(),
@@ -125,6 +124,17 @@ TValuesAsRead::TMark TValuesAsRead::markFor(TColumn &c, TFieldType type, const Q
     default:
         return mNone;
     }
+}
+
+// An integer is told back by converting it to the kind it was read as, one kind for the column.
+TValuesAsRead::TMark TValuesAsRead::integerMark(TColumn &c, const QVariant &read)
+{
+    quint64 bits = 0;
+    if (!integerOf(read, bits))
+        return mNone;
+    if (!c.IntegerKind.isValid())
+        c.IntegerKind = read.metaType();
+    return read.metaType() == c.IntegerKind ? mInteger : mNone;
 }
 
 QVariant TValuesAsRead::toldBack(const TColumn &c, quint8 mark, const QVariant &converted)
@@ -168,16 +178,48 @@ void TValuesAsRead::Note(int column, qsizetype row, TFieldType type, QVariant &&
         break;
     }
     TColumn &c = m_columns.at(size_t(column));
-    const TMark mark = converted.isValid() ? markFor(c, type, read, converted) : mNone;
-    if (mark == mNone) {
-        if (!c.Kept)
-            c.Kept.emplace();
-        c.Kept->emplace_back(row, std::move(read));
-        return;
-    }
-    if (c.Marks.size() <= size_t(row))
-        c.Marks.resize(size_t(row) + 1, mNone);
-    c.Marks[size_t(row)] = mark;
+    const TMark m = converted.isValid() ? markFor(c, type, read, converted) : mNone;
+    if (m == mNone)
+        keep(c, row, std::move(read));
+    else
+        mark(c, row, m);
+}
+
+void TValuesAsRead::NoteMoney(int column, qsizetype row, double read, TCurrency converted)
+{
+    TColumn &c = m_columns.at(size_t(column));
+    if (sameBits(converted.ToDouble(), read))
+        mark(c, row, mDouble);
+    else
+        keep(c, row, QVariant(read));
+}
+
+void TValuesAsRead::NoteInteger(int column, qsizetype row, QVariant &&read)
+{
+    TColumn &c = m_columns.at(size_t(column));
+    const TMark m = integerMark(c, read);
+    if (m == mNone)
+        keep(c, row, std::move(read));
+    else
+        mark(c, row, m);
+}
+
+void TValuesAsRead::mark(TColumn &c, qsizetype row, TMark mark)
+{
+    // Rows come in order, so the mark mostly goes at the end.
+    if (c.Marks.size() < size_t(row))
+        c.Marks.resize(size_t(row), mNone);
+    if (c.Marks.size() == size_t(row))
+        c.Marks.push_back(mark);
+    else
+        c.Marks[size_t(row)] = mark;
+}
+
+void TValuesAsRead::keep(TColumn &c, qsizetype row, QVariant &&read)
+{
+    if (!c.Kept)
+        c.Kept.emplace();
+    c.Kept->emplace_back(row, std::move(read));
 }
 
 void TValuesAsRead::Clear()

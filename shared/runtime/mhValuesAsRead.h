@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mhCurrency.h"
 #include "mhDataSet.h"
 
 #include <QVariant>
@@ -19,6 +20,10 @@ public:
 
     // Value v of row `row` in column `column` was read as `read` and converted to `converted` for type.
     void Note(int column, qsizetype row, TFieldType type, QVariant &&read, const QVariant &converted);
+    // The same for money converted from the double `read`.
+    void NoteMoney(int column, qsizetype row, double read, TCurrency converted);
+    // The same for an integer read of another integer kind than the column's.
+    void NoteInteger(int column, qsizetype row, QVariant &&read);
     // Gives every value of the column noted so far back as read; cell(row) is the value held for the row.
     template <typename Cell> void Restore(int column, Cell &&cell)
     {
@@ -48,6 +53,9 @@ private:
     };
 
     static TMark markFor(TColumn &c, TFieldType type, const QVariant &read, const QVariant &converted);
+    static TMark integerMark(TColumn &c, const QVariant &read);
+    static void mark(TColumn &c, qsizetype row, TMark mark);
+    static void keep(TColumn &c, qsizetype row, QVariant &&read);
     static QVariant toldBack(const TColumn &c, quint8 mark, const QVariant &converted);
 
     std::vector<TColumn> m_columns;

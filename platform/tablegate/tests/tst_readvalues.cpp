@@ -123,6 +123,8 @@ std::vector<TColumnCase> mariaCases()
          {money("12345678.1234"), money("0.3"), money("0"), null()}},
         {"MoneyTwo", "DECIMAL(24,2)", {"-1.25", "NULL", "99999999.99", "0.01"}, ftCurrency,
          {money("-1.25"), null(), money("99999999.99"), money("0.01")}},
+        {"MoneyLarge", "DECIMAL(24,2)", {"500000000000000.5", "-0.01", "NULL", "-9999999999999.99"},
+         ftCurrency, {money("500000000000000.5"), money("-0.01"), null(), money("-9999999999999.99")}},
         {"MoneyTooLarge", "DECIMAL(24,4)", {"1.5", "10000000000000000", "NULL", "2"}, ftFloat,
          {real(1.5), real(1e16), null(), real(2)}},
         {"Flags", "TINYINT(1)", {"1", "0", "NULL", "2"}, ftInteger, {whole(1), whole(0), null(), whole(2)}},

@@ -503,6 +503,12 @@ TEST(DataSetFields, LookupIgnoresCaseAndMissingFieldsRaise)
     EXPECT_EQ(ds.FieldIndex("name"), 1);
     EXPECT_EQ(ds.FieldIndex("NAME"), 1);
     EXPECT_EQ(ds.FieldIndex("Nope"), -1);
+    TClientDataSet named;
+    named.AddFieldDef(QStringLiteral("Ärger_名称"), ftString);
+    named.AddFieldDef(QStringLiteral("x_Y"), ftString);
+    EXPECT_EQ(named.FieldIndex(QStringLiteral("ärger_名称")), 0);
+    EXPECT_EQ(named.FieldIndex(QStringLiteral("ÄRGER_名称")), 0);
+    EXPECT_EQ(named.FieldIndex(QStringLiteral(" X_y ")), 1);
     EXPECT_EQ(raised904([&] { ds.FieldValue("Nope"); }), QStringLiteral("字段[Nope]不存在"));
     EXPECT_TRUE(raised904([&] {
                     TClientDataSet d;
