@@ -173,16 +173,6 @@ QVariant TRcPageQuery::ReadPage() const
 namespace
 {
 
-// The values of the packet's row, in column order.
-QVariantList rowOf(const TClientDataSet &ds, int row)
-{
-    QVariantList values;
-    values.reserve(ds.FieldCount());
-    for (int i = 0; i < ds.FieldCount(); ++i)
-        values.append(ds.RowValue(row, i));
-    return values;
-}
-
 // The packet's rows in the reverse order, taken as they are (no value converted again).
 QVariant reversedRows(const QVariant &data)
 {
@@ -206,21 +196,12 @@ QVariant appendedRows(const QVariant &data, const QVariant &more, int count)
     return result.Data();
 }
 
-QStringList columnsOf(const TClientDataSet &ds)
-{
-    QStringList columns;
-    columns.reserve(ds.FieldCount());
-    for (int i = 0; i < ds.FieldCount(); ++i)
-        columns.append(ds.FieldDef(i).Name);
-    return columns;
-}
-
 // A kept row's values by lower-case column name.
-QVariantMap valuesByName(const QStringList &columns, const QVariantList &values)
+QVariantMap valuesByName(const QList<TFieldDef> &columns, const QVariantList &values)
 {
     QVariantMap byName;
     for (int i = 0; i < columns.size() && i < values.size(); ++i)
-        byName.insert(columns.at(i).toLower(), values.at(i));
+        byName.insert(columns.at(i).Name.toLower(), values.at(i));
     return byName;
 }
 
@@ -245,8 +226,9 @@ void TRcPageQuery::keepEdges(const QVariant &data, int pageRows) const
         return;
     const int page = PageIndex();
     m_edges.removeIf([page](const TPageEdges &e) { return e.Page == page; });
-    // Only the values are kept for every page read; their names are looked up when a page goes on from them.
-    m_edges.prepend({page, columnsOf(ds), rowOf(ds, 0), rowOf(ds, ds.RecordCount() - 1)});
+    // The edge rows and the columns are kept shared with the packet; names are looked up only when a page
+    // goes on from them.
+    m_edges.prepend({page, ds.FieldDefs(), ds.RowValues(0), ds.RowValues(ds.RecordCount() - 1)});
     // The user moves about a few pages at a time.
     constexpr int Kept = 16;
     while (m_edges.size() > Kept)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mhDataSet.h"
 #include "uMaskedFields.h"
 #include "umhFilter.h"
 
@@ -116,7 +117,7 @@ private:
     // The first and last row of a page read in this generation.
     struct TPageEdges {
         int Page = 0;
-        QStringList Columns;
+        QList<TFieldDef> Columns;
         QVariantList First;
         QVariantList Last;
     };

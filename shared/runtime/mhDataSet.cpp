@@ -1351,6 +1351,13 @@ QVariant TClientDataSet::RowValue(int row, int field) const
     return m_rows.at(m_view.at(row)).Values.at(field);
 }
 
+QVariantList TClientDataSet::RowValues(int row) const
+{
+    if (!m_active || row < 0 || row >= m_view.size())
+        return {};
+    return m_rows.at(m_view.at(row)).Values;
+}
+
 QString TClientDataSet::ValueText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

@@ -94,6 +94,8 @@ public:
     void CreateDataSet(); // makes the structure active, empty
     int FieldCount() const { return int(m_fields.size()); }
     const TFieldDef &FieldDef(int i) const;
+    // All of them, shared with the dataset until either changes.
+    QList<TFieldDef> FieldDefs() const { return m_fields; }
     int FieldIndex(const QString &name) const; // case-insensitive, -1 when missing
 
     bool Active() const { return m_active; }
@@ -150,6 +152,9 @@ public:
 
     // A value of row `row` (0-based view position), as stored; null when out of range.
     QVariant RowValue(int row, int field) const;
+    // All values of the row, in field order, shared with the dataset until either changes; empty when out
+    // of range.
+    QVariantList RowValues(int row) const;
 
     void Append();
     void Insert(); // before the current record

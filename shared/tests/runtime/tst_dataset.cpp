@@ -332,6 +332,24 @@ TEST(DataSetTakenRows, OtherFieldsOrRowsOutsideTheSourceRaise)
     EXPECT_EQ(other.RecordCount(), 1);
 }
 
+// A row's values come in field order through the view (its sort), and an edit after leaves them as taken.
+TEST(DataSetRowValues, FollowTheViewAndStayAsTakenAfterAnEdit)
+{
+    TClientDataSet ds = people({{2, "b", 20}, {1, "a", 10}});
+    ds.SetSort("ID");
+    const QVariantList first = ds.RowValues(0);
+    EXPECT_EQ(first, (QVariantList{1, QStringLiteral("a"), 10.0}));
+    ds.First();
+    ds.Edit();
+    ds.SetFieldValue("Name", QStringLiteral("changed"));
+    ds.Post();
+    EXPECT_EQ(first.at(1), QStringLiteral("a"));
+    EXPECT_EQ(ds.RowValues(0).at(1), QStringLiteral("changed"));
+    EXPECT_TRUE(ds.RowValues(2).isEmpty());
+    EXPECT_TRUE(ds.RowValues(-1).isEmpty());
+    EXPECT_TRUE(TClientDataSet().RowValues(0).isEmpty());
+}
+
 struct MalformedCase {
     const char *name;
     std::function<QVariant()> packet;
