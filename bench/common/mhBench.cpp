@@ -307,7 +307,10 @@ std::vector<double> MedianMsInTurns(const TOptions &options, const std::vector<s
         fn();
     std::vector<std::vector<double>> times(fns.size());
     for (int i = 0; i < options.Runs; ++i) {
-        for (size_t f = 0; f < fns.size(); ++f) {
+        // Each turn starts with the next function, so that each follows every other as often: a function
+        // run right after a slow one meets the caches that one left.
+        for (size_t k = 0; k < fns.size(); ++k) {
+            const size_t f = (size_t(i) + k) % fns.size();
             QElapsedTimer t;
             t.start();
             fns[f]();

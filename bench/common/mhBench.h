@@ -48,7 +48,7 @@ QString StorageId();
 // Median of Runs timings of fn, in milliseconds, after one untimed run.
 double MedianMs(const TOptions &options, const std::function<void()> &fn);
 // The median of each function's runs, run in turns (one run of each per round, after one warm-up round),
-// so that a change in the machine's load falls on all of them alike.
+// so that a change in the machine's load falls on all of them alike; each round starts one function on.
 std::vector<double> MedianMsInTurns(const TOptions &options, const std::vector<std::function<void()>> &fns);
 // The project's and the hand-written side's medians, run in turns.
 std::pair<double, double> MedianMsOfBoth(const TOptions &options, const std::function<void()> &project,
